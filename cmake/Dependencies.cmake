@@ -1,0 +1,31 @@
+# System libraries, all from Debian packages (scripts/install-deps.sh installs them).
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(fmt REQUIRED)
+find_package(jsoncpp REQUIRED)
+find_package(glm REQUIRED)
+
+pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng16)
+pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
+pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libavutil)
+pkg_check_modules(TOMLPP REQUIRED IMPORTED_TARGET tomlplusplus)
+pkg_check_modules(UTF8PROC REQUIRED IMPORTED_TARGET libutf8proc)
+
+if(KRIBBLE_WINDOW)
+  pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2 SDL2_ttf)
+  pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
+endif()
+
+if(NOT EXISTS /usr/include/httplib.h)
+  message(FATAL_ERROR "cpp-httplib is missing: run scripts/install-deps.sh")
+endif()
+add_library(httplib_header INTERFACE)
+target_link_libraries(httplib_header INTERFACE Threads::Threads)
+
+if(KRIBBLE_TESTS)
+  find_package(GTest REQUIRED)
+endif()
+if(KRIBBLE_BENCH)
+  find_package(benchmark REQUIRED)
+endif()

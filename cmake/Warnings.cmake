@@ -1,0 +1,31 @@
+# Warnings and sanitizers shared by every target of the project.
+add_library(kribble_options INTERFACE)
+target_compile_options(kribble_options INTERFACE -Wall -Wextra -Wnon-virtual-dtor -Wno-missing-field-initializers)
+if(KRIBBLE_WERROR)
+  target_compile_options(kribble_options INTERFACE -Werror)
+endif()
+if(KRIBBLE_SANITIZE)
+  target_compile_options(kribble_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
+                         -fno-sanitize-recover=undefined)
+  target_link_options(kribble_options INTERFACE -fsanitize=address,undefined)
+endif()
+target_include_directories(kribble_options INTERFACE ${PROJECT_SOURCE_DIR})
+target_compile_definitions(kribble_options INTERFACE KRIBBLE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+
+# kribble_module(NAME DIRS... LINKS ...): a static library of every .cpp in the given folders.
+function(kribble_module name)
+  cmake_parse_arguments(M "" "" "DIRS;LINKS" ${ARGN})
+  set(sources)
+  foreach(dir ${M_DIRS})
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.cpp)
+    list(APPEND sources ${found})
+  endforeach()
+  if(NOT sources)
+    # A subsystem that has no code yet still gives the others a library to link.
+    set(stub ${CMAKE_BINARY_DIR}/stubs/${name}.cpp)
+    file(WRITE ${stub} "// empty\n")
+    list(APPEND sources ${stub})
+  endif()
+  add_library(${name} STATIC ${sources})
+  target_link_libraries(${name} PUBLIC kribble_options ${M_LINKS})
+endfunction()

@@ -1,0 +1,59 @@
+#include "engine/core/log.hpp"
+
+#include <algorithm>
+
+namespace kribble {
+
+std::string_view LogLevelName(LogLevel level) {
+  switch (level) {
+    case LogLevel::Info: return "info";
+    case LogLevel::Warning: return "warning";
+    case LogLevel::Error: return "error";
+  }
+  return "info";
+}
+
+void Log::AddSink(std::shared_ptr<LogSink> sink) { sinks_.push_back(std::move(sink)); }
+
+void Log::RemoveSink(const LogSink* sink) {
+  std::erase_if(sinks_, [sink](const auto& s) { return s.get() == sink; });
+}
+
+void Log::Write(LogLevel level, std::string text) {
+  LogEntry entry{level, now_ ? now_() : 0.0f, std::move(text)};
+  // A sink may add or remove sinks while writing; walk a copy.
+  auto sinks = sinks_;
+  for (auto& sink : sinks) sink->Write(entry);
+}
+
+void ConsoleLogSink::Write(const LogEntry& entry) {
+  std::fprintf(stderr, "[%9.3f] %-7s %s\n", static_cast<double>(entry.time),
+               std::string(LogLevelName(entry.level)).c_str(), entry.text.c_str());
+}
+
+FileLogSink::FileLogSink(const std::string& path) : file_(std::fopen(path.c_str(), "a")) {}
+
+FileLogSink::~FileLogSink() {
+  if (file_) std::fclose(file_);
+}
+
+void FileLogSink::Write(const LogEntry& entry) {
+  if (!file_) return;
+  std::fprintf(file_, "[%9.3f] %-7s %s\n", static_cast<double>(entry.time),
+               std::string(LogLevelName(entry.level)).c_str(), entry.text.c_str());
+  std::fflush(file_);
+}
+
+std::vector<std::string> CaptureLogSink::Texts() const {
+  std::vector<std::string> texts;
+  texts.reserve(entries.size());
+  for (const auto& e : entries) texts.push_back(e.text);
+  return texts;
+}
+
+bool CaptureLogSink::Contains(std::string_view text) const {
+  return std::any_of(entries.begin(), entries.end(),
+                     [&](const LogEntry& e) { return e.text.find(text) != std::string::npos; });
+}
+
+}  // namespace kribble

@@ -1,0 +1,63 @@
+// Texture: an RGBA8 picture with its sampling settings; pictures, skins and video frames are textures.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/core/result.hpp"
+
+namespace kribble {
+
+struct Color32 {
+  uint8_t r = 0, g = 0, b = 0, a = 0;
+  bool operator==(const Color32&) const = default;
+};
+
+enum class FilterMode { Point, Bilinear };
+enum class WrapMode { Repeat, Clamp };
+
+class Texture {
+ public:
+  Texture(int width, int height);
+  virtual ~Texture() = default;
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  // Rows from the top, four bytes a pixel.
+  const std::vector<uint8_t>& pixels() const { return pixels_; }
+  // Pixel at x from the left, y counted upward from the bottom row.
+  Color32 GetPixel(int x, int y) const;
+  void SetPixel(int x, int y, Color32 color);
+  // Replaces size and pixels (rows from the top).
+  void SetPixels(int width, int height, std::vector<uint8_t> rgba);
+
+  FilterMode filter() const { return filter_; }
+  void SetFilter(FilterMode filter);
+  WrapMode wrap() const { return wrap_; }
+  void SetWrap(WrapMode wrap);
+
+  // Decodes PNG or JPEG bytes, replacing size and pixels; on failure the texture is left as it was.
+  Status Decode(std::span<const uint8_t> bytes);
+  // The texture as a PNG file.
+  Result<std::vector<uint8_t>> EncodePng() const;
+
+  // Changes with every change of pixels or settings, so a renderer uploads only what changed.
+  uint64_t version() const { return version_; }
+  void MarkChanged() { ++version_; }
+
+  const std::string& name() const { return name_; }
+  void SetName(std::string name) { name_ = std::move(name); }
+
+ private:
+  int width_;
+  int height_;
+  std::vector<uint8_t> pixels_;
+  FilterMode filter_ = FilterMode::Bilinear;
+  WrapMode wrap_ = WrapMode::Repeat;
+  uint64_t version_ = 1;
+  std::string name_;
+};
+
+}  // namespace kribble

@@ -1,0 +1,35 @@
+// Button: a clickable UI object with an ordered list of click handlers.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "engine/core/component.hpp"
+
+namespace kribble {
+
+class Button final : public ComponentOf<Button, Component> {
+ public:
+  static constexpr const char* kTypeName = "Button";
+
+  Button() = default;
+  // A copied button keeps its settings; click handlers belong to the code that added them.
+  Button(const Button& other) : ComponentOf(other), interactable(other.interactable) {}
+
+  bool interactable = true;
+
+  void AddListener(std::function<void()> handler) { handlers_.push_back(std::move(handler)); }
+  void RemoveAllListeners() { handlers_.clear(); }
+  size_t listenerCount() const { return handlers_.size(); }
+  // Runs every handler in order; a handler may add or remove handlers meanwhile.
+  void Click() {
+    if (!interactable || isDestroyed()) return;
+    auto snapshot = handlers_;
+    for (auto& h : snapshot) h();
+  }
+
+ private:
+  std::vector<std::function<void()>> handlers_;
+};
+
+}  // namespace kribble
