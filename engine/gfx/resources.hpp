@@ -1,0 +1,30 @@
+// Resources: textures shipped with the app, loaded by resource path ("Skins/0" is <root>/Skins/0.png).
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/core/result.hpp"
+#include "engine/gfx/texture.hpp"
+
+namespace kribble {
+
+class Resources {
+ public:
+  explicit Resources(std::string root);
+  const std::string& root() const { return root_; }
+
+  // The texture at a path without extension (".png", then ".jpg" is tried). A path is refused when it
+  // is absolute or climbs out of the root. Loaded textures are shared: the same path gives the same one.
+  Result<std::shared_ptr<Texture>> LoadTexture(const std::string& path);
+
+ private:
+  std::string root_;
+  std::map<std::string, std::shared_ptr<Texture>> cache_;
+};
+
+// Reads and decodes a picture file (PNG or JPEG) at a file system path.
+Result<std::shared_ptr<Texture>> LoadTextureFile(const std::string& path);
+
+}  // namespace kribble

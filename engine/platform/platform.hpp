@@ -1,0 +1,113 @@
+// Platform services: what the operating system offers the app, one interface each, with a desktop
+// backend (desktop_platform.hpp) and a recording backend for tests and the headless driver
+// (recording_platform.hpp). Provide a Platform to the engine: engine.Provide(MakeDesktopPlatform(...)).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/result.hpp"
+
+namespace kribble {
+
+class Texture;
+
+// Opens an http or https address with the system (browser, store app); anything else is refused.
+class UrlOpener {
+ public:
+  virtual ~UrlOpener() = default;
+  virtual Status OpenUrl(const std::string& url) = 0;
+};
+
+// Opens a local file with the app registered for its type (the content opener).
+class FileOpener {
+ public:
+  virtual ~FileOpener() = default;
+  // Refuses a path that is empty or not an existing regular file.
+  virtual Status OpenFile(const std::string& path) = 0;
+};
+
+// Saves pictures into a named album of the picture gallery.
+class Gallery {
+ public:
+  virtual ~Gallery() = default;
+  // Encodes PNG unless the name ends in .jpg or .jpeg (any case); appends ".png" unless present.
+  // A name already taken in the album gets " (1)", " (2)" ... before the extension.
+  // Returns the path written.
+  virtual Result<std::string> SaveImage(const Texture& texture, const std::string& album,
+                                        const std::string& fileName) = 0;
+};
+
+enum class ShareOutcome { Undetermined = 0, Shared = 1, NotShared = 2 };
+std::string_view ShareOutcomeName(ShareOutcome outcome);  // "Undetermined", "Shared", "NotShared"
+
+// The system share sheet.
+class ShareSheet {
+ public:
+  virtual ~ShareSheet() = default;
+  using Callback = std::function<void(ShareOutcome outcome, const std::string& selectedApp)>;
+  // The callback runs on the main thread, at once or in a later poll step.
+  virtual void Share(const std::string& subject, const std::string& text, Callback callback) = 0;
+};
+
+enum class Reachability { NotReachable = 0, ViaCarrierDataNetwork = 1, ViaLocalAreaNetwork = 2 };
+std::string_view ReachabilityName(Reachability value);  // "NotReachable", ...
+
+class Network {
+ public:
+  virtual ~Network() = default;
+  virtual Reachability reachability() = 0;
+};
+
+// A ping in flight; done once a reply (or, over TCP, a connect or a refusal) arrived.
+class Ping {
+ public:
+  virtual ~Ping() = default;
+  virtual bool isDone() const = 0;
+  // Round trip in milliseconds once done, else -1.
+  virtual int time() const = 0;
+};
+
+class Pinger {
+ public:
+  virtual ~Pinger() = default;
+  virtual std::shared_ptr<Ping> StartPing(const std::string& host) = 0;
+};
+
+// A handle on a Java object reached through the bridge (Android only; a fake in tests).
+class JavaObject {
+ public:
+  virtual ~JavaObject() = default;
+  virtual std::shared_ptr<JavaObject> CallObject(const std::string& method, const std::vector<std::string>& args) = 0;
+  virtual bool CallBool(const std::string& method) = 0;
+};
+
+class JavaBridge {
+ public:
+  virtual ~JavaBridge() = default;
+  // The static object field of a class; null when absent. Errors of the Java side are reported as
+  // an error Result.
+  virtual Result<std::shared_ptr<JavaObject>> GetStaticObject(const std::string& className,
+                                                              const std::string& field) = 0;
+};
+
+enum class PlatformId { Android, Other };
+
+// Every service the app uses from the platform. Backends fill all of them.
+struct Platform {
+  std::unique_ptr<UrlOpener> urls;
+  std::unique_ptr<FileOpener> files;
+  std::unique_ptr<Gallery> gallery;
+  std::unique_ptr<ShareSheet> share;
+  std::unique_ptr<Network> network;
+  std::unique_ptr<Pinger> pinger;
+  std::unique_ptr<JavaBridge> java;  // may be null off Android
+  PlatformId id = PlatformId::Other;
+  std::string engineVersion = "kribble-engine 0.1";
+};
+
+}  // namespace kribble

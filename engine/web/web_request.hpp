@@ -1,0 +1,68 @@
+// WebRequest: one HTTP GET or form POST, sent through the engine's WebClient and polled once a frame.
+//
+// All state is read on the main thread; the transfer runs on the client's worker thread and its
+// progress and completion are handed over in the frame's poll step.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kribble {
+
+class WebClient;
+
+class WebRequest : public std::enable_shared_from_this<WebRequest> {
+ public:
+  enum class Method { Get, Post };
+  using FormFields = std::vector<std::pair<std::string, std::string>>;
+
+  static std::shared_ptr<WebRequest> Get(WebClient& client, std::string url);
+  // A POST of the fields as application/x-www-form-urlencoded (UTF-8).
+  static std::shared_ptr<WebRequest> PostForm(WebClient& client, std::string url, FormFields fields);
+  ~WebRequest();
+
+  // Starts the transfer; a second call does nothing.
+  void Send();
+  // Abandons the transfer; the request then reads as done with the error "aborted".
+  void Abort();
+
+  const std::string& url() const { return url_; }
+  Method method() const { return method_; }
+  bool isDone() const { return done_; }
+  // 0 to 1; while the length is unknown it stays at 0 until the transfer is done.
+  float downloadProgress() const { return progress_; }
+  uint64_t downloadedBytes() const { return downloaded_; }
+  // Absent on success; a readable network error, or the status line for HTTP status 400 and above
+  // (such as "HTTP/1.1 404 Not Found"; the body is still readable then).
+  const std::optional<std::string>& error() const { return error_; }
+  long responseCode() const { return responseCode_; }
+  const std::string& contentType() const { return contentType_; }
+  const std::vector<uint8_t>& body() const { return body_; }
+  std::vector<uint8_t> TakeBody() { return std::move(body_); }
+  // The body decoded by the charset of the reply's content type (UTF-8 when none) into UTF-8.
+  std::string text() const;
+
+ private:
+  friend class WebClient;
+  WebRequest(WebClient& client, Method method, std::string url, FormFields fields);
+
+  WebClient* client_;
+  Method method_;
+  std::string url_;
+  FormFields fields_;
+  bool sent_ = false;
+  bool done_ = false;
+  float progress_ = 0;
+  uint64_t downloaded_ = 0;
+  std::optional<std::string> error_;
+  long responseCode_ = 0;
+  std::string contentType_;
+  std::string statusLine_;
+  std::vector<uint8_t> body_;
+};
+
+}  // namespace kribble
