@@ -1,0 +1,7 @@
+#include "scene/app_scene.hpp"
+
+namespace kribble {
+
+void BuildPromoObjects(Engine&, const Content&, const AppSceneAnchors&) {}
+
+}  // namespace kribble
