@@ -83,6 +83,8 @@ class Engine {
   // ---- Frames
   void RunFrame();
   uint64_t frameCount() const { return clock_.frameCount(); }
+  // Behaviours on the update list (those that override OnUpdate, once they have shown it).
+  size_t tickedBehaviourCount() const { return updateList_.size(); }
   // The application going to the background (true) or coming back (false).
   void SetApplicationPaused(bool paused);
   bool applicationPaused() const { return paused_; }

@@ -8,13 +8,13 @@ double RealTimeSource::NextDelta() {
   auto now = std::chrono::steady_clock::now();
   double delta = std::chrono::duration<double>(now - last_).count();
   last_ = now;
-  return delta;
+  return std::min(delta, kMaxDelta);
 }
 
 GameClock::GameClock(std::unique_ptr<TimeSource> source) : source_(std::move(source)) {}
 
 void GameClock::Advance() {
-  unscaledDelta_ = std::clamp(source_->NextDelta(), 0.0, kMaxDelta);
+  unscaledDelta_ = std::max(source_->NextDelta(), 0.0);
   unscaledTime_ += unscaledDelta_;
   delta_ = unscaledDelta_ * static_cast<double>(timeScale_);
   time_ += delta_;

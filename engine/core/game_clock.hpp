@@ -17,6 +17,9 @@ class TimeSource {
 
 class RealTimeSource final : public TimeSource {
  public:
+  // A longer real frame (a stall, a debugger stop) advances the game by at most this much.
+  static constexpr double kMaxDelta = 1.0 / 3.0;
+
   RealTimeSource() : last_(std::chrono::steady_clock::now()) {}
   double NextDelta() override;
 
@@ -37,9 +40,6 @@ class ManualTimeSource final : public TimeSource {
 
 class GameClock {
  public:
-  // A longer real frame (a stall, a debugger stop) advances the game by at most this much.
-  static constexpr double kMaxDelta = 1.0 / 3.0;
-
   explicit GameClock(std::unique_ptr<TimeSource> source);
 
   // Step 1 of a frame.

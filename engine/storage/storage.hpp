@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/result.hpp"
@@ -12,23 +13,32 @@ namespace kribble {
 
 class Storage {
  public:
-  // The directory is created when missing.
+  // The directory is created with its parents when missing; directoryStatus() tells whether that
+  // worked.
   explicit Storage(std::string dataDirectory);
-  // XDG data home (or ~/.local/share) followed by "kribble".
+  // $XDG_DATA_HOME/kribble when that is an absolute path, else $HOME/.local/share/kribble.
   static std::string DefaultDataDirectory();
 
   // Without a trailing separator.
   const std::string& dataDirectory() const { return dataDirectory_; }
+  const Status& directoryStatus() const { return directoryStatus_; }
+  // dataDirectory() + "/" + fileName.
+  std::string PathOf(std::string_view fileName) const;
 
+  // True for a regular file (symbolic links followed); directories and devices do not count.
   static bool Exists(const std::string& path);
   static Result<std::vector<uint8_t>> ReadAll(const std::string& path);
-  // Create or replace, atomically: a temporary file in the same directory, flushed, then renamed,
-  // so a crash leaves the old file or the new one, never a part.
+  // Create or replace, atomically: a temporary file in the same directory, written, flushed to
+  // disk, renamed over the target, and the directory flushed, so a crash leaves the old file or
+  // the new one, never a part. On failure the temporary is removed and the target is untouched.
   static Status WriteAll(const std::string& path, std::span<const uint8_t> bytes);
   static Status WriteAll(const std::string& path, std::string_view text);
+  // mkdir -p: creates the directory and its missing parents (mode 0755).
+  static Status CreateDirectories(const std::string& path);
 
  private:
   std::string dataDirectory_;
+  Status directoryStatus_;
 };
 
 }  // namespace kribble

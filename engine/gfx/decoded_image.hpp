@@ -1,0 +1,27 @@
+// DecodedImage: what a picture codec hands back, and the largest picture the codecs accept.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace kribble {
+
+// Pictures past these are refused before any pixel memory is taken, so a hostile header cannot make
+// the app allocate gigabytes.
+inline constexpr int kMaxPictureDimension = 16384;
+inline constexpr size_t kMaxPictureBytes = size_t{256} << 20;
+
+struct DecodedImage {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgba;  // rows from the top
+};
+
+// True when a picture of this size fits the limits above.
+inline bool PictureSizeAllowed(long long width, long long height) {
+  if (width <= 0 || height <= 0 || width > kMaxPictureDimension || height > kMaxPictureDimension) return false;
+  return static_cast<unsigned long long>(width) * static_cast<unsigned long long>(height) * 4 <= kMaxPictureBytes;
+}
+
+}  // namespace kribble
