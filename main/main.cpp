@@ -1,1 +1,18 @@
-int main() { return 0; }
+// kribble: the companion app of one add-on, on its own small engine.
+#include <iostream>
+
+#include "main/app_main.hpp"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  auto line = kribble::ParseCommandLine(args);
+  if (!line.ok()) {
+    std::cerr << "kribble: " << line.error() << "\n" << kribble::kUsage;
+    return 2;
+  }
+  if (line->help) {
+    std::cout << kribble::kUsage;
+    return 0;
+  }
+  return kribble::RunKribble(*line);
+}

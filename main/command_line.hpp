@@ -1,0 +1,24 @@
+// CommandLine: the options of the kribble executable.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/result.hpp"
+
+namespace kribble {
+
+struct CommandLine {
+  std::string contentPath;  // empty: the demo content
+  std::string dataDir;      // empty: the XDG data home
+  std::string picturesDir;  // empty: the XDG pictures directory
+  bool headless = false;
+  std::string scriptPath;  // empty: commands from standard input (headless) or none (window)
+  bool help = false;
+};
+
+Result<CommandLine> ParseCommandLine(const std::vector<std::string>& args);
+extern const char* const kUsage;
+
+}  // namespace kribble

@@ -1,0 +1,354 @@
+#include "main/driver.hpp"
+
+#include <chrono>
+#include <cmath>
+#include <istream>
+#include <ostream>
+#include <sstream>
+#include <thread>
+
+#include <json/writer.h>
+
+#include "engine/ui/button.hpp"
+#include "engine/ui/image.hpp"
+#include "engine/ui/raw_image.hpp"
+#include "engine/ui/text.hpp"
+
+namespace kribble {
+
+namespace {
+
+constexpr double kFrameSeconds = 1.0 / 60.0;
+constexpr double kDefaultWaitLogSeconds = 10.0;
+constexpr size_t kMaxRememberedLogs = 100000;
+
+std::vector<std::string> SplitWords(std::string_view line) {
+  std::vector<std::string> words;
+  std::istringstream in{std::string(line)};
+  std::string w;
+  while (in >> w) words.push_back(w);
+  return words;
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  return s;
+}
+
+std::optional<double> ParseNumber(const std::string& s) {
+  try {
+    size_t used = 0;
+    double v = std::stod(s, &used);
+    if (used != s.size() || !std::isfinite(v)) return std::nullopt;
+    return v;
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+std::optional<long> ParseCount(const std::string& s) {
+  try {
+    size_t used = 0;
+    long v = std::stol(s, &used);
+    if (used != s.size() || v < 0) return std::nullopt;
+    return v;
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+Json::Value ColorJson(const Color& c) {
+  Json::Value v(Json::arrayValue);
+  v.append(c.r);
+  v.append(c.g);
+  v.append(c.b);
+  v.append(c.a);
+  return v;
+}
+
+Json::Value SizeJson(const Texture& t) {
+  Json::Value v(Json::arrayValue);
+  v.append(t.width());
+  v.append(t.height());
+  return v;
+}
+
+// Writes every log entry as a JSON line and remembers texts for wait-log.
+class DriverLogSink final : public LogSink {
+ public:
+  DriverLogSink(Driver& driver, std::vector<std::string>& recent) : driver_(driver), recent_(recent) {}
+  void Write(const LogEntry& entry) override {
+    Json::Value line(Json::objectValue);
+    line["event"] = "log";
+    line["level"] = std::string(LogLevelName(entry.level));
+    line["time"] = entry.time;
+    line["text"] = entry.text;
+    driver_.WriteLine(line);
+    if (recent_.size() >= kMaxRememberedLogs) recent_.erase(recent_.begin(), recent_.begin() + kMaxRememberedLogs / 2);
+    recent_.push_back(entry.text);
+  }
+
+ private:
+  Driver& driver_;
+  std::vector<std::string>& recent_;
+};
+
+}  // namespace
+
+Driver::Driver(Engine& engine, std::ostream& out, FrameRunner runFrame)
+    : engine_(engine), out_(out), runFrame_(std::move(runFrame)) {
+  logSink_ = std::make_shared<DriverLogSink>(*this, recentLogs_);
+  engine_.log().AddSink(logSink_);
+  AddBuiltInVerbs();
+}
+
+Driver::~Driver() { engine_.log().RemoveSink(logSink_.get()); }
+
+void Driver::AddVerb(const std::string& name, Verb verb) { verbs_[name] = std::move(verb); }
+
+void Driver::WriteLine(const Json::Value& object) {
+  static const Json::StreamWriterBuilder builder = [] {
+    Json::StreamWriterBuilder b;
+    b["indentation"] = "";
+    b["emitUTF8"] = true;
+    b["precision"] = 7;
+    return b;
+  }();
+  out_ << Json::writeString(builder, object) << '\n';
+  out_.flush();
+}
+
+void Driver::EmitEvent(const std::string& name, const std::vector<std::pair<std::string, Json::Value>>& fields) {
+  Json::Value line(Json::objectValue);
+  line["event"] = name;
+  for (const auto& [key, value] : fields) line[key] = value;
+  WriteLine(line);
+}
+
+void Driver::RunFrame() { runFrame_(); }
+
+int Driver::Run(std::istream& in) {
+  std::string line;
+  while (!quit_ && std::getline(in, line)) {
+    Status status = Execute(line);
+    if (!status.ok()) {
+      Json::Value reply(Json::objectValue);
+      reply["reply"] = "error";
+      reply["command"] = std::string(Trim(line));
+      reply["message"] = status.error();
+      WriteLine(reply);
+      return 1;
+    }
+  }
+  return 0;
+}
+
+Status Driver::Execute(const std::string& rawLine) {
+  std::string_view line = Trim(rawLine);
+  if (line.empty() || line.front() == '#') return Status::Ok();
+  auto words = SplitWords(line);
+  const std::string& verb = words.front();
+  std::string_view rest = Trim(line.substr(verb.size()));
+  return RunVerb(verb, words, rest);
+}
+
+Status Driver::RunVerb(const std::string& verb, const std::vector<std::string>& words, std::string_view rest) {
+  auto it = verbs_.find(verb);
+  if (it == verbs_.end()) return Error{"unknown command " + verb};
+  auto result = it->second(words, rest);
+  if (!result.ok()) return Error{result.error()};
+  if (result.value()) WriteLine(*result.value());
+  return Status::Ok();
+}
+
+void Driver::AddBuiltInVerbs() {
+  using Reply = Result<std::optional<Json::Value>>;
+  auto none = []() -> Reply { return std::optional<Json::Value>{}; };
+
+  AddVerb("quit", [this, none](const auto&, std::string_view) -> Reply {
+    quit_ = true;
+    return none();
+  });
+
+  AddVerb("frames", [this, none](const std::vector<std::string>& w, std::string_view) -> Reply {
+    auto n = w.size() == 2 ? ParseCount(w[1]) : std::nullopt;
+    if (!n) return Error{"frames needs a frame count"};
+    for (long i = 0; i < *n; ++i) RunFrame();
+    return none();
+  });
+
+  AddVerb("wait", [this, none](const std::vector<std::string>& w, std::string_view) -> Reply {
+    auto s = w.size() == 2 ? ParseNumber(w[1]) : std::nullopt;
+    if (!s || *s < 0) return Error{"wait needs a number of seconds"};
+    const double end = engine_.clock().preciseTime() + *s;
+    // While game time stands still (an interstitial is open) it can never pass: give up then.
+    const long budget = static_cast<long>(std::ceil(*s / kFrameSeconds)) * 4 + 600;
+    for (long i = 0; engine_.clock().preciseTime() + 1e-7 < end; ++i) {
+      if (i >= budget) return Error{"game time did not advance (is the time scale 0?)"};
+      RunFrame();
+    }
+    return none();
+  });
+
+  AddVerb("wait-log", [this, none](const std::vector<std::string>& w, std::string_view rest) -> Reply {
+    if (w.size() < 2) return Error{"wait-log needs a text"};
+    std::string text(rest);
+    double seconds = kDefaultWaitLogSeconds;
+    if (w.size() > 2) {
+      if (auto s = ParseNumber(w.back())) {
+        seconds = *s;
+        text = std::string(Trim(rest.substr(0, rest.rfind(w.back()))));
+      }
+    }
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    size_t searched = 0;
+    for (;;) {
+      for (; searched < recentLogs_.size(); ++searched) {
+        if (recentLogs_[searched].find(text) != std::string::npos) {
+          recentLogs_.erase(recentLogs_.begin(), recentLogs_.begin() + static_cast<long>(searched) + 1);
+          return none();
+        }
+      }
+      if (std::chrono::steady_clock::now() >= deadline) {
+        std::ostringstream message;
+        message << "no log entry containing \"" << text << "\" within " << seconds << " s";
+        return Error{message.str()};
+      }
+      RunFrame();
+      // Give transfers and decoders on other threads room; frames need not outrun them.
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+  });
+
+  AddVerb("touch", [this, none](const std::vector<std::string>& w, std::string_view) -> Reply {
+    if (w.size() != 1) return Error{"touch takes no argument"};
+    engine_.input().QueuePointerPress();
+    RunFrame();
+    return none();
+  });
+
+  AddVerb("key", [this, none](const std::vector<std::string>& w, std::string_view) -> Reply {
+    if (w.size() != 2) return Error{"key needs a key name"};
+    std::string name = w[1];
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    engine_.input().QueueKey(name);
+    RunFrame();
+    return none();
+  });
+
+  AddVerb("tap", [this, none](const std::vector<std::string>& w, std::string_view) -> Reply {
+    if (w.size() != 2) return Error{"tap needs one object name"};
+    auto found = engine_.FindObject(w[1]);
+    if (!found.ok()) return Error{found.error()};
+    SceneObject* object = found.value();
+    if (!object->activeInHierarchy()) return Error{object->path() + " is not active"};
+    auto* button = object->GetComponent<Button>();
+    if (!button) return Error{object->path() + " has no button"};
+    if (!button->interactable) return Error{object->path() + " is not interactable"};
+    Ref<Button> target(button);
+    engine_.QueueUiAction([target] {
+      if (Button* b = target.get()) b->Click();
+    });
+    RunFrame();
+    return none();
+  });
+
+  AddVerb("get", [this](const std::vector<std::string>& w, std::string_view) -> Reply {
+    if (w.size() != 2) return Error{"get needs one object name"};
+    auto found = engine_.FindObject(w[1]);
+    if (!found.ok()) return Error{found.error()};
+    SceneObject* o = found.value();
+    Json::Value reply(Json::objectValue);
+    reply["reply"] = "get";
+    reply["path"] = o->path();
+    reply["activeSelf"] = o->activeSelf();
+    reply["activeInHierarchy"] = o->activeInHierarchy();
+    Json::Value children(Json::arrayValue);
+    for (const auto& c : o->children()) {
+      if (!c->isDestroyed()) children.append(c->name());
+    }
+    reply["children"] = children;
+    if (auto* text = o->GetComponent<Text>()) {
+      reply["text"] = text->text();
+      reply["color"] = ColorJson(text->color);
+    }
+    if (auto* image = o->GetComponent<Image>()) {
+      reply["fill"] = image->fillAmount;
+      reply["color"] = ColorJson(image->color);
+      if (image->picture) reply["texture"] = SizeJson(*image->picture);
+    }
+    if (auto* raw = o->GetComponent<RawImage>()) {
+      reply["color"] = ColorJson(raw->color);
+      if (raw->texture) reply["texture"] = SizeJson(*raw->texture);
+    }
+    return std::optional<Json::Value>(reply);
+  });
+
+  AddVerb("texts", [this](const std::vector<std::string>& w, std::string_view) -> Reply {
+    if (w.size() != 1) return Error{"texts takes no argument"};
+    Json::Value list(Json::arrayValue);
+    for (SceneObject* o : engine_.AllObjects()) {
+      if (!o->activeInHierarchy()) continue;
+      for (const auto& c : o->components()) {
+        auto* text = dynamic_cast<Text*>(c.get());
+        if (!text || text->isDestroyed()) continue;
+        Json::Value entry(Json::objectValue);
+        entry["path"] = o->path();
+        entry["text"] = text->text();
+        list.append(entry);
+      }
+    }
+    Json::Value reply(Json::objectValue);
+    reply["reply"] = "texts";
+    reply["texts"] = list;
+    return std::optional<Json::Value>(reply);
+  });
+
+  AddVerb("tree", [this](const std::vector<std::string>& w, std::string_view) -> Reply {
+    if (w.size() != 1) return Error{"tree takes no argument"};
+    Json::Value list(Json::arrayValue);
+    for (SceneObject* o : engine_.AllObjects()) {
+      Json::Value entry(Json::objectValue);
+      entry["path"] = o->path();
+      entry["activeSelf"] = o->activeSelf();
+      entry["activeInHierarchy"] = o->activeInHierarchy();
+      list.append(entry);
+    }
+    Json::Value reply(Json::objectValue);
+    reply["reply"] = "tree";
+    reply["objects"] = list;
+    return std::optional<Json::Value>(reply);
+  });
+
+  AddVerb("pause", [this, none](const std::vector<std::string>& w, std::string_view) -> Reply {
+    if (w.size() != 2 || (w[1] != "on" && w[1] != "off")) return Error{"pause needs on or off"};
+    engine_.SetApplicationPaused(w[1] == "on");
+    return none();
+  });
+
+  AddVerb("load-scene", [this, none](const std::vector<std::string>& w, std::string_view) -> Reply {
+    if (w.size() != 1) return Error{"load-scene takes no argument"};
+    engine_.LoadScene();
+    return none();
+  });
+
+  AddVerb("call", [this, none](const std::vector<std::string>& w, std::string_view) -> Reply {
+    if (w.size() < 2 || w.size() > 3) return Error{"call needs Component.Operation and at most one int"};
+    std::optional<int> argument;
+    if (w.size() == 3) {
+      try {
+        size_t used = 0;
+        argument = std::stoi(w[2], &used);
+        if (used != w[2].size()) return Error{"call's argument must be an int"};
+      } catch (...) {
+        return Error{"call's argument must be an int"};
+      }
+    }
+    Status status = engine_.operations().Invoke(w[1], argument);
+    if (!status.ok()) return Error{status.error()};
+    return none();
+  });
+}
+
+}  // namespace kribble
