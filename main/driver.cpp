@@ -1,5 +1,6 @@
 #include "main/driver.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <istream>
@@ -115,7 +116,27 @@ void Driver::WriteLine(const Json::Value& object) {
     b["precision"] = 7;
     return b;
   }();
-  out_ << Json::writeString(builder, object) << '\n';
+  // Members in a reading order ("event" or "reply" first) rather than the alphabetical one.
+  static const std::vector<std::string> leading = {"event", "reply", "command", "level", "time", "text", "path"};
+  std::vector<std::string> names = object.getMemberNames();
+  std::stable_partition(names.begin(), names.end(), [](const std::string& n) {
+    return std::find(leading.begin(), leading.end(), n) != leading.end();
+  });
+  std::sort(names.begin(), names.begin() + static_cast<long>(std::count_if(names.begin(), names.end(), [](const std::string& n) {
+              return std::find(leading.begin(), leading.end(), n) != leading.end();
+            })),
+            [](const std::string& a, const std::string& b) {
+              return std::find(leading.begin(), leading.end(), a) < std::find(leading.begin(), leading.end(), b);
+            });
+  std::string line = "{";
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i) line += ',';
+    line += Json::writeString(builder, Json::Value(names[i]));
+    line += ':';
+    line += Json::writeString(builder, object[names[i]]);
+  }
+  line += "}\n";
+  out_ << line;
   out_.flush();
 }
 

@@ -1,0 +1,179 @@
+// The headless driver on a small test scene: commands, replies, errors and log lines.
+#include <gtest/gtest.h>
+
+#include <json/json.h>
+
+#include <sstream>
+
+#include "engine/ui/button.hpp"
+#include "engine/ui/image.hpp"
+#include "engine/ui/text.hpp"
+#include "main/driver.hpp"
+#include "tests/support/test_engine.hpp"
+
+namespace kribble {
+namespace {
+
+class Counter final : public ComponentOf<Counter> {
+ public:
+  static constexpr const char* kTypeName = "Counter";
+  Ref<Text> label;
+  int presses = 0;
+  bool paused = false;
+  void Bump() {
+    ++presses;
+    label->SetText("pressed " + std::to_string(presses));
+    engine().log().Info("bumped to " + std::to_string(presses));
+  }
+
+ protected:
+  void OnUpdate() override {
+    if (engine().input().pointerPressed()) engine().log().Warning("pointer");
+    if (engine().input().keyPressed("T")) engine().log().Error("key T");
+  }
+  void OnPause(bool p) override { paused = p; }
+};
+
+class DriverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test.Build([this](Engine& e) {
+      auto& canvas = e.CreateObject("Canvas");
+      auto& screen = e.CreateObject("Screen", &canvas);
+      auto& label = e.CreateObject("Label", &screen);
+      label.AddComponent<Text>().SetText("hello");
+      auto& bar = e.CreateObject("Bar", &screen);
+      bar.AddComponent<Image>().fillAmount = 0.25f;
+      auto& bump = e.CreateObject("Bump", &screen);
+      counter = &bump.AddComponent<Counter>();
+      counter->label = label.GetComponent<Text>();
+      e.operations().Add("Counter.Bump", [this] { counter->Bump(); });
+      e.operations().AddWithInt("Counter.Set", [this](int n) { counter->presses = n; });
+      bump.AddComponent<Button>().AddListener([&e] { (void)e.operations().Invoke("Counter.Bump", std::nullopt); });
+      auto& hidden = e.CreateObject("Hidden", &screen);
+      hidden.AddComponent<Button>();
+      hidden.SetActive(false);
+      e.CreateObject("Twin", &canvas);
+      e.CreateObject("Twin", &screen);
+    });
+  }
+
+  // Runs a script; returns the exit code and fills lines with the parsed output.
+  int Run(const std::string& script) {
+    std::ostringstream out;
+    int code;
+    {
+      Driver driver(test.engine(), out, [this] { test->RunFrame(); });
+      std::istringstream in(script);
+      code = driver.Run(in);
+    }
+    lines.clear();
+    std::istringstream read(out.str());
+    std::string line;
+    while (std::getline(read, line)) {
+      Json::Value v;
+      std::istringstream one(line);
+      EXPECT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), one, &v, nullptr)) << line;
+      lines.push_back(v);
+    }
+    return code;
+  }
+  std::vector<Json::Value> Replies(const std::string& kind) {
+    std::vector<Json::Value> out;
+    for (auto& l : lines) {
+      if (l.get("reply", "").asString() == kind) out.push_back(l);
+    }
+    return out;
+  }
+
+  testing::TestEngine test;
+  Counter* counter = nullptr;
+  std::vector<Json::Value> lines;
+};
+
+TEST_F(DriverTest, TapGetAndLogLinesAsJson) {
+  EXPECT_EQ(Run("# a comment\n\ntap Bump\nget Label\nget Bar\n"), 0);
+  EXPECT_EQ(counter->presses, 1);
+  auto gets = Replies("get");
+  ASSERT_EQ(gets.size(), 2u);
+  EXPECT_EQ(gets[0]["path"].asString(), "Canvas/Screen/Label");
+  EXPECT_EQ(gets[0]["text"].asString(), "pressed 1");
+  EXPECT_TRUE(gets[0]["activeInHierarchy"].asBool());
+  EXPECT_FLOAT_EQ(gets[1]["fill"].asFloat(), 0.25f);
+  ASSERT_GE(lines.size(), 1u);
+  EXPECT_EQ(lines[0]["event"].asString(), "log");
+  EXPECT_EQ(lines[0]["level"].asString(), "info");
+  EXPECT_EQ(lines[0]["text"].asString(), "bumped to 1");
+  EXPECT_NEAR(lines[0]["time"].asDouble(), 1.0 / 60.0, 1e-6) << "the click is delivered in the next frame";
+}
+
+TEST_F(DriverTest, TouchKeyPauseCallAndFrames) {
+  EXPECT_EQ(Run("touch\nkey t\npause on\ncall Counter.Set 7\ncall Counter.Bump\nframes 3\n"), 0);
+  std::vector<std::string> texts;
+  for (auto& l : lines) {
+    if (l["event"] == "log") texts.push_back(l["level"].asString() + " " + l["text"].asString());
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"warning pointer", "error key T", "info bumped to 8"}));
+  EXPECT_TRUE(counter->paused);
+  EXPECT_EQ(test->frameCount(), 5u);
+}
+
+TEST_F(DriverTest, WaitRunsUntilTheGameTimeHasPassedAndWaitLogFindsEarlierEntries) {
+  EXPECT_EQ(Run("wait 0.5\ntap Bump\nwait-log bumped to 1 2\n"), 0);
+  EXPECT_EQ(test->frameCount(), 31u);
+}
+
+TEST_F(DriverTest, TextsAndTreeListTheScene) {
+  EXPECT_EQ(Run("texts\ntree\n"), 0);
+  auto texts = Replies("texts");
+  ASSERT_EQ(texts.size(), 1u);
+  ASSERT_EQ(texts[0]["texts"].size(), 1u);
+  EXPECT_EQ(texts[0]["texts"][0]["text"].asString(), "hello");
+  auto tree = Replies("tree");
+  ASSERT_EQ(tree.size(), 1u);
+  EXPECT_EQ(tree[0]["objects"].size(), 8u);
+  bool sawHidden = false;
+  for (auto& o : tree[0]["objects"]) {
+    if (o["path"] == "Canvas/Screen/Hidden") {
+      sawHidden = true;
+      EXPECT_FALSE(o["activeSelf"].asBool());
+    }
+  }
+  EXPECT_TRUE(sawHidden);
+}
+
+TEST_F(DriverTest, FailingCommandsReplyWithAnErrorAndEndTheRun) {
+  struct Case {
+    std::string script;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"jump\n", "unknown command jump"},
+      {"tap Missing\n", "no object named Missing"},
+      {"tap Twin\n", "more than one object is named Twin"},
+      {"tap Hidden\n", "is not active"},
+      {"tap Label\n", "has no button"},
+      {"frames x\n", "frames needs a frame count"},
+      {"call Counter.Nope\n", "unknown operation Counter.Nope"},
+      {"call Counter.Set\n", "needs an int argument"},
+      {"wait-log never logged 0.05\n", "no log entry containing \"never logged\""},
+      {"pause maybe\n", "pause needs on or off"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Run(c.script + "tap Bump\n"), 1) << c.script;
+    auto errors = Replies("error");
+    ASSERT_EQ(errors.size(), 1u) << c.script;
+    EXPECT_NE(errors[0]["message"].asString().find(c.message), std::string::npos)
+        << c.script << " -> " << errors[0]["message"].asString();
+    EXPECT_EQ(errors[0]["command"].asString(), c.script.substr(0, c.script.size() - 1));
+  }
+  EXPECT_EQ(counter->presses, 0) << "nothing after a failed command runs";
+}
+
+TEST_F(DriverTest, QuitEndsTheRunWithSuccess) {
+  EXPECT_EQ(Run("quit\ntap Bump\n"), 0);
+  EXPECT_EQ(counter->presses, 0);
+}
+
+}  // namespace
+}  // namespace kribble
