@@ -27,7 +27,8 @@ class UrlOpener {
 class FileOpener {
  public:
   virtual ~FileOpener() = default;
-  // Refuses a path that is empty or not an existing regular file.
+  // Refuses a path that is empty or not an existing regular file, with the error
+  // "File does not exist at path or permission denied: <path>", which the caller logs.
   virtual Status OpenFile(const std::string& path) = 0;
 };
 
@@ -35,9 +36,10 @@ class FileOpener {
 class Gallery {
  public:
   virtual ~Gallery() = default;
-  // Encodes PNG unless the name ends in .jpg or .jpeg (any case); appends ".png" unless present.
-  // A name already taken in the album gets " (1)", " (2)" ... before the extension.
-  // Returns the path written.
+  // Encodes PNG and appends ".png" unless the name ends in it; a name ending in .jpg or .jpeg (any
+  // case) is refused with "JPEG is not supported". Album and name must be non-empty, not "." or
+  // "..", and free of '/', '\\' and control characters. A name already taken in the album gets
+  // " (1)", " (2)" ... before the extension. Returns the path written.
   virtual Result<std::string> SaveImage(const Texture& texture, const std::string& album,
                                         const std::string& fileName) = 0;
 };
@@ -75,15 +77,20 @@ class Ping {
 class Pinger {
  public:
   virtual ~Pinger() = default;
+  // Never null. A host that is not a plain name or address (empty, spaces, control characters)
+  // gives a ping that never completes; so does one that gets no answer.
   virtual std::shared_ptr<Ping> StartPing(const std::string& host) = 0;
 };
 
 // A handle on a Java object reached through the bridge (Android only; a fake in tests).
+// A Java exception thrown by a call comes back as an error Result, never as a C++ exception; a
+// call that returns Java null gives an ok Result holding a null pointer.
 class JavaObject {
  public:
   virtual ~JavaObject() = default;
-  virtual std::shared_ptr<JavaObject> CallObject(const std::string& method, const std::vector<std::string>& args) = 0;
-  virtual bool CallBool(const std::string& method) = 0;
+  virtual Result<std::shared_ptr<JavaObject>> CallObject(const std::string& method,
+                                                         const std::vector<std::string>& args) = 0;
+  virtual Result<bool> CallBool(const std::string& method) = 0;
 };
 
 class JavaBridge {

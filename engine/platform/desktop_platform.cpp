@@ -1,0 +1,108 @@
+#include "engine/platform/desktop_platform.hpp"
+
+#include <filesystem>
+
+#include "engine/core/log.hpp"
+#include "engine/platform/network_interface.hpp"
+#include "engine/platform/picture_gallery.hpp"
+#include "engine/platform/pictures_directory.hpp"
+#include "engine/platform/platform_checks.hpp"
+#include "engine/platform/process_launcher.hpp"
+
+namespace kribble {
+namespace {
+
+using Launch = std::function<Status(const std::vector<std::string>&)>;
+
+Status OpenWithSystem(const Launch& launch, Log* log, const std::string& argument) {
+  Status started = launch({"xdg-open", argument});
+  if (!started && log) log->Warning("Could not open " + argument + ": " + started.error());
+  return started;
+}
+
+class DesktopUrlOpener final : public UrlOpener {
+ public:
+  DesktopUrlOpener(Launch launch, Log* log) : launch_(std::move(launch)), log_(log) {}
+  Status OpenUrl(const std::string& url) override {
+    if (Status s = CheckOpenableUrl(url); !s) {
+      if (log_) log_->Warning(s.error());
+      return s;
+    }
+    return OpenWithSystem(launch_, log_, url);
+  }
+
+ private:
+  Launch launch_;
+  Log* log_;
+};
+
+class DesktopFileOpener final : public FileOpener {
+ public:
+  DesktopFileOpener(Launch launch, Log* log) : launch_(std::move(launch)), log_(log) {}
+  Status OpenFile(const std::string& path) override {
+    if (Status s = CheckOpenableFile(path); !s) return s;
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    if (error) return Error{"cannot open " + path + ": " + error.message()};
+    return OpenWithSystem(launch_, log_, absolute.lexically_normal().string());
+  }
+
+ private:
+  Launch launch_;
+  Log* log_;
+};
+
+class ClipboardShareSheet final : public ShareSheet {
+ public:
+  explicit ClipboardShareSheet(std::function<bool(const std::string&)> setClipboard)
+      : setClipboard_(std::move(setClipboard)) {}
+  void Share(const std::string& subject, const std::string& text, Callback callback) override {
+    bool shared = setClipboard_ && setClipboard_(subject + "\n" + text);
+    if (callback) callback(shared ? ShareOutcome::Shared : ShareOutcome::NotShared, "");
+  }
+
+ private:
+  std::function<bool(const std::string&)> setClipboard_;
+};
+
+class InterfaceNetwork final : public Network {
+ public:
+  Reachability reachability() override { return ReachabilityOf(ListNetworkInterfaces()); }
+};
+
+class LoggingGallery final : public Gallery {
+ public:
+  LoggingGallery(std::string picturesDir, Log* log) : gallery_(std::move(picturesDir)), log_(log) {}
+  Result<std::string> SaveImage(const Texture& texture, const std::string& album, const std::string& fileName) override {
+    auto saved = gallery_.SaveImage(texture, album, fileName);
+    if (!saved && log_) log_->Warning("Picture not saved to the gallery: " + saved.error());
+    return saved;
+  }
+
+ private:
+  PictureGallery gallery_;
+  Log* log_;
+};
+
+}  // namespace
+
+std::unique_ptr<Platform> MakeDesktopPlatform(DesktopPlatformOptions options) {
+  Launch launch = std::move(options.launch);
+  if (!launch) {
+    auto launcher = std::make_shared<ProcessLauncher>();
+    launch = [launcher](const std::vector<std::string>& argv) { return launcher->Launch(argv); };
+  }
+  std::string pictures = options.picturesDir.empty() ? DefaultPicturesDirectory() : options.picturesDir;
+
+  auto platform = std::make_unique<Platform>();
+  platform->urls = std::make_unique<DesktopUrlOpener>(launch, options.log);
+  platform->files = std::make_unique<DesktopFileOpener>(launch, options.log);
+  platform->gallery = std::make_unique<LoggingGallery>(std::move(pictures), options.log);
+  platform->share = std::make_unique<ClipboardShareSheet>(std::move(options.setClipboard));
+  platform->network = std::make_unique<InterfaceNetwork>();
+  platform->pinger = std::make_unique<HostPinger>(options.ping, options.log);
+  platform->id = PlatformId::Other;
+  return platform;
+}
+
+}  // namespace kribble

@@ -1,0 +1,141 @@
+#include "engine/storage/settings_store.hpp"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "engine/core/log.hpp"
+#include "engine/storage/storage.hpp"
+
+namespace kribble {
+namespace {
+
+Result<std::map<std::string, int>> Parse(std::string_view text) {
+  std::map<std::string, int> values;
+  int lineNumber = 0;
+  while (!text.empty()) {
+    ++lineNumber;
+    size_t end = text.find('\n');
+    if (end == std::string_view::npos) return Error{"line " + std::to_string(lineNumber) + " is cut off"};
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end + 1);
+    std::string where = "line " + std::to_string(lineNumber);
+    size_t equals = line.find('=');
+    if (equals == std::string_view::npos) return Error{where + " has no '='"};
+    std::string_view key = line.substr(0, equals);
+    std::string_view number = line.substr(equals + 1);
+    if (!SettingsStore::IsValidKey(key)) return Error{where + " has an invalid key"};
+    int value = 0;
+    auto [rest, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (number.empty() || error != std::errc() || rest != number.data() + number.size()) {
+      return Error{where + " has no integer value"};
+    }
+    if (!values.emplace(std::string(key), value).second) return Error{where + " repeats a key"};
+  }
+  return values;
+}
+
+std::string Serialise(const std::map<std::string, int>& values) {
+  std::string text;
+  for (const auto& [key, value] : values) text += key + "=" + std::to_string(value) + "\n";
+  return text;
+}
+
+bool PathTaken(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+std::string AsideName(const std::string& path) {
+  std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  ::gmtime_r(&now, &utc);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+  std::string base = path + ".unreadable-" + stamp;
+  std::string candidate = base;
+  for (int n = 2; PathTaken(candidate); ++n) candidate = base + "-" + std::to_string(n);
+  return candidate;
+}
+
+}  // namespace
+
+bool SettingsStore::IsValidKey(std::string_view key) {
+  if (key.empty()) return false;
+  for (unsigned char c : key) {
+    if (c == '=' || c < 0x20 || c == 0x7f) return false;
+  }
+  return true;
+}
+
+SettingsStore::SettingsStore(std::string path, Log& log) : path_(std::move(path)), log_(log) { Load(); }
+
+void SettingsStore::Load() {
+  struct stat info {};
+  if (::stat(path_.c_str(), &info) != 0 && errno == ENOENT) return;
+
+  std::string problem;
+  auto bytes = Storage::ReadAll(path_);
+  if (!bytes) {
+    problem = bytes.error();
+  } else {
+    auto parsed = Parse(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    if (parsed) {
+      values_ = std::move(*parsed);
+      return;
+    }
+    problem = parsed.error();
+  }
+
+  std::string aside = AsideName(path_);
+  if (::rename(path_.c_str(), aside.c_str()) != 0) {
+    std::string reason = std::strerror(errno);
+    writable_ = Error{"settings file " + path_ + " is unreadable and could not be moved aside"};
+    log_.Error("Settings file " + path_ + " is unreadable (" + problem + ") and could not be moved aside (" +
+               reason + "); settings will not be saved");
+    return;
+  }
+  log_.Warning("Settings file " + path_ + " is unreadable (" + problem + "); moved aside to " + aside +
+               ", starting with empty settings");
+}
+
+std::optional<int> SettingsStore::GetInt(const std::string& key) const {
+  auto found = values_.find(key);
+  if (found == values_.end()) return std::nullopt;
+  return found->second;
+}
+
+Status SettingsStore::SetInt(const std::string& key, int value) {
+  if (!IsValidKey(key)) return Error{"invalid settings key \"" + key + "\": it must be non-empty, without '=' or control characters"};
+  std::optional<int> previous = GetInt(key);
+  values_[key] = value;
+  Status saved = Save();
+  if (!saved) {
+    if (previous) values_[key] = *previous;
+    else values_.erase(key);
+  }
+  return saved;
+}
+
+Status SettingsStore::DeleteKey(const std::string& key) {
+  auto found = values_.find(key);
+  if (found == values_.end()) return {};
+  int previous = found->second;
+  values_.erase(found);
+  Status saved = Save();
+  if (!saved) values_[key] = previous;
+  return saved;
+}
+
+Status SettingsStore::Save() {
+  if (!writable_) return writable_;
+  Status written = Storage::WriteAll(path_, Serialise(values_));
+  if (!written) log_.Error("Settings not saved: " + written.error());
+  return written;
+}
+
+}  // namespace kribble

@@ -1,0 +1,108 @@
+#include "engine/platform/host_pinger.hpp"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <thread>
+
+#include "engine/core/log.hpp"
+#include "engine/storage/unique_fd.hpp"
+
+namespace kribble {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Polls until the predicate holds; false after the time-out.
+bool Eventually(const std::function<bool()>& predicate, std::chrono::milliseconds timeout = 10s) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (predicate()) return true;
+    std::this_thread::sleep_for(2ms);
+  }
+  return predicate();
+}
+
+// A TCP socket on 127.0.0.1 with an ephemeral port; listening or merely bound.
+struct LoopbackSocket {
+  explicit LoopbackSocket(bool listening, int backlog = 16) {
+    fd.reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    socklen_t size = sizeof address;
+    ::getsockname(fd.get(), reinterpret_cast<sockaddr*>(&address), &size);
+    port = ntohs(address.sin_port);
+    if (listening) {
+      EXPECT_EQ(::listen(fd.get(), backlog), 0);
+    }
+  }
+  UniqueFd fd;
+  uint16_t port = 0;
+};
+
+TEST(HostPinger, LoopbackAnswersWhicheverWayThePingGoes) {
+  HostPinger pinger;
+  auto ping = pinger.StartPing("127.0.0.1");
+  ASSERT_TRUE(Eventually([&] { return ping->isDone(); })) << "no answer from 127.0.0.1 within 10 s";
+  EXPECT_GE(ping->time(), 0);
+}
+
+TEST(HostPinger, TcpFallbackCountsConnectAndRefusalAsReplies) {
+  LoopbackSocket open(true);
+  LoopbackSocket closed(false);  // bound but not listening: connections are refused
+  for (uint16_t port : {open.port, closed.port}) {
+    HostPinger pinger(PingOptions{.useIcmp = false, .tcpPort = port});
+    auto ping = pinger.StartPing("127.0.0.1");
+    EXPECT_EQ(ping->time(), -1);
+    ASSERT_TRUE(Eventually([&] { return ping->isDone(); })) << "port " << port;
+    EXPECT_GE(ping->time(), 0);
+  }
+}
+
+TEST(HostPinger, HostThatIsNoHostNeverCompletesAndIsLogged) {
+  Log log;
+  auto capture = std::make_shared<CaptureLogSink>();
+  log.AddSink(capture);
+  HostPinger pinger({}, &log);
+  for (std::string host : {"", "a b", "-127.0.0.1", "127.0.0.1\n"}) {
+    auto ping = pinger.StartPing(host);
+    ASSERT_NE(ping, nullptr);
+    std::weak_ptr<Ping> weak = ping;
+    ping.reset();
+    EXPECT_TRUE(weak.expired()) << "no worker may hold a refused ping: \"" << host << "\"";
+  }
+  EXPECT_EQ(capture->entries.size(), 4u);
+  EXPECT_TRUE(capture->Contains("Ping refused"));
+}
+
+TEST(HostPinger, AbandonedPingIsReleasedByItsWorker) {
+  // A listener with a full accept queue drops further connection attempts, so the worker is
+  // still busy (or giving up) when the last outside handle goes.
+  LoopbackSocket busy(true, 0);
+  std::vector<UniqueFd> fillers;
+  for (int i = 0; i < 4; ++i) {
+    UniqueFd client(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(busy.port);
+    (void)::connect(client.get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+    fillers.push_back(std::move(client));
+  }
+  std::this_thread::sleep_for(50ms);
+
+  std::weak_ptr<Ping> weak;
+  {
+    auto pinger = std::make_unique<HostPinger>(PingOptions{.useIcmp = false, .tcpPort = busy.port, .giveUpAfter = 300ms});
+    weak = pinger->StartPing("127.0.0.1");
+  }  // pinger and every handle gone while the worker still runs
+  ASSERT_TRUE(Eventually([&] { return weak.expired(); })) << "the worker never let go of its ping";
+}
+
+}  // namespace
+}  // namespace kribble

@@ -1,0 +1,66 @@
+#include "engine/platform/process_launcher.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include <unistd.h>
+
+#include "engine/storage/storage.hpp"
+#include "tests/engine/storage/temp_directory.hpp"
+
+namespace kribble {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(ProcessLauncher, MissingProgramIsAnError) {
+  ProcessLauncher launcher;
+  Status status = launcher.Launch({"kribble-no-such-program", "x"});
+  ASSERT_FALSE(status.ok());
+  EXPECT_NE(status.error().find("kribble-no-such-program"), std::string::npos) << status.error();
+  EXPECT_EQ(launcher.runningCount(), 0u);
+}
+
+TEST(ProcessLauncher, ChildGetsArgumentsVerbatimAndQuietStandardStreams) {
+  testing::TempDirectory dir;
+  std::string out = dir / "report.txt";
+  // A descriptor without close-on-exec, as a careless library might leave one.
+  int leaked = ::dup2(2, 40);
+  ASSERT_EQ(leaked, 40);
+  ProcessLauncher launcher;
+  // The script prints its argument untouched (no shell sees it) and where its output goes, plus
+  // the descriptors it inherited.
+  std::string tricky = "$(touch pwned) ; 'quoted' *";
+  ASSERT_TRUE(launcher.Launch({"sh", "-c",
+                               "in=$(readlink /proc/$$/fd/0); out=$(readlink /proc/$$/fd/1); fds=$(ls /proc/$$/fd); "
+                               "printf '%s\\n' \"$1\" \"$in\" \"$out\" \"$fds\" > \"$0.part\"; mv \"$0.part\" \"$0\"",
+                               out, tricky})
+                  .ok());
+
+  auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!Storage::Exists(out) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+  auto report = Storage::ReadAll(out);
+  ASSERT_TRUE(report.ok()) << "the child did not report within 10 s";
+  std::string text(report->begin(), report->end());
+  EXPECT_EQ(text.substr(0, text.find('\n')), tricky);
+  EXPECT_NE(text.find("/dev/null\n/dev/null\n"), std::string::npos) << text;
+  EXPECT_FALSE(Storage::Exists(dir / "pwned"));
+  std::string fds = text.substr(text.find("/dev/null\n/dev/null\n") + 20);
+  EXPECT_EQ(("\n" + fds).find("\n40\n"), std::string::npos) << "descriptor 40 reached the child:\n" << fds;
+  ::close(leaked);
+
+  // Once ended, the child is reaped by the next launch rather than left as a zombie.
+  ASSERT_TRUE(launcher.Launch({"true"}).ok());
+  std::this_thread::sleep_for(50ms);
+  deadline = std::chrono::steady_clock::now() + 10s;
+  while (launcher.runningCount() > 1 && std::chrono::steady_clock::now() < deadline) {
+    ASSERT_TRUE(launcher.Launch({"true"}).ok());
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_LE(launcher.runningCount(), 1u);
+}
+
+}  // namespace
+}  // namespace kribble
