@@ -1,0 +1,178 @@
+#include "push/sdk/local_push_sdk.hpp"
+
+#include <utility>
+
+#include "engine/core/engine.hpp"
+#include "engine/storage/storage.hpp"
+#include "engine/web/web_client.hpp"
+#include "engine/web/web_request.hpp"
+#include "push/sdk/json_text.hpp"
+#include "push/sdk/uuid.hpp"
+
+namespace kribble {
+
+LocalPushSdk::LocalPushSdk(Engine& engine, std::string apiUrl) : engine_(engine), apiUrl_(std::move(apiUrl)) {}
+
+// Posts still in flight are dropped with their requests; their callbacks never run.
+LocalPushSdk::~LocalPushSdk() = default;
+
+void LocalPushSdk::SetLogLevel(PushLogLevel console, PushLogLevel alert) {
+  consoleLevel_ = console;
+  alertLevel_ = alert;
+}
+
+void LocalPushSdk::EndInit(InitSettings settings) {
+  initialised_ = true;
+  appId_ = settings.appId;
+  handlers_ = std::move(settings);
+  // Registration needs an app id; without one the device stays without a token.
+  if (!appId_.empty() && !pushToken_) {
+    std::string uuid = MakeRandomUuid();
+    std::erase(uuid, '-');
+    pushToken_ = "local-" + uuid;
+  }
+  subscribed_ = pushToken_.has_value();
+}
+
+const std::string& LocalPushSdk::pushUserId() {
+  if (!userId_) userId_ = LoadOrMakeUserId();
+  return *userId_;
+}
+
+std::string LocalPushSdk::LoadOrMakeUserId() {
+  Storage* storage = engine_.Find<Storage>();
+  if (!storage) {
+    engine_.log().Warning("push-sdk: no data directory; the push user id lasts for this run only");
+    return MakeRandomUuid();
+  }
+  const std::string path = storage->dataDirectory() + "/" + kUserIdFile;
+  if (Storage::Exists(path)) {
+    Result<std::vector<uint8_t>> bytes = Storage::ReadAll(path);
+    if (bytes) {
+      std::string text(bytes->begin(), bytes->end());
+      while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+      if (IsUuid(text)) return text;
+      // Kept beside, so that replacing the id loses nothing that was in the file.
+      if (Status kept = Storage::WriteAll(path + ".bad", std::span<const uint8_t>(*bytes)); !kept) {
+        engine_.log().Warning("push-sdk: cannot keep the unreadable push user id file: " + kept.error());
+      }
+      engine_.log().Warning("push-sdk: " + path + " does not hold a push user id (kept as " + kUserIdFile +
+                            ".bad); making a new one");
+    } else {
+      engine_.log().Warning("push-sdk: cannot read " + path + ": " + bytes.error() + "; making a new push user id");
+    }
+  }
+  std::string id = MakeRandomUuid();
+  if (Status written = Storage::WriteAll(path, id + "\n"); !written) {
+    engine_.log().Warning("push-sdk: cannot store the push user id: " + written.error());
+  }
+  return id;
+}
+
+void LocalPushSdk::IdsAvailable(IdsCallback callback) {
+  if (!callback) return;
+  Queue([this, callback = std::move(callback)] { callback(pushUserId(), pushToken_); });
+}
+
+void LocalPushSdk::Fail(ReplyCallback onFailure, std::string message) {
+  Queue([onFailure = std::move(onFailure), message = std::move(message)] {
+    if (!onFailure) return;
+    Json::Value reply(Json::objectValue);
+    reply["errors"].append(message);
+    onFailure(reply);
+  });
+}
+
+void LocalPushSdk::PostNotification(const Json::Value& body, ReplyCallback onSuccess, ReplyCallback onFailure) {
+  if (!initialised_ || appId_.empty()) return Fail(std::move(onFailure), "the push SDK has no app id");
+  if (!body.isObject()) return Fail(std::move(onFailure), "a notification must be a JSON object");
+  if (apiUrl_.empty()) return Fail(std::move(onFailure), "no push service address is configured");
+  WebClient* web = engine_.Find<WebClient>();
+  if (!web) return Fail(std::move(onFailure), "no web client");
+  Json::Value sent = body;
+  sent["app_id"] = appId_;
+  auto request = WebRequest::PostBody(*web, apiUrl_, "application/json", JsonText(sent));
+  request->Send();
+  posts_.push_back(Post{std::move(request), std::move(onSuccess), std::move(onFailure)});
+}
+
+void LocalPushSdk::FinishPost(Post& post) {
+  const WebRequest& request = *post.request;
+  Result<Json::Value> reply = ParseJsonText(request.text());
+  const bool replyIsObject = reply && reply->isObject();
+  if (!request.error() && replyIsObject) {
+    if (post.onSuccess) post.onSuccess(*reply);
+    return;
+  }
+  if (!post.onFailure) return;
+  if (replyIsObject) {
+    post.onFailure(*reply);
+    return;
+  }
+  Json::Value failure(Json::objectValue);
+  failure["errors"].append(request.error() ? *request.error() : "the reply is not a JSON object");
+  post.onFailure(failure);
+}
+
+void LocalPushSdk::Poll() {
+  for (size_t i = 0; i < posts_.size();) {
+    if (!posts_[i].request->isDone()) {
+      ++i;
+      continue;
+    }
+    // Out of the list before its callback runs, which may post again.
+    Post post = std::move(posts_[i]);
+    posts_.erase(posts_.begin() + static_cast<std::ptrdiff_t>(i));
+    FinishPost(post);
+  }
+  if (pending_.empty()) return;
+  delivering_.swap(pending_);
+  for (auto& event : delivering_) event();
+  delivering_.clear();
+}
+
+void LocalPushSdk::DeliverReceived(PushNotification notification) {
+  Queue([this, notification = std::move(notification)] {
+    if (!engine_.applicationPaused() && inFocusDisplay_ == InFocusDisplay::Notification) ++systemNotificationsShown_;
+    if (handlers_.received) handlers_.received(notification);
+  });
+}
+
+void LocalPushSdk::DeliverOpened(NotificationOpenResult result) {
+  Queue([this, result = std::move(result)] {
+    if (handlers_.opened) handlers_.opened(result);
+  });
+}
+
+void LocalPushSdk::DeliverInAppClick(InAppMessageClick click) {
+  Queue([this, click = std::move(click)] {
+    if (handlers_.inAppClicked) handlers_.inAppClicked(click);
+  });
+}
+
+void LocalPushSdk::DeliverPermissionChange(PermissionStateChanges changes) {
+  Queue([this, changes] {
+    auto observers = permissionObservers_;
+    for (auto& observer : observers) observer(changes);
+  });
+}
+
+void LocalPushSdk::DeliverSubscriptionChange(const std::string& userId, bool subscribed) {
+  SubscriptionStateChanges changes;
+  changes.from = SubscriptionState{pushUserId(), pushToken_, subscribed_};
+  changes.to = SubscriptionState{userId, pushToken_, subscribed};
+  subscribed_ = subscribed;
+  Queue([this, changes = std::move(changes)] {
+    auto observers = subscriptionObservers_;
+    for (auto& observer : observers) observer(changes);
+  });
+}
+
+void LocalPushSdk::DeliverEmailSubscriptionChange(EmailSubscriptionStateChanges changes) {
+  Queue([this, changes = std::move(changes)] {
+    auto observers = emailObservers_;
+    for (auto& observer : observers) observer(changes);
+  });
+}
+
+}  // namespace kribble
