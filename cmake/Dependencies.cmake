@@ -1,4 +1,4 @@
-# System libraries, all from Debian packages (scripts/install-deps.sh installs them).
+# System libraries, all from Debian packages (scripts/install-deps installs them).
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(fmt REQUIRED)
@@ -18,10 +18,13 @@ if(KRIBBLE_WINDOW)
 endif()
 
 if(NOT EXISTS /usr/include/httplib.h)
-  message(FATAL_ERROR "cpp-httplib is missing: run scripts/install-deps.sh")
+  message(FATAL_ERROR "cpp-httplib is missing: run scripts/install-deps")
 endif()
+# Debian builds cpp-httplib as a library (with OpenSSL, zlib and brotli): link it and use its defines,
+# or the header's declarations have no definitions and its classes a different layout.
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 add_library(httplib_header INTERFACE)
-target_link_libraries(httplib_header INTERFACE Threads::Threads)
+target_link_libraries(httplib_header INTERFACE PkgConfig::HTTPLIB Threads::Threads)
 
 if(KRIBBLE_TESTS)
   find_package(GTest REQUIRED)

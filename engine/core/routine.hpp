@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 namespace kribble {
@@ -125,8 +126,12 @@ struct WaitRealSeconds {
 };
 
 // Waits until a predicate holds; it is tested once per frame in the routine step.
+// The predicate must own nothing (capture plain pointers or values): g++ 12 may destroy a co_await
+// operand twice, which would release an owning capture such as a shared_ptr twice.
 template <class Predicate>
 struct WaitUntil {
+  static_assert(std::is_trivially_destructible_v<Predicate>,
+                "WaitUntil's predicate must be trivially destructible: capture raw pointers, not owners");
   explicit WaitUntil(Predicate p) : predicate(std::move(p)) {}
   Predicate predicate;
   bool await_ready() noexcept { return false; }

@@ -11,9 +11,11 @@
 #include <utility>
 #include <vector>
 
+#include "engine/web/web_client.hpp"
+
 namespace kribble {
 
-class WebClient;
+class WebTransfer;
 
 class WebRequest : public std::enable_shared_from_this<WebRequest> {
  public:
@@ -23,21 +25,27 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
   static std::shared_ptr<WebRequest> Get(WebClient& client, std::string url);
   // A POST of the fields as application/x-www-form-urlencoded (UTF-8).
   static std::shared_ptr<WebRequest> PostForm(WebClient& client, std::string url, FormFields fields);
+  // A POST of a body as it is, sent with the given content type (such as "application/json").
+  static std::shared_ptr<WebRequest> PostBody(WebClient& client, std::string url, std::string contentType,
+                                              std::string body);
   ~WebRequest();
 
-  // Starts the transfer; a second call does nothing.
+  // Starts the transfer; a second call does nothing. Without a live client the request is done at
+  // once with an error.
   void Send();
-  // Abandons the transfer; the request then reads as done with the error "aborted".
+  // Abandons the transfer; the request then reads as done with the error "aborted". Does nothing
+  // once the request is done.
   void Abort();
 
   const std::string& url() const { return url_; }
   Method method() const { return method_; }
   bool isDone() const { return done_; }
-  // 0 to 1; while the length is unknown it stays at 0 until the transfer is done.
+  // 0 to 1; while the length is unknown it stays at 0 until the transfer is done. 1 once done.
   float downloadProgress() const { return progress_; }
   uint64_t downloadedBytes() const { return downloaded_; }
   // Absent on success; a readable network error, or the status line for HTTP status 400 and above
-  // (such as "HTTP/1.1 404 Not Found"; the body is still readable then).
+  // (such as "HTTP/1.1 404 Not Found"; the body is still readable then). After a network error the
+  // body is empty: a reply cut short is never handed out as if it were whole.
   const std::optional<std::string>& error() const { return error_; }
   long responseCode() const { return responseCode_; }
   const std::string& contentType() const { return contentType_; }
@@ -48,12 +56,21 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
 
  private:
   friend class WebClient;
+  friend struct WebClient::Impl;
   WebRequest(WebClient& client, Method method, std::string url, FormFields fields);
 
-  WebClient* client_;
+  // Main-thread handoffs from the client.
+  void ShowProgress(uint64_t downloaded, int64_t expectedLength);
+  void Complete(WebTransfer& transfer);
+  void Fail(std::string error);
+
+  std::weak_ptr<WebClient::Impl> client_;
+  std::shared_ptr<WebTransfer> transfer_;
   Method method_;
   std::string url_;
   FormFields fields_;
+  std::optional<std::string> rawBody_;  // PostBody's body; PostForm encodes fields_ instead
+  std::string rawContentType_;
   bool sent_ = false;
   bool done_ = false;
   float progress_ = 0;

@@ -1,0 +1,37 @@
+// WebWorker: the thread that drives one libcurl multi handle, so transfers run at network speed and
+// not at the frame rate.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace kribble {
+
+class WebTransfer;
+
+class WebWorker {
+ public:
+  WebWorker();
+  // Stops the thread; transfers still running are dropped without being completed.
+  ~WebWorker();
+  WebWorker(const WebWorker&) = delete;
+  WebWorker& operator=(const WebWorker&) = delete;
+
+  // Main thread: hand a transfer over / take it back unfinished.
+  void Add(std::shared_ptr<WebTransfer> transfer);
+  void Remove(std::shared_ptr<WebTransfer> transfer);
+
+ private:
+  void Run();
+
+  void* multi_ = nullptr;  // a CURLM handle
+  std::mutex mutex_;
+  std::vector<std::shared_ptr<WebTransfer>> toAdd_;
+  std::vector<std::shared_ptr<WebTransfer>> toRemove_;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+}  // namespace kribble
