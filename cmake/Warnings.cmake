@@ -9,6 +9,11 @@ if(KRIBBLE_SANITIZE)
                          -fno-sanitize-recover=undefined)
   target_link_options(kribble_options INTERFACE -fsanitize=address,undefined)
 endif()
+if(KRIBBLE_FUZZ)
+  # Coverage instrumentation in the libraries, so that the fuzz targets can steer by it.
+  target_compile_options(kribble_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  target_link_options(kribble_options INTERFACE -fsanitize=address,undefined)
+endif()
 target_include_directories(kribble_options INTERFACE ${PROJECT_SOURCE_DIR})
 target_compile_definitions(kribble_options INTERFACE KRIBBLE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 

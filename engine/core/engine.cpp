@@ -57,7 +57,14 @@ Engine::~Engine() {
 
 void Engine::AddPoller(BackendPoller* poller) { pollers_.push_back(poller); }
 
-void Engine::RemovePoller(BackendPoller* poller) { std::erase(pollers_, poller); }
+void Engine::RemovePoller(BackendPoller* poller) {
+  // While polling, the walk goes on by index: leave a hole and close it once the walk is over.
+  if (polling_) {
+    std::replace(pollers_.begin(), pollers_.end(), poller, static_cast<BackendPoller*>(nullptr));
+  } else {
+    std::erase(pollers_, poller);
+  }
+}
 
 SceneObject& Engine::CreateObject(std::string name, SceneObject* parent) {
   auto object = std::make_unique<SceneObject>(*this, std::move(name));
@@ -333,7 +340,12 @@ void Engine::RunUpdates() {
 void Engine::RunFrame() {
   inFrame_ = true;
   clock_.Advance();
-  for (size_t i = 0; i < pollers_.size(); ++i) pollers_[i]->Poll();
+  polling_ = true;
+  for (size_t i = 0; i < pollers_.size(); ++i) {
+    if (pollers_[i]) pollers_[i]->Poll();
+  }
+  polling_ = false;
+  std::erase(pollers_, nullptr);
   input_.BeginFrame();
   uiThisFrame_.clear();
   uiThisFrame_.swap(queuedUi_);

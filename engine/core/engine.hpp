@@ -146,6 +146,7 @@ class Engine {
   bool inFrame_ = false;
   bool loadRequested_ = false;
   bool paused_ = false;
+  bool polling_ = false;
 
   struct Service {
     std::type_index type;

@@ -37,6 +37,22 @@ void Texture::SetPixels(int width, int height, std::vector<uint8_t> rgba) {
   MarkChanged();
 }
 
+void Texture::WritePixels(std::span<const uint8_t> rgba) {
+  assert(rgba.size() == pixels_.size() && "pixel buffer size");
+  std::copy(rgba.begin(), rgba.end(), pixels_.begin());
+  MarkChanged();
+}
+
+void Texture::Fill(Color32 color) {
+  for (size_t i = 0; i + 3 < pixels_.size(); i += 4) {
+    pixels_[i] = color.r;
+    pixels_[i + 1] = color.g;
+    pixels_[i + 2] = color.b;
+    pixels_[i + 3] = color.a;
+  }
+  MarkChanged();
+}
+
 void Texture::SetFilter(FilterMode filter) {
   if (filter_ == filter) return;
   filter_ = filter;

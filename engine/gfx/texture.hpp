@@ -32,6 +32,10 @@ class Texture {
   void SetPixel(int x, int y, Color32 color);
   // Replaces size and pixels (rows from the top).
   void SetPixels(int width, int height, std::vector<uint8_t> rgba);
+  // Overwrites every pixel from a buffer of the same size, keeping the texture's own storage.
+  void WritePixels(std::span<const uint8_t> rgba);
+  // Sets every pixel to one colour.
+  void Fill(Color32 color);
 
   FilterMode filter() const { return filter_; }
   void SetFilter(FilterMode filter);

@@ -1,5 +1,6 @@
 // VideoPlayer: plays a video file into a render texture; prepares on a worker thread (FFmpeg) and
-// reports on the main thread in the frame's poll step.
+// reports on the main thread in the frame's poll step. Playback follows the scaled game clock, so a
+// frozen game (time scale 0) holds the picture.
 #pragma once
 
 #include <functional>
@@ -7,10 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/backend_poller.hpp"
 #include "engine/core/component.hpp"
 #include "engine/gfx/render_texture.hpp"
 
 namespace kribble {
+
+class VideoWorker;
+struct VideoFrame;
 
 class VideoPlayer final : public ComponentOf<VideoPlayer, Behaviour> {
  public:
@@ -32,7 +37,9 @@ class VideoPlayer final : public ComponentOf<VideoPlayer, Behaviour> {
   bool isPrepared() const { return prepared_; }
   bool isPlaying() const { return playing_; }
   // Plays from the current frame (prepares first when needed); frames are shown at the video's rate.
+  // After a non-looping video has ended, plays it again from the start.
   void Play();
+  // Stops and goes back to the start; the next Play or Prepare prepares again.
   void Stop();
 
   // Handlers are kept until removed; each returns an id for removal.
@@ -43,7 +50,7 @@ class VideoPlayer final : public ComponentOf<VideoPlayer, Behaviour> {
   size_t prepareCompletedCount() const { return prepared_handlers_.size(); }
   size_t errorReceivedCount() const { return error_handlers_.size(); }
 
-  // Size and frame rate of the prepared video.
+  // Size and frame rate of the prepared video (0 before).
   int videoWidth() const;
   int videoHeight() const;
   double frameRate() const;
@@ -53,12 +60,35 @@ class VideoPlayer final : public ComponentOf<VideoPlayer, Behaviour> {
   void OnDestroy() override;
 
  private:
-  struct Worker;
-  std::shared_ptr<Worker> worker_;
+  class Poller final : public BackendPoller {
+   public:
+    explicit Poller(VideoPlayer& player) : player_(player) {}
+    void Poll() override { player_.DeliverEvents(); }
+
+   private:
+    VideoPlayer& player_;
+  };
+
+  void DeliverEvents();
+  void RaiseError(const std::string& message);
+  void ShowFrame(const VideoFrame& frame);
+  void StartPolling();
+  void StopPolling();
+  void DropWorker();
+
+  Poller poller_{*this};
+  Engine* pollingEngine_ = nullptr;
+  std::unique_ptr<VideoWorker> worker_;
   std::string url_;
+  std::string pendingError_;
+  bool errorPending_ = false;
   bool prepared_ = false;
   bool playing_ = false;
+  bool redrawCurrent_ = false;
   double playClock_ = 0;
+  int videoWidth_ = 0;
+  int videoHeight_ = 0;
+  double frameRate_ = 0;
   int nextHandlerId_ = 1;
   std::vector<std::pair<int, PreparedHandler>> prepared_handlers_;
   std::vector<std::pair<int, ErrorHandler>> error_handlers_;

@@ -1,0 +1,72 @@
+#include "engine/gfx/resources.hpp"
+
+#include <filesystem>
+#include <fstream>
+#include <string_view>
+#include <system_error>
+
+namespace kribble {
+namespace {
+
+// The biggest picture file read; a larger one could not decode within the pixel limits anyway.
+constexpr std::uintmax_t kMaxPictureFileBytes = std::uintmax_t{256} << 20;
+
+Status CheckResourcePath(std::string_view path) {
+  if (path.empty()) return Error{"empty resource path"};
+  if (path.front() == '/' || path.front() == '\\') return Error{"resource path is absolute: " + std::string(path)};
+  if (path.find('\0') != std::string_view::npos) return Error{"resource path contains a NUL byte"};
+  // Backslashes count as separators too, so "..\\x" cannot slip past on any platform.
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find_first_of("/\\", start);
+    if (end == std::string_view::npos) end = path.size();
+    if (path.substr(start, end - start) == "..") {
+      return Error{"resource path leaves the resource folder: " + std::string(path)};
+    }
+    start = end + 1;
+  }
+  return Status::Ok();
+}
+
+}  // namespace
+
+Resources::Resources(std::string root) : root_(std::move(root)) {}
+
+Result<std::shared_ptr<Texture>> Resources::LoadTexture(const std::string& path) {
+  if (auto it = cache_.find(path); it != cache_.end()) return it->second;
+  if (Status check = CheckResourcePath(path); !check) return Error{check.error()};
+
+  std::filesystem::path base = std::filesystem::path(root_) / path;
+  for (const char* extension : {".png", ".jpg"}) {
+    std::filesystem::path file = base;
+    file += extension;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error)) continue;
+    Result<std::shared_ptr<Texture>> texture = LoadTextureFile(file.string());
+    if (!texture) return texture;
+    cache_.emplace(path, texture.value());
+    return texture;
+  }
+  return Error{"no texture at resource path " + path};
+}
+
+Result<std::shared_ptr<Texture>> LoadTextureFile(const std::string& path) {
+  std::error_code error;
+  std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (error) return Error{"cannot read " + path + ": " + error.message()};
+  if (size > kMaxPictureFileBytes) return Error{"picture file is too large: " + path};
+
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return Error{"cannot open " + path};
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
+    return Error{"cannot read " + path};
+  }
+
+  auto texture = std::make_shared<Texture>(0, 0);
+  if (Status decoded = texture->Decode(bytes); !decoded) return Error{path + ": " + decoded.error()};
+  texture->SetName(std::filesystem::path(path).stem().string());
+  return texture;
+}
+
+}  // namespace kribble

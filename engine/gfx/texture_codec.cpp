@@ -1,0 +1,19 @@
+// Texture's picture decoding and encoding; the formats themselves live in png_codec and jpeg_codec.
+#include "engine/gfx/jpeg_codec.hpp"
+#include "engine/gfx/png_codec.hpp"
+#include "engine/gfx/texture.hpp"
+
+namespace kribble {
+
+Status Texture::Decode(std::span<const uint8_t> bytes) {
+  Result<DecodedImage> image = LooksLikePng(bytes)    ? DecodePng(bytes)
+                               : LooksLikeJpeg(bytes) ? DecodeJpeg(bytes)
+                                                      : Result<DecodedImage>(Error{"not a PNG or JPEG picture"});
+  if (!image) return Error{image.error()};
+  SetPixels(image->width, image->height, std::move(image->rgba));
+  return Status::Ok();
+}
+
+Result<std::vector<uint8_t>> Texture::EncodePng() const { return kribble::EncodePng(width_, height_, pixels_); }
+
+}  // namespace kribble

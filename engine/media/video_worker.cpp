@@ -1,0 +1,201 @@
+#include "engine/media/video_worker.hpp"
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "engine/media/video_decoder.hpp"
+
+namespace kribble {
+namespace {
+std::atomic<int> running{0};
+}  // namespace
+
+struct VideoWorker::Shared {
+  std::string url;
+  std::atomic<bool> cancel{false};
+
+  std::mutex mutex;
+  std::condition_variable wake;
+  int outWidth = 0;
+  int outHeight = 0;
+  bool looping = true;
+  bool ended = false;
+  std::vector<Event> events;
+  // Decoded frames waiting to be shown, oldest first, in a ring so that handing over allocates nothing.
+  std::array<VideoFrame, kFramesAhead> ring;
+  size_t head = 0;
+  size_t count = 0;
+  // Buffers of shown frames, reused for the next decodes.
+  std::vector<VideoFrame> spare;
+
+  void Push(VideoFrame&& frame) {
+    ring[(head + count) % kFramesAhead] = std::move(frame);
+    ++count;
+  }
+  VideoFrame Pop() {
+    VideoFrame frame = std::move(ring[head]);
+    head = (head + 1) % kFramesAhead;
+    --count;
+    return frame;
+  }
+  void Recycle(VideoFrame&& frame) {
+    if (spare.size() < spare.capacity()) spare.push_back(std::move(frame));
+  }
+};
+
+VideoWorker::VideoWorker(std::string url, int outWidth, int outHeight, bool looping)
+    : shared_(std::make_shared<Shared>()) {
+  shared_->url = std::move(url);
+  shared_->outWidth = outWidth;
+  shared_->outHeight = outHeight;
+  shared_->looping = looping;
+  shared_->spare.reserve(kFramesAhead + 2);
+  running.fetch_add(1);
+  try {
+    std::thread(Run, shared_).detach();
+  } catch (const std::system_error& error) {
+    running.fetch_sub(1);
+    shared_->events.push_back(Event{false, 0, 0, 0, std::string("cannot start the video thread: ") + error.what()});
+  }
+}
+
+VideoWorker::~VideoWorker() {
+  {
+    std::lock_guard lock(shared_->mutex);
+    shared_->cancel = true;
+  }
+  shared_->wake.notify_all();
+}
+
+int VideoWorker::runningThreads() { return running.load(); }
+
+void VideoWorker::Run(std::shared_ptr<Shared> shared) {
+  struct Leave {
+    ~Leave() { running.fetch_sub(1); }
+  } leave;
+  auto fail = [&shared](std::string message) {
+    std::lock_guard lock(shared->mutex);
+    shared->events.push_back(Event{false, 0, 0, 0, std::move(message)});
+  };
+
+  Result<std::unique_ptr<VideoDecoder>> opened = VideoDecoder::Open(shared->url, &shared->cancel);
+  if (!opened) return fail(opened.error());
+  VideoDecoder& decoder = **opened;
+
+  VideoFrame first;
+  {
+    std::lock_guard lock(shared->mutex);
+    first.width = shared->outWidth;
+    first.height = shared->outHeight;
+  }
+  Result<bool> got = decoder.ReadFrame(first);
+  if (!got) return fail(got.error());
+  if (!*got) return fail("no frames in video " + shared->url);
+  const double frameDuration = 1.0 / decoder.frameRate();
+  double lastTime = first.time;
+  double loopOffset = 0;
+  {
+    std::lock_guard lock(shared->mutex);
+    shared->Push(std::move(first));
+    shared->events.push_back(Event{true, decoder.width(), decoder.height(), decoder.frameRate(), {}});
+  }
+
+  bool frameSinceRewind = true;
+  while (true) {
+    VideoFrame frame;
+    {
+      std::unique_lock lock(shared->mutex);
+      shared->wake.wait(lock, [&] { return shared->cancel || shared->count < kFramesAhead; });
+      if (shared->cancel) return;
+      if (!shared->spare.empty()) {
+        frame = std::move(shared->spare.back());
+        shared->spare.pop_back();
+      }
+      frame.width = shared->outWidth;
+      frame.height = shared->outHeight;
+    }
+    got = decoder.ReadFrame(frame);
+    if (got && *got) {
+      frame.time += loopOffset;
+      lastTime = frame.time;
+      frameSinceRewind = true;
+      std::lock_guard lock(shared->mutex);
+      shared->Push(std::move(frame));
+      continue;
+    }
+    // The end of the stream (a decoding error mid-stream ends it too: what was shown stays shown).
+    bool loop;
+    {
+      std::lock_guard lock(shared->mutex);
+      loop = shared->looping;
+      shared->Recycle(std::move(frame));
+    }
+    if (got && loop && frameSinceRewind && decoder.Rewind().ok()) {
+      loopOffset = lastTime + frameDuration;
+      frameSinceRewind = false;
+      continue;
+    }
+    std::unique_lock lock(shared->mutex);
+    shared->ended = true;
+    shared->wake.wait(lock, [&] { return shared->cancel.load(); });
+    return;
+  }
+}
+
+std::optional<VideoWorker::Event> VideoWorker::TakeEvent() {
+  std::lock_guard lock(shared_->mutex);
+  if (shared_->events.empty()) return std::nullopt;
+  Event event = std::move(shared_->events.front());
+  shared_->events.erase(shared_->events.begin());
+  return event;
+}
+
+void VideoWorker::SetLooping(bool looping) {
+  std::lock_guard lock(shared_->mutex);
+  shared_->looping = looping;
+}
+
+void VideoWorker::SetOutputSize(int width, int height) {
+  std::lock_guard lock(shared_->mutex);
+  shared_->outWidth = width;
+  shared_->outHeight = height;
+}
+
+const VideoFrame* VideoWorker::TakeDueFrame(double time) {
+  bool took = false;
+  {
+    std::lock_guard lock(shared_->mutex);
+    while (shared_->count > 0 && shared_->ring[shared_->head].time <= time) {
+      if (hasCurrent_) shared_->Recycle(std::move(current_));
+      current_ = shared_->Pop();
+      hasCurrent_ = true;
+      took = true;
+    }
+  }
+  if (took) shared_->wake.notify_one();
+  return took ? &current_ : nullptr;
+}
+
+const VideoFrame* VideoWorker::TakeNextFrame() {
+  {
+    std::lock_guard lock(shared_->mutex);
+    if (shared_->count == 0) return nullptr;
+    if (hasCurrent_) shared_->Recycle(std::move(current_));
+    current_ = shared_->Pop();
+    hasCurrent_ = true;
+  }
+  shared_->wake.notify_one();
+  return &current_;
+}
+
+bool VideoWorker::finished() const {
+  std::lock_guard lock(shared_->mutex);
+  return shared_->ended && shared_->count == 0;
+}
+
+}  // namespace kribble

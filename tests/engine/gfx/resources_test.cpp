@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include "engine/gfx/resources.hpp"
+#include "tests/engine/gfx/temp_dir.hpp"
+#include "tests/engine/gfx/test_pictures.hpp"
+
+namespace kribble {
+namespace {
+
+std::vector<uint8_t> SolidPng(int width, int height, Color32 colour) {
+  Texture texture(width, height);
+  texture.Fill(colour);
+  return *texture.EncodePng();
+}
+
+class ResourcesTest : public ::testing::Test {
+ protected:
+  testing::TempDir dir;
+};
+
+TEST_F(ResourcesTest, PathMapsToPngThenJpgBelowTheRoot) {
+  dir.Write("Skins/0.png", SolidPng(64, 32, {255, 0, 0, 255}));
+  dir.Write("Skins/1.jpg", testing::MakeJpeg(8, 8, JCS_GRAYSCALE, std::vector<uint8_t>(64, 200)));
+  dir.Write("Skins/2.png", SolidPng(4, 4, {0, 0, 255, 255}));
+  dir.Write("Skins/2.jpg", testing::MakeJpeg(8, 8, JCS_GRAYSCALE, std::vector<uint8_t>(64, 10)));
+  Resources resources(dir.path().string());
+
+  Result<std::shared_ptr<Texture>> png = resources.LoadTexture("Skins/0");
+  ASSERT_TRUE(png.ok()) << png.error();
+  EXPECT_EQ((*png)->width(), 64);
+  EXPECT_EQ((*png)->height(), 32);
+  EXPECT_EQ((*png)->GetPixel(5, 5), (Color32{255, 0, 0, 255}));
+  EXPECT_EQ((*png)->name(), "0");
+
+  Result<std::shared_ptr<Texture>> jpg = resources.LoadTexture("Skins/1");
+  ASSERT_TRUE(jpg.ok()) << jpg.error();
+  EXPECT_EQ((*jpg)->width(), 8);
+
+  Result<std::shared_ptr<Texture>> both = resources.LoadTexture("Skins/2");
+  ASSERT_TRUE(both.ok()) << both.error();
+  EXPECT_EQ((*both)->width(), 4) << "the PNG wins over the JPEG";
+
+  EXPECT_FALSE(resources.LoadTexture("Skins/3").ok());
+  EXPECT_FALSE(resources.LoadTexture("Skins").ok()) << "a folder is no texture";
+}
+
+TEST_F(ResourcesTest, SamePathGivesTheSameSharedTexture) {
+  dir.Write("Skins/0.png", SolidPng(2, 2, {1, 2, 3, 255}));
+  dir.Write("Skins/1.png", SolidPng(2, 2, {1, 2, 3, 255}));
+  Resources resources(dir.path().string());
+  auto first = resources.LoadTexture("Skins/0");
+  auto again = resources.LoadTexture("Skins/0");
+  auto other = resources.LoadTexture("Skins/1");
+  ASSERT_TRUE(first.ok() && again.ok() && other.ok());
+  EXPECT_EQ(first->get(), again->get());
+  EXPECT_NE(first->get(), other->get());
+  // The cache answers even after the file is gone.
+  std::filesystem::remove(dir.path() / "Skins/0.png");
+  auto cached = resources.LoadTexture("Skins/0");
+  ASSERT_TRUE(cached.ok());
+  EXPECT_EQ(cached->get(), first->get());
+}
+
+TEST_F(ResourcesTest, PathsOutsideTheRootAreRefused) {
+  // A picture just outside the root, which an escaping path would reach.
+  dir.Write("secret.png", SolidPng(1, 1, {0, 0, 0, 255}));
+  dir.Write("root/Skins/0.png", SolidPng(1, 1, {0, 0, 0, 255}));
+  Resources resources((dir.path() / "root").string());
+  for (const char* path : {"../secret", "Skins/../../secret", "/etc/passwd", "..", "Skins/..\\..\\secret",
+                           "\\secret", ""}) {
+    SCOPED_TRACE(path);
+    Result<std::shared_ptr<Texture>> texture = resources.LoadTexture(path);
+    ASSERT_FALSE(texture.ok());
+    EXPECT_FALSE(texture.error().empty());
+  }
+  const std::string absolute = (dir.path() / "secret").string();
+  EXPECT_FALSE(resources.LoadTexture(absolute).ok());
+  EXPECT_TRUE(resources.LoadTexture("Skins/0").ok());
+}
+
+TEST_F(ResourcesTest, BrokenPictureIsAnErrorAndIsNotCached) {
+  std::vector<uint8_t> png = SolidPng(3, 3, {9, 9, 9, 255});
+  dir.Write("Skins/0.png", std::vector<uint8_t>(png.begin(), png.begin() + png.size() / 2));
+  Resources resources(dir.path().string());
+  EXPECT_FALSE(resources.LoadTexture("Skins/0").ok());
+  dir.Write("Skins/0.png", png);
+  auto fixed = resources.LoadTexture("Skins/0");
+  ASSERT_TRUE(fixed.ok()) << fixed.error();
+  EXPECT_EQ((*fixed)->width(), 3);
+}
+
+TEST_F(ResourcesTest, LoadTextureFileReadsAnyPathAndReportsMissingFiles) {
+  auto file = dir.Write("picture.png", SolidPng(5, 2, {0, 255, 0, 255}));
+  auto texture = LoadTextureFile(file.string());
+  ASSERT_TRUE(texture.ok()) << texture.error();
+  EXPECT_EQ((*texture)->width(), 5);
+  auto missing = LoadTextureFile((dir.path() / "nothing.png").string());
+  ASSERT_FALSE(missing.ok());
+  EXPECT_NE(missing.error().find("nothing.png"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kribble
