@@ -136,6 +136,7 @@ void Engine::BuildScene() {
   }
   RunCreation(behaviours);
   RunStartHooks();
+  log_.Flush();
 }
 
 void Engine::LoadScene() {
@@ -358,6 +359,7 @@ void Engine::RunFrame() {
   RemoveDestroyed();
   inFrame_ = false;
   if (loadRequested_) LoadSceneNow();
+  log_.Flush();
 }
 
 void Engine::SetApplicationPaused(bool paused) {

@@ -26,12 +26,18 @@ void Log::Write(LogLevel level, std::string text) {
   for (auto& sink : sinks) sink->Write(entry);
 }
 
+void Log::Flush() {
+  for (auto& sink : sinks_) sink->Flush();
+}
+
 void ConsoleLogSink::Write(const LogEntry& entry) {
   std::fprintf(stderr, "[%9.3f] %-7s %s\n", static_cast<double>(entry.time),
                std::string(LogLevelName(entry.level)).c_str(), entry.text.c_str());
 }
 
-FileLogSink::FileLogSink(const std::string& path) : file_(std::fopen(path.c_str(), "a")) {}
+FileLogSink::FileLogSink(const std::string& path) : file_(std::fopen(path.c_str(), "a")) {
+  if (file_) std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
+}
 
 FileLogSink::~FileLogSink() {
   if (file_) std::fclose(file_);
@@ -41,7 +47,10 @@ void FileLogSink::Write(const LogEntry& entry) {
   if (!file_) return;
   std::fprintf(file_, "[%9.3f] %-7s %s\n", static_cast<double>(entry.time),
                std::string(LogLevelName(entry.level)).c_str(), entry.text.c_str());
-  std::fflush(file_);
+}
+
+void FileLogSink::Flush() {
+  if (file_) std::fflush(file_);
 }
 
 std::vector<std::string> CaptureLogSink::Texts() const {

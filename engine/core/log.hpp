@@ -24,6 +24,8 @@ class LogSink {
  public:
   virtual ~LogSink() = default;
   virtual void Write(const LogEntry& entry) = 0;
+  // Called at the end of every frame: a buffering sink writes out what it holds.
+  virtual void Flush() {}
 };
 
 class Log {
@@ -38,6 +40,7 @@ class Log {
   void Info(std::string text) { Write(LogLevel::Info, std::move(text)); }
   void Warning(std::string text) { Write(LogLevel::Warning, std::move(text)); }
   void Error(std::string text) { Write(LogLevel::Error, std::move(text)); }
+  void Flush();
 
  private:
   std::function<float()> now_;
@@ -50,7 +53,8 @@ class ConsoleLogSink final : public LogSink {
   void Write(const LogEntry& entry) override;
 };
 
-// Appends lines to a file; opened once, flushed per line so a crash keeps what was written.
+// Appends lines to a file, buffered and written out at the end of every frame: a crash loses at most
+// the lines of the frame it happened in, and a frame that logs thousands of lines stays fast.
 class FileLogSink final : public LogSink {
  public:
   explicit FileLogSink(const std::string& path);
@@ -59,6 +63,7 @@ class FileLogSink final : public LogSink {
   FileLogSink& operator=(const FileLogSink&) = delete;
   bool isOpen() const { return file_ != nullptr; }
   void Write(const LogEntry& entry) override;
+  void Flush() override;
 
  private:
   std::FILE* file_ = nullptr;
