@@ -2,30 +2,24 @@
 // request and media cache, the data-arrived event, and the rate, share and privacy actions.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "engine/core/component.hpp"
 #include "engine/core/event.hpp"
 #include "engine/core/object.hpp"
+#include "promo/api_data_class.hpp"
+#include "promo/cache_file_name.hpp"
 #include "promo/fh_cross_promo_asset.hpp"
+#include "promo/sdk_data_class.hpp"
+#include "promo/store_link.hpp"
 
 namespace FernHollowSdk {
 
 using kribble::Ref;
 using kribble::Routine;
 
-struct SdkDataClass {
-  std::string AndroidAppName, iOSAppId;              // general
-  std::string AndroidGameId, iOSGameId;              // promotion service
-  std::string AndroidAppKey, iOSAppKey;              // ad mediation
-  std::string AndroidAdmobAppId, iOSAdmobAppId;      // second ad network
-  std::string PushAppId, PrivacyPolicyUrl;           // push
-  std::string AndroidBundleId, iOSAppBundleId;       // share
-};
-
-struct APIDataClass {
-  std::string CrossPromoDataURL;
-};
+class CacheListing;
 
 using OnDataArrivedDelegate = kribble::Event;
 
@@ -43,21 +37,23 @@ class FernHollowSdkManager final : public kribble::ComponentOf<FernHollowSdkMana
   bool isCrossPromoDataArrived = false;
   static inline OnDataArrivedDelegate OnDataArrive;
 
-  // Scheme and host of the two store links (settings of this implementation).
+  // Scheme and host of the two store links, such as "https://store.example".
   std::string PlayStoreHost;
   std::string AppStoreHost;
   // The store link patterns, "{0}" standing for the package name or store id.
-  std::string PlayStoreUrl() const;
-  std::string AppStoreUrl() const;
+  std::string PlayStoreUrl() const { return PlayStoreUrlPattern(PlayStoreHost); }
+  std::string AppStoreUrl() const { return AppStoreUrlPattern(AppStoreHost); }
 
   void Rate();
   void Share();
   void OnClickPrivacyButton();
 
+  // Once per launch, 0.2 s after start: the catalogue request and its reply.
   Routine IEGetCrossPromoData();
-  Routine DownloadVideo();
-  Routine DownloadBanners();
-  Routine DownloadIcons();
+  // The media cache, one routine per kind; each walks the catalogue once.
+  Routine DownloadVideo() { return DownloadMedia(MediaKind::Video); }
+  Routine DownloadBanners() { return DownloadMedia(MediaKind::Banner); }
+  Routine DownloadIcons() { return DownloadMedia(MediaKind::Icon); }
 
  protected:
   void OnCreate() override;
@@ -65,9 +61,10 @@ class FernHollowSdkManager final : public kribble::ComponentOf<FernHollowSdkMana
 
  private:
   Routine StartRoutineBody();
-};
+  Routine DownloadMedia(MediaKind kind);
 
-// Replaces "{0}" in a link pattern with the value, unchanged.
-std::string FormatLink(const std::string& pattern, const std::string& value);
+  // The data directory as the cache routines first listed it.
+  std::shared_ptr<CacheListing> cacheListing_;
+};
 
 }  // namespace FernHollowSdk

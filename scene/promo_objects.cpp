@@ -1,7 +1,280 @@
+// The promotion manager and the three promotion views on the home screen, as an editor would place them.
+#include <memory>
+#include <optional>
+
+#include "engine/gfx/render_texture.hpp"
+#include "engine/media/video_player.hpp"
+#include "engine/ui/button.hpp"
+#include "engine/ui/image.hpp"
+#include "engine/ui/layout_rect.hpp"
+#include "engine/ui/raw_image.hpp"
+#include "engine/ui/text.hpp"
+#include "promo/fern_hollow_sdk_manager.hpp"
+#include "promo/fh_banner_collection.hpp"
+#include "promo/fh_banner_details.hpp"
+#include "promo/fh_bringto_front.hpp"
+#include "promo/fh_crosspromo.hpp"
+#include "promo/fh_native_banner.hpp"
 #include "scene/app_scene.hpp"
 
 namespace kribble {
 
-void BuildPromoObjects(Engine&, const Content&, const AppSceneAnchors&) {}
+namespace {
+
+using namespace FernHollowSdk;
+
+constexpr Color kPanelColor{0.10f, 0.13f, 0.18f, 0.94f};
+constexpr Color kCardColor{0.18f, 0.22f, 0.29f, 1.0f};
+constexpr Color kButtonColor{0.20f, 0.62f, 0.35f, 1.0f};
+constexpr Color kLightText{0.96f, 0.96f, 0.96f, 1.0f};
+
+// The video panel's render texture matches the promotion videos (16:9).
+constexpr int kVideoWidth = 480;
+constexpr int kVideoHeight = 270;
+
+LayoutRect& Lay(SceneObject& object, glm::vec2 anchor, glm::vec2 pivot, glm::vec2 position, glm::vec2 size) {
+  auto& rect = object.AddComponent<LayoutRect>();
+  rect.Place(anchor, position, size);
+  rect.pivot = pivot;
+  return rect;
+}
+
+Text& AddText(SceneObject& object, std::string text, int fontSize, TextAlignment alignment, Color color) {
+  auto& t = object.AddComponent<Text>();
+  t.SetText(std::move(text));
+  t.fontSize = fontSize;
+  t.alignment = alignment;
+  t.color = color;
+  return t;
+}
+
+// A green button with a centred label.
+Button& AddLabelledButton(Engine& engine, SceneObject& object, const std::string& label, int fontSize) {
+  object.AddComponent<Image>().color = kButtonColor;
+  auto& button = object.AddComponent<Button>();
+  auto& caption = engine.CreateObject(object.name() + "Label", &object);
+  caption.AddComponent<LayoutRect>().Fill();
+  AddText(caption, label, fontSize, TextAlignment::Center, kLightText).bold = true;
+  return button;
+}
+
+// A button whose click goes through the operation table, as an editor-bound control does.
+void BindToOperation(Engine& engine, Button& button, std::string operation) {
+  button.AddListener([&engine, operation = std::move(operation)] {
+    Status done = engine.operations().Invoke(operation, std::nullopt);
+    if (!done) engine.log().Error(done.error());
+  });
+}
+
+FernHollowSdkManager& BuildManager(Engine& engine, const Content& content) {
+  auto& object = engine.CreateObject("FernHollowSdkManager");
+  auto& manager = object.AddComponent<FernHollowSdkManager>();
+  const SdkContent& sdk = content.sdk;
+  manager.Settings = SdkDataClass{sdk.AndroidAppName, sdk.iOSAppId,      sdk.AndroidGameId,     sdk.iOSGameId,
+                                  sdk.AndroidAppKey,  sdk.iOSAppKey,     sdk.AndroidAdmobAppId, sdk.iOSAdmobAppId,
+                                  sdk.PushAppId,      sdk.PrivacyPolicyUrl, sdk.AndroidBundleId, sdk.iOSAppBundleId};
+  manager.APIDataSettings.CrossPromoDataURL = content.CrossPromoDataURL;
+  manager.isCrossPromoOn = content.promo.isCrossPromoOn;
+  manager.isNativeBannerOn = content.promo.isNativeBannerOn;
+  manager.isNativeBannerCollectionOn = content.promo.isNativeBannerCollectionOn;
+  manager.PlayStoreHost = content.store.android;
+  manager.AppStoreHost = content.store.ios;
+  return manager;
+}
+
+// A card above the banner, at the right: the video, the app's name and an install button.
+FHCrosspromo& BuildVideoPanel(Engine& engine, const Content& content, SceneObject& home) {
+  auto& object = engine.CreateObject("FHCrosspromo", &home);
+  Lay(object, {1, 0}, {1, 0}, {-20, 250}, {520, 440});
+  auto& panel = object.AddComponent<FHCrosspromo>();
+  panel.CrosspromoType = content.promo.CrosspromoType;
+  panel.PlayStoreHost = content.store.android;
+  panel._renderTexture = std::make_shared<RenderTexture>(kVideoWidth, kVideoHeight);
+
+  // The player stays outside the container, so it keeps running while the frame is hidden.
+  auto& playerObject = engine.CreateObject("CrosspromoVideoPlayer", &object);
+  playerObject.AddComponent<VideoPlayer>();
+  panel._videoPlayerObject = &playerObject;
+
+  auto& container = engine.CreateObject("CrosspromoContainer", &object);
+  container.AddComponent<LayoutRect>().Fill();
+  container.AddComponent<Image>().color = kCardColor;
+  panel._containerButton = &container.AddComponent<Button>();
+  panel._container = &container;
+
+  auto& video = engine.CreateObject("CrosspromoVideo", &container);
+  Lay(video, {0.5f, 1}, {0.5f, 1}, {0, -10}, {500, 281});
+  auto& raw = video.AddComponent<RawImage>();
+  raw.blocksPointer = false;
+  panel._videoContent = &raw;
+
+  auto& title = engine.CreateObject("CrosspromoTitle", &container);
+  Lay(title, {0.5f, 0}, {0.5f, 0}, {0, 80}, {500, 56});
+  panel._gameName = &AddText(title, "", 34, TextAlignment::Center, kLightText);
+
+  auto& play = engine.CreateObject("CrosspromoPlayButton", &container);
+  Lay(play, {0.5f, 0}, {0.5f, 0}, {0, 12}, {260, 64});
+  panel._playButton = &AddLabelledButton(engine, play, "Install", 32);
+  return panel;
+}
+
+// A strip along the bottom of the home screen: the banner picture and an install button.
+FHNativeBanner& BuildNativeBanner(Engine& engine, const Content& content, SceneObject& home) {
+  auto& object = engine.CreateObject("FHNativeBanner", &home);
+  Lay(object, {0.5f, 0}, {0.5f, 0}, {0, 20}, {1040, 210});
+  auto& banner = object.AddComponent<FHNativeBanner>();
+  banner.PlayStoreHost = content.store.android;
+
+  auto& container = engine.CreateObject("NativeBannerContainer", &object);
+  container.AddComponent<LayoutRect>().Fill();
+  container.AddComponent<Image>().color = kCardColor;
+  banner._containerButton = &container.AddComponent<Button>();
+  banner._container = &container;
+
+  auto& picture = engine.CreateObject("NativeBannerPicture", &container);
+  Lay(picture, {0, 0.5f}, {0, 0.5f}, {10, 0}, {570, 190});
+  auto& raw = picture.AddComponent<RawImage>();
+  raw.blocksPointer = false;
+  banner._bannerContent = &raw;
+
+  auto& title = engine.CreateObject("NativeBannerTitle", &container);
+  Lay(title, {0, 0.5f}, {0, 0.5f}, {600, 40}, {240, 60});
+  banner._gameName = &AddText(title, "", 30, TextAlignment::Left, kLightText);
+
+  auto& play = engine.CreateObject("NativeBannerPlayButton", &container);
+  Lay(play, {1, 0.5f}, {1, 0.5f}, {-20, 0}, {180, 90});
+  banner._playButton = &AddLabelledButton(engine, play, "Install", 32);
+  return banner;
+}
+
+// One list entry: icon, name, description, downloads and an install button; the whole row is a button too.
+SceneObject& BuildEntryTemplate(Engine& engine) {
+  auto& entry = engine.CreateTemplate("FHBannerDetails");
+  Lay(entry, {0.5f, 1}, {0.5f, 1}, {0, -140}, {920, 240});
+  entry.AddComponent<Image>().color = kCardColor;
+  auto& details = entry.AddComponent<FHBannerDetails>();
+  details.BannerButton = &entry.AddComponent<Button>();
+
+  auto& icon = engine.CreateObject("EntryIcon", &entry);
+  Lay(icon, {0, 0.5f}, {0, 0.5f}, {20, 0}, {200, 200});
+  auto& raw = icon.AddComponent<RawImage>();
+  raw.blocksPointer = false;
+  details.image = &raw;
+
+  auto& name = engine.CreateObject("EntryName", &entry);
+  Lay(name, {0, 1}, {0, 1}, {240, -12}, {450, 56});
+  details.gameNameText = &AddText(name, "", 36, TextAlignment::Left, kLightText);
+  details.gameNameText->bold = true;
+
+  auto& description = engine.CreateObject("EntryDescription", &entry);
+  Lay(description, {0, 1}, {0, 1}, {240, -72}, {450, 110});
+  details.gameDescriptionText = &AddText(description, "", 26, TextAlignment::TopLeft, kLightText);
+
+  auto& downloads = engine.CreateObject("EntryDownloads", &entry);
+  Lay(downloads, {0, 0}, {0, 0}, {240, 12}, {300, 40});
+  details.gameDownloadsText = &AddText(downloads, "", 26, TextAlignment::Left, kLightText);
+
+  auto& play = engine.CreateObject("EntryPlayButton", &entry);
+  Lay(play, {1, 0.5f}, {1, 0.5f}, {-20, 0}, {190, 90});
+  details.PlayButton = &AddLabelledButton(engine, play, "Install", 32);
+  return entry;
+}
+
+// The more-apps list: a panel over the home screen, hidden until a button shows it.
+FHBannerCollection& BuildMoreAppsList(Engine& engine, const Content& content, SceneObject& home) {
+  auto& object = engine.CreateObject("FHBannerCollection", &home);
+  object.AddComponent<LayoutRect>().Fill();
+  auto& list = object.AddComponent<FHBannerCollection>();
+  list.MaxBannerLoad = content.promo.MaxBannerLoad;
+  list.PlayStoreHost = content.store.android;
+  list.EntryStep = 250;
+
+  // A sibling of the other home screen objects, so that showing it brings it in front of them.
+  auto& panel = engine.CreateObject("MoreAppsList", &home);
+  Lay(panel, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 120}, {960, 1420});
+  panel.AddComponent<Image>().color = kPanelColor;
+  panel.AddComponent<FHBringtoFront>();
+  list.BannerParent = &panel;
+
+  // Position 0 of the container survives every rebuild.
+  auto& header = engine.CreateObject("MoreAppsHeader", &panel);
+  Lay(header, {0.5f, 1}, {0.5f, 1}, {0, 0}, {960, 120});
+  auto& title = engine.CreateObject("MoreAppsTitle", &header);
+  Lay(title, {0, 0.5f}, {0, 0.5f}, {30, 0}, {600, 90});
+  AddText(title, "More Apps", 48, TextAlignment::Left, kLightText).bold = true;
+  auto& close = engine.CreateObject("CloseMoreApps", &header);
+  Lay(close, {1, 0.5f}, {1, 0.5f}, {-20, 0}, {180, 80});
+  Ref<SceneObject> panelRef(&panel);
+  AddLabelledButton(engine, close, "Close", 32).AddListener([panelRef] {
+    if (panelRef) panelRef->SetActive(false);
+  });
+
+  list.BannerTemplate = &BuildEntryTemplate(engine);
+  return list;
+}
+
+void RegisterOperations(Engine& engine, FHCrosspromo& panel, FHNativeBanner& banner, FHBannerCollection& list) {
+  OperationTable& ops = engine.operations();
+  // The manager of the first scene stays; later scenes' controls reach it through Instance.
+  ops.Add("FernHollowSdkManager.Rate", [] {
+    if (auto* m = FernHollowSdkManager::Instance.get()) m->Rate();
+  });
+  ops.Add("FernHollowSdkManager.Share", [] {
+    if (auto* m = FernHollowSdkManager::Instance.get()) m->Share();
+  });
+  ops.Add("FernHollowSdkManager.OnClickPrivacyButton", [] {
+    if (auto* m = FernHollowSdkManager::Instance.get()) m->OnClickPrivacyButton();
+  });
+
+  Ref<FHCrosspromo> panelRef(&panel);
+  ops.Add("FHCrosspromo.Play", [panelRef] {
+    if (panelRef) panelRef->Play();
+  });
+  ops.Add("FHCrosspromo.OnClickEvent", [panelRef] {
+    if (panelRef) panelRef->OnClickEvent();
+  });
+
+  Ref<FHNativeBanner> bannerRef(&banner);
+  ops.Add("FHNativeBanner.OnClickEvent", [bannerRef] {
+    if (bannerRef) bannerRef->OnClickEvent();
+  });
+
+  Ref<FHBannerCollection> listRef(&list);
+  ops.Add("FHBannerCollection.ShowMoreApps", [listRef] {
+    if (listRef) listRef->ShowMoreApps();
+  });
+  ops.Add("FHBannerCollection.TurnOffMoreApps", [listRef] {
+    if (listRef) listRef->TurnOffMoreApps();
+  });
+  ops.Add("FHBannerCollection.StartPanel", [listRef] {
+    if (listRef) listRef->StartPanel();
+  });
+  ops.Add("FHBannerCollection.closePanel", [listRef] {
+    if (listRef) listRef->closePanel();
+  });
+  ops.AddWithInt("FHBannerCollection.OnClickEvent", [listRef](int index) {
+    if (listRef) listRef->OnClickEvent(index);
+  });
+}
+
+}  // namespace
+
+void BuildPromoObjects(Engine& engine, const Content& content, const AppSceneAnchors& anchors) {
+  assert(anchors.homeScreen && "the promotion views go on the home screen");
+  BuildManager(engine, content);
+  SceneObject& home = *anchors.homeScreen;
+  FHBannerCollection& list = BuildMoreAppsList(engine, content, home);
+  FHCrosspromo& panel = BuildVideoPanel(engine, content, home);
+  FHNativeBanner& banner = BuildNativeBanner(engine, content, home);
+  RegisterOperations(engine, panel, banner, list);
+
+  auto& show = engine.CreateObject("ShowMoreApps", &home);
+  Lay(show, {0, 0}, {0, 0}, {20, 250}, {300, 100});
+  BindToOperation(engine, AddLabelledButton(engine, show, "More Apps", 36), "FHBannerCollection.ShowMoreApps");
+
+  auto& browse = engine.CreateObject("TurnOffMoreApps", &home);
+  Lay(browse, {0, 0}, {0, 0}, {20, 370}, {300, 100});
+  BindToOperation(engine, AddLabelledButton(engine, browse, "All Apps", 36), "FHBannerCollection.TurnOffMoreApps");
+}
 
 }  // namespace kribble

@@ -1,0 +1,123 @@
+// The manager's media cache routines: every entry's video, banner or icon found in the data directory
+// or downloaded to it, and flagged on the manager's own entry objects.
+#include <cstdint>
+
+#include "engine/core/engine.hpp"
+#include "engine/storage/storage.hpp"
+#include "engine/web/web_client.hpp"
+#include "engine/web/web_request.hpp"
+#include "promo/cache_listing.hpp"
+#include "promo/fern_hollow_sdk_manager.hpp"
+
+namespace FernHollowSdk {
+
+namespace {
+
+struct CacheLines {
+  const char* available;
+  const char* downloading;
+  const char* savedPath;
+  const char* downloaded;
+  const char* kindName;
+};
+
+const CacheLines& LinesFor(MediaKind kind) {
+  static const CacheLines video{"video is available ", "video is downloading", " video Path : ", "video is downloaded",
+                                "video"};
+  static const CacheLines banner{"Banner is available ", "Banner is downloading", " Banner Path : ",
+                                 "Banner is downloaded", "banner"};
+  static const CacheLines icon{"Banner is available ", "Banner is downloading", " Banner Path : ",
+                               "Banner is downloaded", "icon"};
+  switch (kind) {
+    case MediaKind::Video: return video;
+    case MediaKind::Banner: return banner;
+    case MediaKind::Icon: return icon;
+  }
+  return video;
+}
+
+bool& FlagOf(FHCrossPromoAsset& entry, MediaKind kind) {
+  switch (kind) {
+    case MediaKind::Video: return entry.isVideoDownloaded;
+    case MediaKind::Banner: return entry.isBannerDownloaded;
+    case MediaKind::Icon: return entry.isIconDownloaded;
+  }
+  return entry.isVideoDownloaded;
+}
+
+// A name from the service as a log can show it: control bytes as \xNN.
+std::string Printable(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == 0x7F) {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+Routine FernHollowSdkManager::DownloadMedia(MediaKind kind) {
+  const CacheLines& lines = LinesFor(kind);
+  kribble::Log& log = engine().log();
+  const std::string directory = engine().Get<kribble::Storage>().dataDirectory();
+  // Shared by the three routines: a listed file stays cached, so the listing never goes stale.
+  if (!cacheListing_) cacheListing_ = std::make_shared<CacheListing>(directory);
+  const std::shared_ptr<const CacheListing> listing = cacheListing_;
+
+  for (int32_t i = 0; i < static_cast<int32_t>(crossPromoAssetsRoot.data.size()); ++i) {
+    // Held across the download, so the entry outlives any change of the list meanwhile.
+    std::shared_ptr<FHCrossPromoAsset> entry = crossPromoAssetsRoot.data[static_cast<size_t>(i)];
+    const std::string fileName = CacheFileName(*entry, kind);
+    if (auto problem = CacheFileNameProblem(fileName)) {
+      log.Warning(std::string("refused the ") + lines.kindName + " file name \"" + Printable(fileName) +
+                  "\" of entry " + std::to_string(i) + " (" + Printable(entry->appname.value_or("")) +
+                  "): " + *problem);
+      continue;
+    }
+    const std::string path = directory + "/" + fileName;
+    if (listing->Exists(fileName)) {
+      log.Info(lines.available + path);
+      FlagOf(*entry, kind) = true;
+      continue;
+    }
+
+    const std::string& address = MediaAddress(*entry, kind);
+    log.Info(kind == MediaKind::Video ? lines.downloading + address : std::string(lines.downloading));
+    if (address.empty()) {
+      log.Info(std::string("no ") + lines.kindName + " address for entry " + std::to_string(i));
+      log.Info(lines.downloaded);
+      continue;
+    }
+    auto request = kribble::WebRequest::Get(engine().Get<kribble::WebClient>(), address);
+    request->Send();
+    // The wait holds a plain pointer: g++ 12 can destroy a co_await operand's captures twice.
+    kribble::WebRequest* sent = request.get();
+    co_await kribble::WaitUntil([sent] { return sent->isDone(); });
+    if (request->error()) {
+      log.Info(*request->error());
+      log.Info(lines.downloaded);
+      continue;
+    }
+    // Atomic, so a launch that dies here leaves no partial file to be taken for cached later.
+    kribble::Status written = kribble::Storage::WriteAll(path, request->body());
+    request.reset();
+    if (!written) {
+      log.Error(written.error());
+      co_return;
+    }
+    if (kind == MediaKind::Video) co_await kribble::WaitSeconds(1.0f);
+    FlagOf(*entry, kind) = true;
+    log.Info(lines.savedPath + path);
+    log.Info(lines.downloaded);
+  }
+}
+
+}  // namespace FernHollowSdk

@@ -1,0 +1,57 @@
+// FHBannerCollection: the more-apps list: up to MaxBannerLoad catalogue entries with cached icons,
+// each opening the promoted app's store page.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/component.hpp"
+#include "engine/core/object.hpp"
+#include "engine/core/scene_object.hpp"
+#include "engine/gfx/texture.hpp"
+#include "promo/fh_cross_promo_asset.hpp"
+
+namespace FernHollowSdk {
+
+class FHBannerCollection final : public kribble::ComponentOf<FHBannerCollection> {
+ public:
+  static constexpr const char* kTypeName = "FHBannerCollection";
+
+  int MaxBannerLoad = 5;
+  // Every entry with a cached icon, in catalogue order, as the last rebuild found them; the position
+  // is the entry's click index.
+  std::vector<std::shared_ptr<FHCrossPromoAsset>> _currentCrossPromoAsset;
+  // A template object carrying an FHBannerDetails.
+  kribble::Ref<kribble::SceneObject> BannerTemplate;
+  // The container of the entries; its first child stays.
+  kribble::Ref<kribble::SceneObject> BannerParent;
+  bool isDataLaoded = false;
+  // The list's layout: each entry sits this many canvas units below the one before it.
+  float EntryStep = 0;
+  // Scheme and host of the Android store.
+  std::string PlayStoreHost;
+  std::string PlayStoreUrl() const;
+
+  // Rebuilds the list (hidden); the handler of the data-arrived event.
+  void BannerColectionDataAarrived();
+  void ShowMoreApps();
+  // Shows the list, whether or not it holds entries.
+  void TurnOffMoreApps();
+  void OnClickEvent(int index);
+  // The file decoded into a new texture; null when it cannot be read.
+  std::shared_ptr<kribble::Texture> GetTexture(const std::string& path);
+  void StartPanel() {}
+  void closePanel() {}
+
+  void RemapRefs(const kribble::RefRemap& remap) override {
+    BannerTemplate.Remap(remap);
+    BannerParent.Remap(remap);
+  }
+
+ protected:
+  void OnEnable() override;
+  void OnDisable() override;
+};
+
+}  // namespace FernHollowSdk

@@ -1,0 +1,166 @@
+#include "promo/fh_crosspromo.hpp"
+
+#include "engine/core/engine.hpp"
+#include "engine/storage/storage.hpp"
+#include "promo/cache_file_name.hpp"
+#include "promo/fern_hollow_sdk_manager.hpp"
+#include "promo/open_url.hpp"
+#include "promo/pick_candidate.hpp"
+#include "promo/store_link.hpp"
+
+namespace FernHollowSdk {
+
+std::string FHCrosspromo::PlayStoreUrl() const { return PlayStoreUrlPattern(PlayStoreHost); }
+
+void FHCrosspromo::OnEnable() {
+  if (_container) _container->SetActive(false);
+  if (_videoContent) _videoContent->object().SetActive(false);
+  FernHollowSdkManager::OnDataArrive.Subscribe(this, &FHCrosspromo::CrossPromoDataAarrived);
+  engine().log().Error("on enable called");
+  FernHollowSdkManager* manager = FernHollowSdkManager::Instance.get();
+  if (!manager || !manager->isCrossPromoDataArrived) return;
+  SelectAndSetUp();
+}
+
+void FHCrosspromo::OnDisable() {
+  FernHollowSdkManager::OnDataArrive.Unsubscribe(this, &FHCrosspromo::CrossPromoDataAarrived);
+}
+
+void FHCrosspromo::OnDestroy() {
+  if (_containerButton) _containerButton->RemoveAllListeners();
+  if (_playButton) _playButton->RemoveAllListeners();
+  UnsubscribePlayer();
+}
+
+void FHCrosspromo::CrossPromoDataAarrived() { SelectAndSetUp(); }
+
+void FHCrosspromo::SelectAndSetUp() {
+  const int index = GiveMeCrossPromoVideoIndex();
+  if (index == -1) {
+    engine().log().Info("No video Prepared");
+    return;
+  }
+  _currentCrossPromoAsset = FernHollowSdkManager::Instance->crossPromoAssetsRoot.data[static_cast<size_t>(index)];
+  SetUpCrosspromo();
+}
+
+int FHCrosspromo::GiveMeCrossPromoVideoIndex() {
+  FernHollowSdkManager* manager = FernHollowSdkManager::Instance.get();
+  if (!manager) return -1;
+  const auto& data = manager->crossPromoAssetsRoot.data;
+  std::vector<int> candidates;
+  for (size_t i = 0; i < data.size(); ++i) {
+    const FHCrossPromoAsset& entry = *data[i];
+    if (entry.isVideoDownloaded && entry.appvideotype.value_or("") == CrosspromoType) {
+      candidates.push_back(static_cast<int>(i));
+    }
+  }
+  const int index = PickCandidate(candidates, CurrentVideoIndex, engine().random());
+  if (index != -1) CurrentVideoIndex = index;
+  return index;
+}
+
+void FHCrosspromo::SetUpCrosspromo() {
+  engine().log().Error("SetUpCrosspromo");
+  if (_containerButton && wiring_.containerButton != _containerButton.get()) {
+    _containerButton->AddListener([self = kribble::Ref<FHCrosspromo>(this)] {
+      if (self) self->OnClickEvent();
+    });
+    wiring_.containerButton = _containerButton;
+  }
+  if (_playButton && wiring_.playButton != _playButton.get()) {
+    _playButton->AddListener([self = kribble::Ref<FHCrosspromo>(this)] {
+      if (self) self->OnClickEvent();
+    });
+    wiring_.playButton = _playButton;
+  }
+  _videoPlayer = _videoPlayerObject ? _videoPlayerObject->GetComponent<kribble::VideoPlayer>() : nullptr;
+  if (_videoContent) _videoContent->texture = _renderTexture;
+  if (_videoPlayer) {
+    _videoPlayer->targetTexture = _renderTexture;
+    if (wiring_.player != _videoPlayer.get()) {
+      UnsubscribePlayer();
+      kribble::Ref<FHCrosspromo> self(this);
+      wiring_.errorId = _videoPlayer->AddErrorReceived([self](kribble::VideoPlayer& source, const std::string& message) {
+        if (self) self->OnErrorReceived(source, message);
+      });
+      wiring_.preparedId = _videoPlayer->AddPrepareCompleted([self](kribble::VideoPlayer& source) {
+        if (self) self->OnVideoPrepared(source);
+      });
+      wiring_.player = _videoPlayer;
+    }
+  }
+  if (_renderTexture) _renderTexture->Create();
+  LoadVideo();
+}
+
+void FHCrosspromo::UnsubscribePlayer() {
+  if (kribble::VideoPlayer* player = wiring_.player.get()) {
+    player->RemoveErrorReceived(wiring_.errorId);
+    player->RemovePrepareCompleted(wiring_.preparedId);
+  }
+  wiring_.player = nullptr;
+}
+
+void FHCrosspromo::LoadVideo() {
+  const std::string path = CachePath(engine().Get<kribble::Storage>().dataDirectory(), *_currentCrossPromoAsset,
+                                     MediaKind::Video);
+  engine().log().Info("Load video" + path);
+  if (_videoPlayer) _videoPlayer->SetUrl(path);
+  if (_gameName) _gameName->SetText(_currentCrossPromoAsset->appname.value_or(""));
+  if (_container) _container->SetActive(true);
+  if (_videoPlayer) _videoPlayer->Prepare();
+}
+
+void FHCrosspromo::OnVideoPrepared(kribble::VideoPlayer& source) {
+  engine().log().Error("Video Prepared");
+  CleanTexture();
+  source.Play();
+  if (_videoContent) _videoContent->object().SetActive(true);
+}
+
+void FHCrosspromo::OnErrorReceived(kribble::VideoPlayer&, const std::string&) {
+  // The retry waits for the panel; it cannot run on a panel that is not in the scene.
+  if (object().activeInHierarchy()) StartRoutine(PlayNextVideo());
+  engine().log().Error("Error recieved ");
+}
+
+void FHCrosspromo::CleanTexture() {
+  if (!_renderTexture) return;
+  _renderTexture->Release();
+  _renderTexture->DiscardContents();
+}
+
+void FHCrosspromo::Play() {
+  kribble::VideoPlayer* player = _videoPlayer.get();
+  if (player && !player->url().empty() && !player->isPlaying() && !player->isPrepared()) player->Prepare();
+}
+
+void FHCrosspromo::OnClickEvent() {
+  if (!_currentCrossPromoAsset) return;
+  const std::string url =
+      FormatLink(PlayStoreUrl(), PercentEncodeQueryValue(_currentCrossPromoAsset->appstoreid.value_or("")));
+  OpenUrlWithSystem(engine(), url);
+}
+
+kribble::Routine FHCrosspromo::PlayNextVideo() {
+  while (!DidLoad) co_await kribble::NextFrame{};
+  while (!isActiveAndEnabled()) co_await kribble::NextFrame{};
+  kribble::Routine next = LoadNextVideo();
+  co_await next;
+  if (isActiveAndEnabled()) Play();
+}
+
+kribble::Routine FHCrosspromo::LoadNextVideo() { co_await kribble::NextFrame{}; }
+
+void FHCrosspromo::RemapRefs(const kribble::RefRemap& remap) {
+  _videoPlayer.Remap(remap);
+  _videoPlayerObject.Remap(remap);
+  _gameName.Remap(remap);
+  _containerButton.Remap(remap);
+  _videoContent.Remap(remap);
+  _container.Remap(remap);
+  _playButton.Remap(remap);
+}
+
+}  // namespace FernHollowSdk

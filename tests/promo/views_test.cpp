@@ -1,0 +1,305 @@
+// The three promotion views in the scene the app builds: what they select, show and open, and that
+// each button carries its handler once however often a view is set up.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "engine/ui/button.hpp"
+#include "engine/ui/raw_image.hpp"
+#include "engine/ui/text.hpp"
+#include "promo/fh_banner_collection.hpp"
+#include "promo/fh_banner_details.hpp"
+#include "promo/fh_crosspromo.hpp"
+#include "promo/fh_native_banner.hpp"
+#include "tests/promo/promo_scene.hpp"
+
+namespace {
+
+using namespace FernHollowSdk;
+using kribble::testing::CacheAsset;
+using kribble::testing::CatalogueEntry;
+using kribble::testing::Find;
+using kribble::testing::PromoWorld;
+using Lines = std::vector<std::string>;
+
+kribble::SceneObject& Object(PromoWorld& world, const char* name) {
+  auto found = world.engine().FindObject(name);
+  EXPECT_TRUE(found.ok()) << name;
+  return **found;
+}
+
+bool Active(PromoWorld& world, const char* name) { return Object(world, name).activeInHierarchy(); }
+
+void Click(PromoWorld& world, const char* name) { Object(world, name).GetComponent<kribble::Button>()->Click(); }
+
+FernHollowSdkManager& Manager() { return *FernHollowSdkManager::Instance; }
+
+std::string StoreLink(const std::string& id) {
+  return std::string(PromoWorld::kStoreHost) + "/store/apps/details?id=" + id;
+}
+
+// Turns a view off and on again: a new selection each time.
+void Reenable(kribble::Behaviour& view) {
+  view.SetEnabled(false);
+  view.SetEnabled(true);
+}
+
+TEST(FHCrosspromo, ShowsOnlyCachedVideosOfItsTypeAndAlternatesBetweenThem) {
+  PromoWorld world;
+  world.ServeCatalogue({{.appname = "A", .appvideotype = "1"},
+                        {.appname = "B", .appvideotype = "2"},
+                        {.appname = "C", .appvideotype = "1"},
+                        {.appname = "D", .appvideotype = "1"}});
+  for (const char* app : {"A", "B", "C"}) CacheAsset(world, "moss_racer.mp4", std::string(app) + "promo.mp4");
+  // D's file is on disk but only after the cache has passed it, so D stays unflagged.
+  auto content = PromoContent(world);
+  content.promo.isNativeBannerOn = content.promo.isNativeBannerCollectionOn = false;
+  world.SetMedium("Dpromo.mp4", "not a video");
+  kribble::testing::BuildPromoScene(world, content);
+  ASSERT_TRUE(world.RunUntilReplyHandled());
+  auto* panel = Find<FHCrosspromo>(world, "FHCrosspromo");
+  ASSERT_NE(panel, nullptr);
+
+  Manager().crossPromoAssetsRoot.data[3]->isVideoDownloaded = false;
+  std::vector<int> shown;
+  for (int i = 0; i < 12; ++i) shown.push_back(panel->GiveMeCrossPromoVideoIndex());
+  for (size_t i = 0; i < shown.size(); ++i) {
+    EXPECT_TRUE(shown[i] == 0 || shown[i] == 2) << "type 1, cached: A or C, got " << shown[i];
+    if (i) {
+      EXPECT_NE(shown[i], shown[i - 1]) << "two candidates alternate";
+    }
+  }
+
+  // With one candidate left, the selection returns it again instead of looping.
+  Manager().crossPromoAssetsRoot.data[0]->isVideoDownloaded = false;
+  EXPECT_EQ(panel->GiveMeCrossPromoVideoIndex(), 2);
+  EXPECT_EQ(panel->GiveMeCrossPromoVideoIndex(), 2);
+  Manager().crossPromoAssetsRoot.data[2]->isVideoDownloaded = false;
+  EXPECT_EQ(panel->GiveMeCrossPromoVideoIndex(), -1);
+  EXPECT_EQ(panel->CurrentVideoIndex, 2) << "no candidate leaves the last choice";
+}
+
+TEST(FHCrosspromo, EnabledBeforeTheCatalogueItWaitsThenLoadsPlaysAndOpensTheStoreOncePerClick) {
+  PromoWorld world;
+  world.ServeCatalogue({{.appname = "Moss Racer", .appstoreid = "com.fh.moss racer&x=1"}});
+  CacheAsset(world, "moss_racer.mp4", "Moss Racerpromo.mp4");
+  auto content = PromoContent(world);
+  kribble::testing::BuildPromoScene(world, content);
+  EXPECT_TRUE(world.te().log().Contains("on enable called"));
+  EXPECT_FALSE(world.te().log().Contains("SetUpCrosspromo"));
+  EXPECT_FALSE(Active(world, "CrosspromoContainer"));
+
+  ASSERT_TRUE(world.RunUntilReplyHandled());
+  const std::string path = world.dataDir() + "/Moss Racerpromo.mp4";
+  EXPECT_TRUE(world.te().log().Contains("SetUpCrosspromo"));
+  EXPECT_TRUE(world.te().log().Contains("Load video" + path));
+  EXPECT_TRUE(Active(world, "CrosspromoContainer")) << "loading: the frame shows with the name";
+  EXPECT_FALSE(Active(world, "CrosspromoVideo"));
+  EXPECT_EQ(Object(world, "CrosspromoTitle").GetComponent<kribble::Text>()->text(), "Moss Racer");
+
+  ASSERT_TRUE(world.RunUntilLogged("Video Prepared"));
+  auto* panel = Find<FHCrosspromo>(world, "FHCrosspromo");
+  EXPECT_TRUE(Active(world, "CrosspromoVideo"));
+  ASSERT_TRUE(panel->_videoPlayer);
+  EXPECT_TRUE(panel->_videoPlayer->isPlaying());
+  EXPECT_EQ(Object(world, "CrosspromoVideo").GetComponent<kribble::RawImage>()->texture, panel->_renderTexture);
+
+  // A second set-up: the buttons and the player still carry one handler each.
+  Reenable(*panel);
+  ASSERT_TRUE(world.te().RunUntil([&] { return panel->_videoPlayer->isPlaying(); }));
+  EXPECT_EQ(panel->_videoPlayer->prepareCompletedCount(), 1u);
+  EXPECT_EQ(panel->_videoPlayer->errorReceivedCount(), 1u);
+  Click(world, "CrosspromoContainer");
+  Click(world, "CrosspromoPlayButton");
+  EXPECT_EQ(world.openedUrls(), (Lines{StoreLink("com.fh.moss%20racer%26x%3D1"), StoreLink("com.fh.moss%20racer%26x%3D1")}));
+}
+
+TEST(FHCrosspromo, AFileThatDoesNotPlayLeavesThePanelLoading) {
+  PromoWorld world;
+  world.ServeCatalogue({{.appname = "Broken"}});
+  world.Cache("Brokenpromo.mp4", "these bytes are no video");
+  auto content = PromoContent(world);
+  kribble::testing::BuildPromoScene(world, content);
+  ASSERT_TRUE(world.RunUntilReplyHandled());
+  ASSERT_TRUE(world.RunUntilLogged("Error recieved "));
+  world.te().Frames(5);
+  EXPECT_TRUE(Active(world, "CrosspromoContainer"));
+  EXPECT_FALSE(Active(world, "CrosspromoVideo"));
+  EXPECT_FALSE(world.te().log().Contains("Video Prepared"));
+}
+
+TEST(FHNativeBanner, ShowsADecodedCachedBannerAlternatingAndOpensOnePagePerClick) {
+  PromoWorld world;
+  world.ServeCatalogue({{.appname = "A", .appstoreid = "com.a"},
+                        {.appname = "B", .appstoreid = "com.b"},
+                        {.appname = "C", .appstoreid = "com.c"}});
+  CacheAsset(world, "cloud_farm_banner.jpg", "Awide.jpg");
+  CacheAsset(world, "tiny_forge_banner.jpg", "Cwide.jpg");
+  CacheAsset(world, "tiny_forge_icon.jpg", "Bicon.jpg");  // B has an icon, no banner
+  world.Cache("Bpromo.mp4");
+  auto content = PromoContent(world);
+  kribble::testing::BuildPromoScene(world, content);
+  EXPECT_FALSE(Active(world, "NativeBannerContainer"));
+  ASSERT_TRUE(world.RunUntilReplyHandled());
+
+  auto* banner = Find<FHNativeBanner>(world, "FHNativeBanner");
+  ASSERT_NE(banner, nullptr);
+  // At the event only A is flagged: C follows once B's banner download has failed.
+  const int first = banner->CurrentBannerIndex;
+  ASSERT_EQ(first, 0);
+  const std::string path = world.dataDir() + "/Awide.jpg";
+  Lines lines = world.LogFrom("SetUpNativeBanner");
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[1], path) << "the bare path, before decoding";
+  EXPECT_TRUE(Active(world, "NativeBannerContainer"));
+  EXPECT_TRUE(Active(world, "NativeBannerPicture"));
+  auto texture = Object(world, "NativeBannerPicture").GetComponent<kribble::RawImage>()->texture;
+  ASSERT_NE(texture, nullptr);
+  EXPECT_EQ(texture->width(), 600);
+  EXPECT_EQ(texture->height(), 200);
+  EXPECT_EQ(texture->wrap(), kribble::WrapMode::Repeat);
+  EXPECT_EQ(texture->filter(), kribble::FilterMode::Bilinear);
+
+  ASSERT_TRUE(world.te().RunUntil([] { return Manager().crossPromoAssetsRoot.data[2]->isBannerDownloaded; }));
+  std::vector<int> shown{first};
+  for (int i = 0; i < 6; ++i) {
+    Reenable(*banner);
+    shown.push_back(banner->CurrentBannerIndex);
+    EXPECT_NE(shown.back(), shown[shown.size() - 2]);
+    EXPECT_NE(shown.back(), 1) << "B has no cached banner";
+  }
+  Click(world, "NativeBannerContainer");
+  Click(world, "NativeBannerPlayButton");
+  const std::string id = shown.back() == 0 ? "com.a" : "com.c";
+  EXPECT_EQ(world.openedUrls(), (Lines{StoreLink(id), StoreLink(id)}));
+}
+
+TEST(FHNativeBanner, NoCachedBannerKeepsItHidden) {
+  PromoWorld world;
+  world.ServeCatalogue({{.appname = "A"}});
+  auto content = PromoContent(world);
+  content.promo.isNativeBannerOn = false;
+  world.Cache("Awide.jpg");
+  kribble::testing::BuildPromoScene(world, content);
+  ASSERT_TRUE(world.RunUntilReplyHandled());
+  EXPECT_TRUE(world.te().log().Contains("No Banner Prepared"));
+  EXPECT_FALSE(Active(world, "NativeBannerContainer"));
+}
+
+class MoreAppsList : public ::testing::Test {
+ protected:
+  void Start(int cachedIcons, int uncachedBetween = 0) {
+    std::vector<CatalogueEntry> entries;
+    for (int i = 0; i < cachedIcons + uncachedBetween; ++i) {
+      const std::string name = "App" + std::to_string(i);
+      entries.push_back({.appname = name, .appstoreid = "com.app" + std::to_string(i),
+                         .appdescription = "About " + name, .appdownloads = std::to_string(i) + "K+"});
+      // Every other entry up to uncachedBetween has no icon on the device.
+      const bool cached = i >= 2 * uncachedBetween || i % 2 == 0;
+      if (cached) CacheAsset(world, "pebble_miner_icon.jpg", name + "icon.jpg");
+    }
+    world.ServeCatalogue(entries);
+    auto content = kribble::testing::PromoContent(world);
+    content.promo.isCrossPromoOn = content.promo.isNativeBannerOn = false;
+    kribble::testing::BuildPromoScene(world, content);
+    list = Find<FHBannerCollection>(world, "FHBannerCollection");
+    ASSERT_NE(list, nullptr);
+  }
+
+  std::vector<kribble::SceneObject*> Entries() {
+    std::vector<kribble::SceneObject*> out;
+    kribble::SceneObject& parent = Object(world, "MoreAppsList");
+    for (size_t i = 1; i < parent.childCount(); ++i) {
+      if (!parent.child(i).isDestroyed()) out.push_back(&parent.child(i));
+    }
+    return out;
+  }
+
+  PromoWorld world;
+  FHBannerCollection* list = nullptr;
+};
+
+TEST_F(MoreAppsList, BuildsAtMostMaxBannerLoadEntriesInCatalogueOrder) {
+  Start(7);
+  list->ShowMoreApps();
+  EXPECT_FALSE(Active(world, "MoreAppsList")) << "nothing to show before the catalogue";
+  ASSERT_TRUE(world.RunUntilReplyHandled());
+  EXPECT_TRUE(list->isDataLaoded);
+  EXPECT_EQ(list->_currentCrossPromoAsset.size(), 7u);
+  auto entries = Entries();
+  ASSERT_EQ(entries.size(), 5u);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    auto* details = entries[i]->GetComponent<FHBannerDetails>();
+    ASSERT_NE(details, nullptr);
+    EXPECT_EQ(details->gameNameText->text(), "App" + std::to_string(i));
+    EXPECT_EQ(details->gameDescriptionText->text(), "About App" + std::to_string(i));
+    EXPECT_EQ(details->gameDownloadsText->text(), std::to_string(i) + "K+");
+    ASSERT_NE(details->image->texture, nullptr);
+    EXPECT_EQ(details->image->texture->width(), 256);
+    EXPECT_EQ(details->PlayButton->listenerCount(), 1u);
+    EXPECT_EQ(details->BannerButton->listenerCount(), 1u);
+  }
+  EXPECT_FALSE(Active(world, "MoreAppsList")) << "a rebuild leaves the list hidden";
+}
+
+TEST_F(MoreAppsList, SkipsEntriesWithoutIconsAndClicksOpenTheShownEntry) {
+  Start(3, 2);  // App0 cached, App1 not, App2 cached, App3 not, App4 cached
+  ASSERT_TRUE(world.RunUntilReplyHandled());
+  EXPECT_EQ(Entries().size(), 1u) << "at the event only the leading cached entry is flagged";
+  ASSERT_TRUE(world.te().RunUntil([] { return Manager().crossPromoAssetsRoot.data[4]->isIconDownloaded; }));
+  Reenable(*list);
+  world.te().Frames(1);
+  auto entries = Entries();
+  ASSERT_EQ(entries.size(), 3u);
+  auto* third = entries[2]->GetComponent<FHBannerDetails>();
+  EXPECT_EQ(third->gameNameText->text(), "App4");
+  third->PlayButton->Click();
+  third->BannerButton->Click();
+  EXPECT_EQ(world.openedUrls(), (Lines{StoreLink("com.app4"), StoreLink("com.app4")}));
+}
+
+TEST_F(MoreAppsList, ShowMoreAppsNeedsData_TurnOffMoreAppsShowsAnyway) {
+  Start(0);
+  ASSERT_TRUE(world.RunUntilReplyHandled());
+  EXPECT_FALSE(list->isDataLaoded);
+  Click(world, "ShowMoreApps");
+  EXPECT_FALSE(Active(world, "MoreAppsList"));
+  Click(world, "TurnOffMoreApps");
+  EXPECT_TRUE(Active(world, "MoreAppsList"));
+  kribble::SceneObject& home = Object(world, "HomeScreen");
+  EXPECT_EQ(&home.child(home.childCount() - 1), &Object(world, "MoreAppsList")) << "shown in front";
+}
+
+TEST_F(MoreAppsList, ARebuildKeepsTheFirstChildAndReplacesTheEntries) {
+  Start(2);
+  ASSERT_TRUE(world.RunUntilReplyHandled());
+  Click(world, "ShowMoreApps");
+  EXPECT_TRUE(Active(world, "MoreAppsList"));
+  const auto old = Entries();
+  std::set<kribble::SceneObject*> before(old.begin(), old.end());
+  Reenable(*list);
+  world.te().Frames(1);
+  kribble::SceneObject& parent = Object(world, "MoreAppsList");
+  ASSERT_EQ(parent.childCount(), 3u);
+  EXPECT_EQ(parent.child(0).name(), "MoreAppsHeader");
+  for (auto* e : Entries()) EXPECT_EQ(before.count(e), 0u) << "new entry objects";
+  EXPECT_FALSE(Active(world, "MoreAppsList"));
+}
+
+TEST(FHBringtoFront, MovesItsObjectLastWheneverEnabled) {
+  PromoWorld world;
+  world.ServeCatalogue({});
+  auto content = kribble::testing::PromoContent(world);
+  kribble::testing::BuildPromoScene(world, content);
+  kribble::SceneObject& home = Object(world, "HomeScreen");
+  kribble::SceneObject& list = Object(world, "MoreAppsList");
+  for (int round = 0; round < 2; ++round) {
+    world.engine().CreateObject("Later" + std::to_string(round), &home);
+    list.SetActive(false);
+    EXPECT_NE(&home.child(home.childCount() - 1), &list);
+    list.SetActive(true);
+    EXPECT_EQ(&home.child(home.childCount() - 1), &list);
+  }
+}
+
+}  // namespace
