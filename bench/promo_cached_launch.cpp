@@ -1,6 +1,6 @@
 // A launch whose 10,000 catalogue entries have all their media cached: every flag of the three kinds
 // must be set before the data-arrived event, within 50 ms, and no medium is requested. The engine's
-// file log sink (flushed per line) is attached unless NO_FILE_LOG is set.
+// file log sink is attached unless NO_FILE_LOG is set.
 #include <httplib.h>
 
 #include <atomic>
