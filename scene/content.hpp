@@ -1,7 +1,9 @@
 // Content: what an editor would have set on the app's components, read from one TOML file.
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +12,12 @@
 #include "engine/ui/color.hpp"
 
 namespace kribble {
+
+class Texture;
+
+// What the mode screens take from each mode: six page texts and four pictures.
+constexpr size_t kModeStringsNeeded = 6;
+constexpr size_t kModeSpritesNeeded = 4;
 
 struct ItemContent {
   std::string ItemId;
@@ -24,6 +32,7 @@ struct ModeContent {
   std::vector<std::string> AllModeSprites;  // 4 or more picture paths, resolved against the content file
   bool isDownloaded = false;
   ItemContent ItemData;
+  std::vector<std::shared_ptr<Texture>> pictures;  // AllModeSprites, decoded at load
 };
 
 struct ControllerContent {
@@ -32,6 +41,7 @@ struct ControllerContent {
   int currentSkinIndex = 0;
   std::string resources;  // resources folder, absolute; skins are Skins/0 ... in it
   int skinCount = 0;      // number of Skins/N pictures found from 0 upwards
+  std::vector<std::shared_ptr<Texture>> skins;  // Skins/0 ..., decoded at load
 };
 
 // The twelve fields of SdkDataClass.

@@ -1,0 +1,13 @@
+// ItemFile: part of the item schema; nothing reads it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/file_data.hpp"
+
+struct ItemFile {
+  std::string FileURL;
+  std::string FilePassword;
+  std::vector<FileData> FilesData;
+};

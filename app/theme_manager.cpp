@@ -1,0 +1,19 @@
+#include "app/theme_manager.hpp"
+
+void ThemeManager::ChangeTheme() {
+  for (const ThemeDataQuandle& group : themeDataQuandle) {
+    for (const auto& image : group.allImages) {
+      if (image) image->color = group.MainPanelColor;
+    }
+    for (const auto& text : group.allText) {
+      if (text) text->color = group.textColor;
+    }
+  }
+}
+
+void ThemeManager::RemapRefs(const kribble::RefRemap& remap) {
+  for (ThemeDataQuandle& group : themeDataQuandle) {
+    for (auto& image : group.allImages) image.Remap(remap);
+    for (auto& text : group.allText) text.Remap(remap);
+  }
+}

@@ -1,0 +1,24 @@
+// The operations of the app's components that the scene's buttons and the driver's `call` reach,
+// registered in the engine's table as "Component.Operation".
+#pragma once
+
+#include "engine/core/engine.hpp"
+
+class UIMAnager;
+class ToastManager;
+class ThemeManager;
+class InternetCheckingManager;
+
+namespace kribble {
+
+struct AppComponents {
+  UIMAnager* controller = nullptr;
+  ToastManager* toasts = nullptr;
+  ThemeManager* theme = nullptr;
+  InternetCheckingManager* monitor = nullptr;
+  SceneObject* ratingPanel = nullptr;
+};
+
+void RegisterAppOperations(Engine& engine, const AppComponents& components);
+
+}  // namespace kribble

@@ -1,0 +1,241 @@
+// Reading the content file: the demo content, {demo} addresses, and one clear line for each fault.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+
+#include "app/sha256.hpp"
+#include "engine/gfx/resources.hpp"
+#include "engine/gfx/texture.hpp"
+#include "tests/app/app_harness.hpp"
+
+namespace kribble::testing {
+namespace {
+
+const std::string kAssets = KRIBBLE_SOURCE_DIR "/assets";
+
+// A small valid content file; each bad case changes one piece of it.
+std::string ValidContent() {
+  std::string pictures;
+  for (const char* kind : {"home", "features", "about", "install"})
+    pictures += "\"" + kAssets + "/pictures/forest_friends_" + kind + ".png\", ";
+  return R"(
+[controller]
+loadingTime = 3
+resources = ")" + kAssets + R"(/Resources"
+
+[[modes]]
+ModDataStrings = ["Title", "a", "b", "c", "d", "e"]
+AllModeSprites = [)" + pictures + R"(]
+
+[modes.ItemData]
+ItemId = "mode"
+ItemName = "Mode"
+ItemFilesURL = "{demo}/files/mode.mcaddon"
+ItemExtention = ".mcaddon"
+
+[sdk]
+AndroidAppName = "A"
+iOSAppId = "B"
+AndroidGameId = "1"
+iOSGameId = "2"
+AndroidAppKey = "k"
+iOSAppKey = "k"
+AndroidAdmobAppId = "x"
+iOSAdmobAppId = "y"
+PushAppId = "p"
+PrivacyPolicyUrl = "https://privacy.test/policy"
+AndroidBundleId = "com.test"
+iOSAppBundleId = "123"
+
+[api]
+CrossPromoDataURL = "{demo}/promo/catalogue"
+
+[store]
+android = "http://127.0.0.1:1"
+ios = "http://127.0.0.1:1"
+
+[net]
+INTERNET_TEST_PING_IP = "127.0.0.1"
+
+[push]
+api_url = "{demo}/push/notifications"
+)";
+}
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << "the valid content has no " << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+class ContentTest : public ::testing::Test {
+ protected:
+  std::string Write(const std::string& text, const std::string& name = "content.toml") {
+    const std::string path = dir_.path() + "/" + name;
+    EXPECT_TRUE(Storage::WriteAll(path, text).ok());
+    return path;
+  }
+  Result<Content> Load(const std::string& text) {
+    return LoadContent(Write(text), [] { return std::string("http://127.0.0.1:4321"); });
+  }
+  TempDir dir_;
+};
+
+TEST_F(ContentTest, TheValidFileLoadsAndDemoAddressesPointAtTheDemoServer) {
+  int asked = 0;
+  auto loaded = LoadContent(Write(ValidContent()), [&] {
+    ++asked;
+    return std::string("http://127.0.0.1:4321");
+  });
+  ASSERT_TRUE(loaded.ok()) << loaded.error();
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(loaded->usesDemoServer);
+  EXPECT_EQ(loaded->modes[0].ItemData.ItemFilesURL, "http://127.0.0.1:4321/files/mode.mcaddon");
+  EXPECT_EQ(loaded->CrossPromoDataURL, "http://127.0.0.1:4321/promo/catalogue");
+  EXPECT_EQ(loaded->pushApiUrl, "http://127.0.0.1:4321/push/notifications");
+  EXPECT_EQ(loaded->modes[0].pictures.size(), 4u);
+  EXPECT_EQ(loaded->controller.skinCount, static_cast<int>(loaded->controller.skins.size()));
+  // Defaults where the file says nothing.
+  EXPECT_FLOAT_EQ(loaded->controller.startTime, 0.0f);
+  EXPECT_EQ(loaded->ReloadTime, 40);
+  EXPECT_TRUE(loaded->theme.empty());
+}
+
+TEST_F(ContentTest, AFileWithoutDemoAddressesDoesNotStartTheDemoServer) {
+  std::string text = Replace(ValidContent(), "{demo}/files/mode.mcaddon", "https://files.test/mode.mcaddon");
+  text = Replace(text, "{demo}/promo/catalogue", "https://promo.test/catalogue");
+  text = Replace(text, "{demo}/push/notifications", "https://push.test/notify");
+  auto loaded = LoadContent(Write(text), nullptr);
+  ASSERT_TRUE(loaded.ok()) << loaded.error();
+  EXPECT_FALSE(loaded->usesDemoServer);
+}
+
+TEST_F(ContentTest, EachFaultStopsTheLoadWithOneLineNamingTheFileTheKeyAndTheProblem) {
+  const std::string broken = dir_.path() + "/broken";
+  std::filesystem::create_directories(broken + "/Skins");
+  ASSERT_TRUE(Storage::WriteAll(broken + "/Skins/0.png", std::string_view("not a picture")).ok());
+  const std::string valid = ValidContent();
+  struct Case {
+    std::string text;
+    std::string message;
+  };
+  const Case cases[] = {
+      {Replace(valid, "[[modes]]", "[[nodes]]"), "nodes: unknown key"},
+      {Replace(valid, R"("Title", "a", "b", "c", "d", "e")", R"("Title", "a", "b", "c", "d")"),
+       "modes[0].ModDataStrings: needs at least 6 strings, has 5"},
+      {Replace(valid, "\"" + kAssets + "/pictures/forest_friends_install.png\", ", ""),
+       "modes[0].AllModeSprites: needs at least 4 pictures, has 3"},
+      {Replace(valid, "forest_friends_about.png", "nothing_here.png"), "modes[0].AllModeSprites[2]: the picture "},
+      {Replace(valid, "pictures/forest_friends_home.png", "demo.toml"), "modes[0].AllModeSprites[0]: the picture "},
+      {Replace(valid, R"("Title", "a")", R"("Title", 7)"), "modes[0].ModDataStrings[1]: must be a string, is an integer"},
+      {Replace(valid, "{demo}/files/mode.mcaddon", "ftp://files.test/mode"),
+       "modes[0].ItemData.ItemFilesURL: must be an absolute http or https address"},
+      {Replace(valid, "{demo}/files/mode.mcaddon", "/files/mode.mcaddon"),
+       "modes[0].ItemData.ItemFilesURL: must be an absolute http or https address"},
+      {Replace(valid, "{demo}/files/mode.mcaddon", "http:///nohost"),
+       "modes[0].ItemData.ItemFilesURL: must be an absolute http or https address"},
+      {Replace(valid, R"(ItemId = "mode")", R"(ItemId = "../mode")"), "modes[0].ItemData.ItemId: ItemId and ItemExtention"},
+      {Replace(valid, R"(ItemId = "mode")", R"(ItemId = "")"), "modes[0].ItemData.ItemId: must not be empty"},
+      {Replace(valid, R"(ItemExtention = ".mcaddon")", R"(ItemExtention = "/x")"), "modes[0].ItemData.ItemId: ItemId"},
+      {Replace(valid, R"(ItemExtention = ".mcaddon")", "ItemExtention = \".mcaddon\"\nsha256 = \"abc\""),
+       "modes[0].ItemData.sha256: must be 64 hex digits"},
+      {Replace(valid, "ItemFilesURL", "ItemFileURL"), "modes[0].ItemData.ItemFileURL: unknown key"},
+      {Replace(valid, "[modes.ItemData]", "[modes.Item]"), "modes[0].Item: unknown key"},
+      {valid + "\n[extras]\nx = 1\n", "extras: unknown key"},
+      {Replace(valid, "loadingTime = 3", "loadingTime = 0"), "controller.loadingTime: must be greater than 0"},
+      {Replace(valid, "loadingTime = 3", "loadingTime = \"3\""), "controller.loadingTime: must be a number, is a string"},
+      {Replace(valid, "/Resources\"", "/NoResources\""), "controller.resources: no folder at "},
+      {Replace(valid, kAssets + "/Resources", broken), "controller.resources: the skin "},
+      {Replace(valid, "PushAppId = \"p\"\n", ""), "sdk.PushAppId: missing"},
+      {Replace(valid, "https://privacy.test/policy", "privacy"), "sdk.PrivacyPolicyUrl: must be an absolute http or https"},
+      {Replace(valid, "[api]\nCrossPromoDataURL = \"{demo}/promo/catalogue\"\n", ""), "api: missing"},
+      {Replace(valid, "android = \"http://127.0.0.1:1\"", "android = \"store\""), "store.android: must be an absolute"},
+      {Replace(valid, "INTERNET_TEST_PING_IP = \"127.0.0.1\"", "INTERNET_TEST_PING_IP = \"\""),
+       "net.INTERNET_TEST_PING_IP: must be a host name or address"},
+      {valid + "\n[ads]\nReloadTime = -1\n", "ads.ReloadTime: must not be negative"},
+      {valid + "\n[promo]\nisCrossPromoOn = \"yes\"\n", "promo.isCrossPromoOn: must be true or false, is a string"},
+      {valid + "\n[[theme]]\nMainPanelColor = [0, 0, 0]\ntextColor = [1, 1, 1]\nallImages = [\"Nope\"]\n",
+       "theme[0].allImages[0]: \"Nope\" is not a themable image of the scene"},
+      {valid + "\n[[theme]]\nMainPanelColor = [2, 0, 0]\ntextColor = [1, 1, 1]\n",
+       "theme[0].MainPanelColor[0]: must be from 0 to 1"},
+      {valid + "\n[[theme]]\nMainPanelColor = [0, 0]\ntextColor = [1, 1, 1]\n", "theme[0].MainPanelColor: must be"},
+      {valid + "\n[[theme]]\nMainPanelColor = [0, 0, 0]\n", "theme[0].textColor: missing"},
+      {"[controller\n", ": line 1, column "},
+  };
+  for (const Case& c : cases) {
+    auto loaded = Load(c.text);
+    ASSERT_FALSE(loaded.ok()) << "accepted a file for: " << c.message;
+    const std::string& error = loaded.error();
+    EXPECT_TRUE(error.starts_with(dir_.path() + "/content.toml")) << error;
+    EXPECT_NE(error.find(c.message), std::string::npos) << "expected \"" << c.message << "\" in: " << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+  }
+}
+
+TEST_F(ContentTest, DemoAddressesNeedADemoServerAndAMissingFileIsNamed) {
+  auto withoutServer = LoadContent(Write(ValidContent()), nullptr);
+  ASSERT_FALSE(withoutServer.ok());
+  EXPECT_NE(withoutServer.error().find("modes[0].ItemData.ItemFilesURL: a {demo} address needs the demo server"),
+            std::string::npos)
+      << withoutServer.error();
+  auto missing = LoadContent(dir_.path() + "/absent.toml", nullptr);
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error(), dir_.path() + "/absent.toml: cannot be read: there is no such file");
+}
+
+TEST(DemoContent, HasThreeDistinctModesSixSkinsOfEveryLayoutAndAddonsThatMatchTheirDigests) {
+  const Content& demo = DemoContent();
+  ASSERT_GE(demo.modes.size(), 3u);
+  std::set<std::string> titles, pictures;
+  for (const ModeContent& mode : demo.modes) {
+    titles.insert(mode.ModDataStrings[0]);
+    for (const auto& p : mode.AllModeSprites) pictures.insert(p);
+    ASSERT_TRUE(mode.ItemData.sha256.has_value());
+    const std::string file = kAssets + "/demo/addons/" + mode.ItemData.ItemId + mode.ItemData.ItemExtention;
+    auto bytes = Storage::ReadAll(file);
+    ASSERT_TRUE(bytes.ok()) << file;
+    EXPECT_EQ(Sha256Hex(*bytes), *mode.ItemData.sha256) << file << ": run tools/assetgen.py and update demo.toml";
+    EXPECT_TRUE(mode.ItemData.ItemFilesURL.ends_with("/files/addons/" + mode.ItemData.ItemId + ".mcaddon"));
+  }
+  EXPECT_EQ(titles.size(), demo.modes.size());
+  EXPECT_EQ(pictures.size(), 4 * demo.modes.size());
+
+  ASSERT_GE(demo.controller.skins.size(), 6u);
+  int old = 0, classic = 0, slim = 0;
+  for (const auto& skin : demo.controller.skins) {
+    EXPECT_EQ(skin->width(), 64);
+    if (skin->height() == 32) ++old;
+    if (skin->height() == 64) (skin->GetPixel(50, 44).a == 0 ? slim : classic)++;
+  }
+  EXPECT_GE(old, 1);
+  EXPECT_GE(classic, 1);
+  EXPECT_GE(slim, 1);
+}
+
+TEST(DemoContent, EachAddonIsAnArchiveWithABehaviourAndAResourcePackOfTheirOwnUuids) {
+  std::set<std::string> headers;
+  for (const ModeContent& mode : DemoContent().modes) {
+    auto bytes = Storage::ReadAll(kAssets + "/demo/addons/" + mode.ItemData.ItemId + ".mcaddon");
+    ASSERT_TRUE(bytes.ok());
+    const std::string archive(bytes->begin(), bytes->end());
+    ASSERT_TRUE(archive.starts_with("PK\x03\x04"));
+    const std::string name = mode.ItemData.ItemName;
+    EXPECT_NE(archive.find(name + " BP/manifest.json"), std::string::npos);
+    EXPECT_NE(archive.find(name + " RP/manifest.json"), std::string::npos);
+    // The manifests are stored uncompressed: two documents, each with a header and a module uuid.
+    const std::regex version("\"format_version\": 2,");
+    EXPECT_EQ(std::distance(std::sregex_iterator(archive.begin(), archive.end(), version), std::sregex_iterator()), 2);
+    const std::regex uuid(R"re("uuid": "([0-9a-f-]{36})")re");
+    std::set<std::string> own;
+    for (auto it = std::sregex_iterator(archive.begin(), archive.end(), uuid); it != std::sregex_iterator(); ++it)
+      own.insert((*it)[1]);
+    EXPECT_EQ(own.size(), 4u) << name;
+    headers.insert(own.begin(), own.end());
+  }
+  EXPECT_EQ(headers.size(), 4 * DemoContent().modes.size());
+}
+
+}  // namespace
+}  // namespace kribble::testing
