@@ -1,0 +1,103 @@
+// The kribble executable walks the built-in tour against the demo server: the whole road, headless.
+#include <gtest/gtest.h>
+
+#include <json/json.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct KribbleRun {
+  int exitCode = -1;
+  std::vector<Json::Value> lines;
+};
+
+// Runs kribble with arguments, standard output captured as JSON lines.
+KribbleRun RunKribble(const std::string& arguments) {
+  const char* exe = std::getenv("KRIBBLE_EXE");
+  EXPECT_NE(exe, nullptr) << "KRIBBLE_EXE names the executable under test";
+  KribbleRun run;
+  if (!exe) return run;
+  std::string command = std::string("timeout 120 ") + exe + " " + arguments + " 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return run;
+  std::string output;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+  int status = pclose(pipe);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::istringstream in(output);
+  std::string line;
+  while (std::getline(in, line)) {
+    Json::Value v;
+    std::istringstream one(line);
+    EXPECT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), one, &v, nullptr)) << line;
+    run.lines.push_back(v);
+  }
+  return run;
+}
+
+class Tour : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("kribble-tour-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  std::string Args(const std::string& script) {
+    return "--headless --data-dir " + (dir / "data").string() + " --pictures-dir " + (dir / "pictures").string() +
+           " --script " + script;
+  }
+  fs::path dir;
+};
+
+TEST_F(Tour, WalksTheWholeRoadFromSplashToTheHandOver) {
+  KribbleRun run = RunKribble(Args(std::string(KRIBBLE_SOURCE_DIR) + "/assets/tour.txt"));
+  ASSERT_EQ(run.exitCode, 0);
+  std::vector<std::string> texts;
+  std::string openedFile, galleryFile;
+  std::vector<std::string> getTexts;
+  std::vector<size_t> toastCounts;
+  for (const auto& l : run.lines) {
+    if (l["reply"] == "get" && l["path"].asString().ends_with("ToastParent")) toastCounts.push_back(l["children"].size());
+    if (l["event"] == "log") texts.push_back(l["text"].asString());
+    if (l["event"] == "open-file") openedFile = l["path"].asString();
+    if (l["event"] == "gallery") galleryFile = l["path"].asString();
+    if (l["reply"] == "get" && l.isMember("text")) getTexts.push_back(l["text"].asString());
+    EXPECT_NE(l["reply"], "error") << l.toStyledString();
+  }
+  ASSERT_GE(getTexts.size(), 4u);
+  EXPECT_EQ(getTexts[0], "Loading  50 %");
+  EXPECT_EQ(getTexts[1], "Tap to Continue");
+  EXPECT_NE(getTexts[2], "+0 %") << "the bar moves while the file arrives";
+  EXPECT_EQ(getTexts[3], "play");
+  EXPECT_EQ(openedFile, (dir / "data" / "forest_friends.mcaddon").string());
+  EXPECT_TRUE(fs::is_regular_file(openedFile));
+  EXPECT_EQ(galleryFile, (dir / "pictures" / "3VUvaru" / "Skin.png").string());
+  EXPECT_TRUE(fs::is_regular_file(galleryFile));
+  EXPECT_EQ(toastCounts, (std::vector<size_t>{1, 0})) << "the T key's toast, gone a second later";
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "All Data arrives sucessfully"), texts.end());
+}
+
+TEST_F(Tour, ABadContentFileStopsBeforeTheFirstFrame) {
+  std::ofstream(dir / "bad.toml") << "[controller]\nloadingTime = \"soon\"\n";
+  std::ofstream(dir / "script.txt") << "frames 1\n";
+  KribbleRun run = RunKribble("--content " + (dir / "bad.toml").string() + " " + Args((dir / "script.txt").string()));
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_TRUE(run.lines.empty()) << "no frame ran";
+}
+
+TEST_F(Tour, UnknownOptionsAreRefused) {
+  EXPECT_EQ(RunKribble("--bogus").exitCode, 2);
+  EXPECT_EQ(RunKribble("--data-dir").exitCode, 2);
+}
+
+}  // namespace
