@@ -6,7 +6,6 @@
 #include "app/toast_manager.hpp"
 #include "app/uim_anager.hpp"
 #include "net/internet_checking_manager.hpp"
-#include "promo/fern_hollow_sdk_manager.hpp"
 
 namespace kribble {
 
@@ -35,18 +34,6 @@ void AddWithInt(Engine& engine, const std::string& name, T* component, void (T::
       (t->*method)(argument);
     } else {
       e->log().Error(name + ": the component is gone");
-    }
-  });
-}
-
-// The promotion manager lives across scene loads and is reached through its Instance.
-void AddPromotion(Engine& engine, const std::string& name, void (FernHollowSdk::FernHollowSdkManager::*method)()) {
-  Engine* e = &engine;
-  engine.operations().Add(name, [e, method, name] {
-    if (auto* manager = FernHollowSdk::FernHollowSdkManager::Instance.get()) {
-      (manager->*method)();
-    } else {
-      e->log().Error(name + ": there is no promotion manager");
     }
   });
 }
@@ -86,11 +73,6 @@ void RegisterAppOperations(Engine& engine, const AppComponents& c) {
   Add(engine, "InternetCheckingManager.checkInternetWithInterval", c.monitor,
       &InternetCheckingManager::checkInternetWithInterval);
   Add(engine, "InternetCheckingManager.CheckInternet", c.monitor, &InternetCheckingManager::CheckInternet);
-
-  AddPromotion(engine, "FernHollowSdkManager.Rate", &FernHollowSdk::FernHollowSdkManager::Rate);
-  AddPromotion(engine, "FernHollowSdkManager.Share", &FernHollowSdk::FernHollowSdkManager::Share);
-  AddPromotion(engine, "FernHollowSdkManager.OnClickPrivacyButton",
-               &FernHollowSdk::FernHollowSdkManager::OnClickPrivacyButton);
 
   // The rating panel's buttons switch the panel itself, as an editor binding to the object would.
   Ref<SceneObject> panel(c.ratingPanel);
