@@ -44,7 +44,7 @@ class DemoServerStarter {
  public:
   std::string BaseUrl() {
     if (!server_) {
-      server_ = std::make_unique<DemoServer>(DemoServer::DefaultDemoDir());
+      server_ = std::make_unique<DemoServer>(FindAssetsDir() + "/demo");
       DemoServer* s = server_.get();
       auto base = [s] { return s->baseUrl(); };
       server_->AddRoutes([s, base](httplib::Server& http) { AddPromoDemoRoutes(http, s->demoDir(), base); });

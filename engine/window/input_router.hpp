@@ -1,0 +1,44 @@
+// InputRouter: turns window events into the engine's input: clicks on the topmost button, the primary
+// pointer press, keys, pause and resume, and dragging on the 3D viewer.
+#pragma once
+
+#include <functional>
+
+#include "engine/window/window_event.hpp"
+
+namespace kribble {
+
+class Engine;
+class SceneRenderer;
+
+class InputRouter {
+ public:
+  explicit InputRouter(Engine& engine) : engine_(engine) {}
+
+  // Dragging on the viewer: held(true) when it starts, turn(degrees) as it moves (positive turns the
+  // model's front towards the right), held(false) on release.
+  void SetViewerDrag(std::function<void(float degrees)> turn, std::function<void(bool held)> held) {
+    turn_ = std::move(turn);
+    held_ = std::move(held);
+  }
+
+  // Positions are matched against what the renderer drew last.
+  void Handle(const WindowEvent& event, const SceneRenderer& renderer);
+  bool closeRequested() const { return closeRequested_; }
+  bool dragging() const { return dragging_; }
+
+  // Degrees the model turns per canvas unit dragged.
+  static constexpr float kDegreesPerUnit = 0.5f;
+
+ private:
+  void PointerDown(const WindowEvent& event, const SceneRenderer& renderer);
+
+  Engine& engine_;
+  std::function<void(float)> turn_;
+  std::function<void(bool)> held_;
+  bool dragging_ = false;
+  float lastX_ = 0;
+  bool closeRequested_ = false;
+};
+
+}  // namespace kribble

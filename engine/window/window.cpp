@@ -1,0 +1,176 @@
+#include "engine/window/window.hpp"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/gfx/texture.hpp"
+
+namespace kribble {
+
+struct Window::Impl {
+  SDL_Window* window = nullptr;
+  SDL_GLContext context = nullptr;
+  bool minimised = false;
+  bool focused = true;
+};
+
+namespace {
+
+std::string SdlError(const char* what) { return std::string("window: ") + what + ": " + SDL_GetError(); }
+
+std::string KeyName(SDL_Keycode key) {
+  std::string name = SDL_GetKeyName(key);
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return name;
+}
+
+}  // namespace
+
+Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+Result<std::unique_ptr<Window>> Window::Open(const WindowOptions& options) {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // Touch screens send mouse events too, so a tap is handled like a click.
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Error{SdlError("no display")};
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
+  auto impl = std::make_unique<Impl>();
+  impl->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  options.width, options.height, flags);
+  if (!impl->window) {
+    std::string message = SdlError("cannot open the window");
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return Error{message};
+  }
+  impl->context = SDL_GL_CreateContext(impl->window);
+  if (!impl->context) {
+    std::string message = SdlError("no OpenGL 3.3 core context");
+    SDL_DestroyWindow(impl->window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return Error{message};
+  }
+  SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
+  return std::unique_ptr<Window>(new Window(std::move(impl)));
+}
+
+Window::~Window() {
+  SDL_GL_DeleteContext(impl_->context);
+  SDL_DestroyWindow(impl_->window);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+glm::ivec2 Window::framebufferSize() const {
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(impl_->window, &w, &h);
+  return {w, h};
+}
+
+void Window::PollEvents(const std::function<void(const WindowEvent&)>& handler) {
+  int windowW = 1, windowH = 1;
+  SDL_GetWindowSize(impl_->window, &windowW, &windowH);
+  glm::ivec2 fb = framebufferSize();
+  // Mouse positions come in window points; HiDPI framebuffers have more pixels than that.
+  glm::vec2 toPixels{static_cast<float>(fb.x) / std::max(windowW, 1), static_cast<float>(fb.y) / std::max(windowH, 1)};
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    WindowEvent out;
+    switch (e.type) {
+      case SDL_QUIT:
+        out.type = WindowEvent::Type::CloseRequested;
+        handler(out);
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.button != SDL_BUTTON_LEFT) break;
+        out.type = e.type == SDL_MOUSEBUTTONDOWN ? WindowEvent::Type::PointerDown : WindowEvent::Type::PointerUp;
+        out.position = glm::vec2(e.button.x, e.button.y) * toPixels;
+        handler(out);
+        break;
+      case SDL_MOUSEMOTION:
+        out.type = WindowEvent::Type::PointerMove;
+        out.position = glm::vec2(e.motion.x, e.motion.y) * toPixels;
+        handler(out);
+        break;
+      case SDL_KEYDOWN:
+        if (e.key.repeat) break;
+        out.type = WindowEvent::Type::Key;
+        out.key = KeyName(e.key.keysym.sym);
+        if (!out.key.empty()) handler(out);
+        break;
+      case SDL_WINDOWEVENT: {
+        bool wasBackground = impl_->minimised || !impl_->focused;
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_MINIMIZED: impl_->minimised = true; break;
+          case SDL_WINDOWEVENT_RESTORED:
+          case SDL_WINDOWEVENT_MAXIMIZED:
+          case SDL_WINDOWEVENT_SHOWN: impl_->minimised = false; break;
+          case SDL_WINDOWEVENT_FOCUS_LOST: impl_->focused = false; break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED: impl_->focused = true; break;
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            out.type = WindowEvent::Type::Resized;
+            handler(out);
+            break;
+          case SDL_WINDOWEVENT_CLOSE:
+            out.type = WindowEvent::Type::CloseRequested;
+            handler(out);
+            break;
+          default: break;
+        }
+        bool isBackground = impl_->minimised || !impl_->focused;
+        if (isBackground != wasBackground) {
+          out.type = isBackground ? WindowEvent::Type::Background : WindowEvent::Type::Foreground;
+          handler(out);
+        }
+        break;
+      }
+      default: break;
+    }
+  }
+}
+
+void Window::Present() { SDL_GL_SwapWindow(impl_->window); }
+
+void Window::Resize(int width, int height) {
+  SDL_SetWindowSize(impl_->window, width, height);
+  // Let the window system apply it before the next frame is drawn at the new size.
+  SDL_PumpEvents();
+}
+
+Result<std::shared_ptr<Texture>> Window::ReadFramebuffer() const {
+  glm::ivec2 size = framebufferSize();
+  if (size.x <= 0 || size.y <= 0) return Error{"window: the framebuffer is empty"};
+  size_t row = static_cast<size_t>(size.x) * 4;
+  std::vector<uint8_t> bottomUp(row * static_cast<size_t>(size.y));
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+  if (glGetError() != GL_NO_ERROR) return Error{"window: reading the framebuffer failed"};
+  std::vector<uint8_t> topDown(bottomUp.size());
+  for (int y = 0; y < size.y; ++y) {
+    std::memcpy(&topDown[static_cast<size_t>(y) * row], &bottomUp[static_cast<size_t>(size.y - 1 - y) * row], row);
+  }
+  // The canvas draws opaque pixels only; what alpha the framebuffer keeps is of no use in a picture.
+  for (size_t i = 3; i < topDown.size(); i += 4) topDown[i] = 255;
+  auto texture = std::make_shared<Texture>(0, 0);
+  texture->SetPixels(size.x, size.y, std::move(topDown));
+  return texture;
+}
+
+bool SetClipboardText(const std::string& text) {
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
+  return SDL_SetClipboardText(text.c_str()) == 0;
+}
+
+}  // namespace kribble

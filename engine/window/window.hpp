@@ -1,0 +1,44 @@
+// Window: the desktop window with its OpenGL 3.3 core context, its events and its framebuffer.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/result.hpp"
+#include "engine/window/window_event.hpp"
+#include "engine/window/window_options.hpp"
+
+namespace kribble {
+
+class Texture;
+
+class Window {
+ public:
+  // One window at a time; fails with a readable message when no display or GL 3.3 can be had.
+  static Result<std::unique_ptr<Window>> Open(const WindowOptions& options);
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  // Hands every pending event to the handler, positions already in framebuffer pixels.
+  void PollEvents(const std::function<void(const WindowEvent&)>& handler);
+  glm::ivec2 framebufferSize() const;
+  // Shows the frame drawn since the last call.
+  void Present();
+  // The pixels drawn so far into the frame not yet presented, rows from the top.
+  Result<std::shared_ptr<Texture>> ReadFramebuffer() const;
+  // Resizes the window (tests and benchmarks use this; people drag the border).
+  void Resize(int width, int height);
+
+ private:
+  struct Impl;
+  explicit Window(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+// Puts text on the system clipboard; false when no window system is up or it refused.
+bool SetClipboardText(const std::string& text);
+
+}  // namespace kribble

@@ -1,0 +1,208 @@
+#include "main/window_app.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <thread>
+
+#include <json/value.h>
+
+#include "app/rotate.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/gfx/texture.hpp"
+#include "main/driver.hpp"
+#include "main/sdk_verbs.hpp"
+
+namespace kribble {
+
+namespace {
+// Taken while the program's statics are set up, before main runs: the start of the process.
+const std::chrono::steady_clock::time_point kProcessStart = std::chrono::steady_clock::now();
+
+double Milliseconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+}  // namespace
+
+WindowApp::WindowApp(Engine& engine, std::unique_ptr<Window> owned, Window& window, RendererOptions rendererOptions)
+    : engine_(engine), owned_(std::move(owned)), window_(&window), renderer_(std::move(rendererOptions)),
+      input_(engine) {}
+
+Result<std::unique_ptr<WindowApp>> WindowApp::Open(Engine& engine, const WindowOptions& options,
+                                                   RendererOptions rendererOptions) {
+  auto window = Window::Open(options);
+  if (!window) return Error{window.error()};
+  Window& borrowed = **window;
+  std::unique_ptr<WindowApp> app(new WindowApp(engine, std::move(*window), borrowed, std::move(rendererOptions)));
+  if (Status s = app->Init(); !s) return Error{s.error()};
+  return app;
+}
+
+Result<std::unique_ptr<WindowApp>> WindowApp::Attach(Engine& engine, Window& window, RendererOptions rendererOptions) {
+  std::unique_ptr<WindowApp> app(new WindowApp(engine, nullptr, window, std::move(rendererOptions)));
+  if (Status s = app->Init(); !s) return Error{s.error()};
+  return app;
+}
+
+Status WindowApp::Init() {
+  if (Status s = renderer_.Init(); !s) return s;
+  if (!renderer_.fontError().empty()) engine_.log().Warning(renderer_.fontError());
+  engine_.SetDrawHook([this] { Draw(); });
+  input_.SetViewerDrag([this](float degrees) { TurnModel(degrees); }, [this](bool held) { HoldModel(held); });
+  return Status::Ok();
+}
+
+WindowApp::~WindowApp() { engine_.SetDrawHook(nullptr); }
+
+void WindowApp::HandleEvent(const WindowEvent& event) { input_.Handle(event, renderer_); }
+
+void WindowApp::RunFrame() {
+  window_->PollEvents([this](const WindowEvent& e) { HandleEvent(e); });
+  engine_.RunFrame();
+  window_->Present();
+  if (startToFirstFrameMs_ < 0) startToFirstFrameMs_ = Milliseconds(std::chrono::steady_clock::now() - kProcessStart);
+}
+
+void WindowApp::Draw() {
+  // After the frame's updates, so the hand's angle wins over the turning for this frame.
+  for (HeldTurn& h : held_) {
+    if (!h.rotate) continue;
+    h.rotate->angle.y = h.angleY;
+    h.rotate->object().SetEulerAngles(h.rotate->angle);
+  }
+  renderer_.Draw(engine_, window_->framebufferSize());
+}
+
+void WindowApp::HoldModel(bool held) {
+  held_.clear();
+  holding_ = held;
+  SceneObject* viewer = renderer_.drawnViewer();
+  if (!held || !viewer) return;
+  std::function<void(SceneObject&)> collect = [&](SceneObject& o) {
+    if (!o.activeInHierarchy()) return;
+    if (auto* rotate = o.GetComponent<Rotate>()) held_.push_back({Ref<Rotate>(rotate), rotate->angle.y});
+    for (const auto& child : o.children()) collect(*child);
+  };
+  collect(*viewer);
+}
+
+void WindowApp::TurnModel(float degrees) {
+  for (HeldTurn& h : held_) h.angleY += degrees;
+}
+
+Result<std::shared_ptr<Texture>> WindowApp::Capture() {
+  renderer_.Draw(engine_, window_->framebufferSize());
+  return window_->ReadFramebuffer();
+}
+
+Status WindowApp::Screenshot(const std::string& path) {
+  auto frame = Capture();
+  if (!frame) return Error{frame.error()};
+  auto png = (*frame)->EncodePng();
+  if (!png) return Error{"screenshot: " + png.error()};
+  // Written beside the target and renamed, so a reader never sees half a picture.
+  std::string temporary = path + ".part";
+  {
+    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+    if (!file) return Error{"screenshot: cannot write " + path};
+    file.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+    file.flush();
+    if (!file) {
+      std::remove(temporary.c_str());
+      return Error{"screenshot: cannot write " + path};
+    }
+  }
+  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    std::remove(temporary.c_str());
+    return Error{"screenshot: cannot write " + path};
+  }
+  return Status::Ok();
+}
+
+void WindowApp::AddVerbs(Driver& driver) {
+  driver.AddVerb("screenshot", [this](const std::vector<std::string>&, std::string_view rest)
+                                   -> Result<std::optional<Json::Value>> {
+    if (rest.empty()) return Error{"screenshot needs a file path"};
+    std::string path(rest);
+    if (Status s = Screenshot(path); !s) return Error{s.error()};
+    glm::ivec2 size = window_->framebufferSize();
+    Json::Value reply(Json::objectValue);
+    reply["reply"] = "screenshot";
+    reply["path"] = path;
+    reply["size"].append(size.x);
+    reply["size"].append(size.y);
+    return std::optional<Json::Value>(reply);
+  });
+  driver.AddVerb("frame-stats", [this](const std::vector<std::string>& words, std::string_view)
+                                    -> Result<std::optional<Json::Value>> {
+    int count = words.size() == 2 ? std::atoi(words[1].c_str()) : 0;
+    if (count <= 0) return Error{"frame-stats needs a frame count"};
+    RenderStats before = renderer_.stats();
+    std::vector<double> times;
+    times.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+      auto start = std::chrono::steady_clock::now();
+      RunFrame();
+      times.push_back(Milliseconds(std::chrono::steady_clock::now() - start));
+    }
+    std::sort(times.begin(), times.end());
+    RenderStats after = renderer_.stats();
+    Json::Value reply(Json::objectValue);
+    reply["reply"] = "frame-stats";
+    reply["frames"] = count;
+    reply["medianMs"] = times[times.size() / 2];
+    reply["p95Ms"] = times[std::min(times.size() - 1, times.size() * 95 / 100)];
+    reply["maxMs"] = times.back();
+    reply["textureUploads"] = static_cast<Json::UInt64>(after.textureUploads - before.textureUploads);
+    reply["videoFrameUploads"] = static_cast<Json::UInt64>(after.renderTextureUploads - before.renderTextureUploads);
+    reply["textRasterisations"] = static_cast<Json::UInt64>(after.textRasterisations - before.textRasterisations);
+    reply["drawCalls"] = after.drawCalls;
+    reply["modelParts"] = after.modelParts;
+    reply["startToFirstFrameMs"] = startToFirstFrameMs_;
+    return std::optional<Json::Value>(reply);
+  });
+}
+
+int RunWindowed(Engine& engine, const WindowOptions& options, std::istream* script, std::ostream& out,
+                const std::function<void(Driver&)>& prepareDriver) {
+  WindowOptions opened = options;
+  // Scripted runs go as fast as frames can be drawn.
+  if (script) opened.vsync = false;
+  RendererOptions renderer;
+  // The app scene's frame on the mode screen that the player model is drawn into.
+  renderer.viewerArea = "SkinViewer";
+  auto app = WindowApp::Open(engine, opened, renderer);
+  if (!app) {
+    std::cerr << "kribble: " << app.error() << "\n";
+    return 1;
+  }
+  WindowApp& window = **app;
+  if (script) {
+    Driver driver(engine, out, [&window] { window.RunFrame(); });
+    AddSdkVerbs(driver, engine);
+    window.AddVerbs(driver);
+    if (prepareDriver) prepareDriver(driver);
+    return driver.Run(*script);
+  }
+  // Swap intervals are not honoured everywhere; the loop keeps to about 60 frames a second itself.
+  using Clock = std::chrono::steady_clock;
+  constexpr auto kFrame = std::chrono::microseconds(16667);
+  auto next = Clock::now();
+  while (!window.closeRequested()) {
+    window.RunFrame();
+    next += kFrame;
+    auto now = Clock::now();
+    if (next > now) {
+      std::this_thread::sleep_until(next);
+    } else {
+      next = now;
+    }
+  }
+  return 0;
+}
+
+std::function<bool(const std::string&)> ClipboardSetter() {
+  return [](const std::string& text) { return SetClipboardText(text); };
+}
+
+}  // namespace kribble

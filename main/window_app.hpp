@@ -1,0 +1,88 @@
+// WindowApp and RunWindowed: Kribble in a desktop window — the frame loop with input and drawing,
+// and the driver running its commands with frames drawn.
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/object.hpp"
+#include "engine/core/result.hpp"
+#include "engine/window/input_router.hpp"
+#include "engine/window/renderer_options.hpp"
+#include "engine/window/scene_renderer.hpp"
+#include "engine/window/window.hpp"
+#include "engine/window/window_options.hpp"
+
+class Rotate;
+
+namespace kribble {
+
+class Driver;
+class Engine;
+class Texture;
+
+class WindowApp {
+ public:
+  // Opens the window and attaches the renderer as the engine's draw step. The scene may be built
+  // before or after.
+  static Result<std::unique_ptr<WindowApp>> Open(Engine& engine, const WindowOptions& options,
+                                                 RendererOptions rendererOptions = {});
+  // The same on a window that the caller keeps (tests share one).
+  static Result<std::unique_ptr<WindowApp>> Attach(Engine& engine, Window& window,
+                                                   RendererOptions rendererOptions = {});
+  ~WindowApp();
+  WindowApp(const WindowApp&) = delete;
+  WindowApp& operator=(const WindowApp&) = delete;
+
+  // One frame: window events, the engine's frame (which draws), then the frame is shown.
+  void RunFrame();
+  // Handles an event as if the window had reported it (tests drive input this way).
+  void HandleEvent(const WindowEvent& event);
+  // Draws the current state again and reads it back, rows from the top.
+  Result<std::shared_ptr<Texture>> Capture();
+  // Capture() written as a PNG file.
+  Status Screenshot(const std::string& path);
+  bool closeRequested() const { return input_.closeRequested(); }
+
+  Window& window() { return *window_; }
+  SceneRenderer& renderer() { return renderer_; }
+  // Adds `screenshot PATH`, and `frame-stats N` which runs N frames and reports their times.
+  void AddVerbs(Driver& driver);
+  // Milliseconds from the start of the process to the first frame shown; negative before it.
+  double startToFirstFrameMs() const { return startToFirstFrameMs_; }
+
+ private:
+  WindowApp(Engine& engine, std::unique_ptr<Window> owned, Window& window, RendererOptions rendererOptions);
+  Status Init();
+  void Draw();
+  void HoldModel(bool held);
+  void TurnModel(float degrees);
+
+  Engine& engine_;
+  std::unique_ptr<Window> owned_;
+  Window* window_;
+  SceneRenderer renderer_;
+  InputRouter input_;
+  // While a drag holds the model, its turning components keep the angle the hand gives them.
+  struct HeldTurn {
+    Ref<Rotate> rotate;
+    float angleY;
+  };
+  std::vector<HeldTurn> held_;
+  bool holding_ = false;
+  double startToFirstFrameMs_ = -1;
+};
+
+// Runs the app in a window. Without a script: until the window is closed. With one: the driver's
+// commands, frames drawn, and `screenshot PATH`; prepareDriver adds what else the run needs.
+// Returns the exit code.
+int RunWindowed(Engine& engine, const WindowOptions& options, std::istream* script, std::ostream& out,
+                const std::function<void(Driver&)>& prepareDriver = {});
+
+// For the desktop share sheet: puts text on the clipboard while a window is open.
+std::function<bool(const std::string&)> ClipboardSetter();
+
+}  // namespace kribble

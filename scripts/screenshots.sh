@@ -1,0 +1,71 @@
+#!/bin/sh
+# Makes the README's screenshots from the demo content: runs kribble in a window (under Xvfb when
+# there is no display) with a driver script that walks the app and saves frames as PNG.
+#   scripts/screenshots.sh [KRIBBLE_BINARY] [OUTPUT_DIR]
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+kribble=${1:-"$root/build/release/main/kribble"}
+out=${2:-"$root/docs/screenshots"}
+if [ ! -x "$kribble" ]; then
+  echo "screenshots: no kribble binary at $kribble (build it first: cmake --preset release && cmake --build build/release)" >&2
+  exit 2
+fi
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+cat > "$work/script.txt" <<SCRIPT
+# The splash counting, then the home screen with the promotion views once their media are cached.
+wait 1.5
+screenshot $out/splash.png
+wait 1.6
+touch
+# The promotion views choose among cached media when the home screen is shown again.
+wait-log video is downloaded 20
+wait 3
+tap SelectMode0
+tap BackFromSkinScreen
+frames 60
+screenshot $out/home.png
+# The mode screen with the turning model, an instruction page, and the download under way.
+tap SelectMode0
+frames 20
+screenshot $out/mode.png
+tap LaunchMode
+frames 2
+screenshot $out/instructions.png
+tap NextModScreen1
+tap NextAbout
+tap NextHowToInstall
+tap onPressedDownloadOrInstallButton
+wait-log Checking the progress : 0. 10
+screenshot $out/download.png
+quit
+SCRIPT
+
+cat > "$work/promo.txt" <<SCRIPT
+# The list of more apps opened over the home screen.
+wait 3.2
+touch
+wait 2
+tap ShowMoreApps
+frames 10
+screenshot $out/more_apps.png
+quit
+SCRIPT
+
+mkdir -p "$work/data" "$work/pictures"
+for script in script promo; do
+  set -- env LIBGL_ALWAYS_SOFTWARE=1 "$kribble" --data-dir "$work/data" --pictures-dir "$work/pictures" \
+    --script "$work/$script.txt"
+  if [ -z "${DISPLAY:-}" ]; then
+    set -- xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
+  fi
+  "$@" >> "$work/out.txt" || true
+done
+if grep -q '"reply":"error"' "$work/out.txt"; then
+  grep '"reply":"error"' "$work/out.txt" >&2
+  exit 1
+fi
+grep '"reply":"screenshot"' "$work/out.txt" | sed 's/.*"path":"\([^"]*\)".*/\1/'

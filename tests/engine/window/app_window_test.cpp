@@ -1,0 +1,194 @@
+// Kribble itself in a window: a test content file, a driver script with screenshots, pixels checked.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+
+#include "engine/gfx/texture.hpp"
+#include "tests/engine/window/test_display.hpp"
+#include "tests/engine/window/test_scene_parts.hpp"
+
+namespace kribble::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr Color32 kBase{90, 90, 90, 255};
+constexpr Color32 kArms{250, 120, 0, 255};
+constexpr Color32 kHomePicture{20, 190, 170, 255};
+const Color32 kHeads[3] = {{200, 40, 40, 255}, {40, 200, 40, 255}, {220, 200, 30, 255}};
+
+void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+}
+
+void WritePng(const fs::path& path, const Texture& texture) {
+  auto png = texture.EncodePng();
+  ASSERT_TRUE(png.ok());
+  WriteFile(path, *png);
+}
+
+// Skins 0, 1, 2: 64 x 32, classic and slim (told apart by the pixel at column 50, row 19).
+std::shared_ptr<Texture> MakeSkin(int index) {
+  bool legacy = index == 0, slim = index == 2;
+  auto skin = SolidTexture(64, legacy ? 32 : 64, kBase);
+  PaintRect(*skin, 0, 0, 32, 16, kHeads[index]);  // every face of the head
+  int arm = slim ? 3 : 4;
+  PaintRect(*skin, 44, 20, arm, 12, kArms);
+  if (!legacy) {
+    PaintRect(*skin, 32, 0, 32, 16, {0, 0, 0, 0});
+    PaintRect(*skin, 0, 32, 64, 16, {0, 0, 0, 0});
+    PaintRect(*skin, 0, 48, 16, 16, {0, 0, 0, 0});
+    PaintRect(*skin, 48, 48, 16, 16, {0, 0, 0, 0});
+    PaintRect(*skin, 36, 52, arm, 12, kArms);
+    PaintRect(*skin, 50, 19, 1, 1, slim ? Color32{0, 0, 0, 0} : kBase);
+  }
+  return skin;
+}
+
+std::shared_ptr<Texture> ReadPng(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  auto texture = std::make_shared<Texture>(0, 0);
+  EXPECT_TRUE(texture->Decode(bytes).ok()) << path;
+  return texture;
+}
+
+bool Near(Color32 a, Color32 b, int t = 3) {
+  return std::abs(a.r - b.r) <= t && std::abs(a.g - b.g) <= t && std::abs(a.b - b.b) <= t;
+}
+
+int Count(const Texture& t, Color32 c, int top = 0, int bottom = -1) {
+  if (bottom < 0) bottom = t.height();
+  int n = 0;
+  for (int y = top; y < bottom; ++y) {
+    for (int x = 0; x < t.width(); ++x) n += Near(t.GetPixel(x, t.height() - 1 - y), c) ? 1 : 0;
+  }
+  return n;
+}
+
+int WidestRow(const Texture& t, Color32 c) {
+  int best = 0;
+  for (int y = 0; y < t.height(); ++y) {
+    int n = 0;
+    for (int x = 0; x < t.width(); ++x) n += Near(t.GetPixel(x, y), c) ? 1 : 0;
+    best = std::max(best, n);
+  }
+  return best;
+}
+
+int CountWhite(const Texture& t, int top, int bottom) {
+  int n = 0;
+  for (int y = top; y < bottom; ++y) {
+    for (int x = 0; x < t.width(); ++x) {
+      Color32 p = t.GetPixel(x, t.height() - 1 - y);
+      n += (p.r > 220 && p.g > 220 && p.b > 220) ? 1 : 0;
+    }
+  }
+  return n;
+}
+
+class AppWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string whyNot;
+    if (!EnsureDisplay(whyNot)) GTEST_SKIP() << "window tests skipped: " << whyNot;
+    dir_ = fs::temp_directory_path() / ("kribble-app-window-" + std::to_string(getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
+
+  // The demo content with our own skins and pictures of known colours.
+  void WriteContent() {
+    std::ifstream demo(std::string(KRIBBLE_SOURCE_DIR) + "/assets/demo.toml");
+    std::string text((std::istreambuf_iterator<char>(demo)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(text.empty());
+    std::smatch m;
+    std::string rest = text;
+    while (std::regex_search(rest, m, std::regex("\"(pictures/[a-z_]+\\.png)\""))) {
+      bool home = m[1].str().find("_home") != std::string::npos;
+      WritePng(dir_ / m[1].str(), *SolidTexture(16, 9, home ? kHomePicture : Color32{60, 60, 200, 255}));
+      rest = m.suffix();
+    }
+    for (int i = 0; i < 3; ++i) WritePng(dir_ / "Resources" / "Skins" / (std::to_string(i) + ".png"), *MakeSkin(i));
+    std::ofstream(dir_ / "content.toml") << text;
+  }
+
+  // Runs kribble in a window on the script; the run may take no longer than the time-out.
+  std::string Run(const std::string& script) {
+    std::ofstream(dir_ / "script.txt") << script;
+    const char* exe = std::getenv("KRIBBLE_EXE");
+    std::string program = exe && *exe ? exe : std::string(KRIBBLE_BINARY_DIR) + "/main/kribble";
+    std::string command = "ASAN_OPTIONS=detect_leaks=0 timeout 120 '" + program + "' --content '" +
+                          (dir_ / "content.toml").string() + "' --data-dir '" + (dir_ / "data").string() +
+                          "' --pictures-dir '" + (dir_ / "gallery").string() + "' --script '" +
+                          (dir_ / "script.txt").string() + "' > '" + (dir_ / "out.txt").string() + "' 2>&1";
+    fs::create_directories(dir_ / "data");
+    int code = std::system(command.c_str());
+    std::ifstream out(dir_ / "out.txt");
+    std::string text((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(code, 0) << text;
+    return text;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(AppWindow, SplashHomeSkinsAndToastAreDrawn) {
+  WriteContent();
+  std::string p = dir_.string() + "/";
+  std::string out = Run("wait 1.5\nscreenshot " + p + "splash.png\n"
+                        "wait 1.6\ntouch\nframes 3\nscreenshot " + p + "home.png\n"
+                        "tap SelectMode0\nscreenshot " + p + "skin0.png\n"
+                        "tap NextSkinLoad\nscreenshot " + p + "skin1.png\n"
+                        "tap NextSkinLoad\nscreenshot " + p + "skin2.png\n"
+                        "key T\nframes 2\nscreenshot " + p + "toast.png\n");
+  ASSERT_NE(out.find("toast.png"), std::string::npos) << out;
+
+  auto splash = ReadPng(dir_ / "splash.png");
+  EXPECT_EQ(splash->width(), 540);
+  EXPECT_EQ(splash->height(), 960);
+  EXPECT_GT(CountWhite(*splash, 0, 960), 300) << "the splash texts";
+
+  auto home = ReadPng(dir_ / "home.png");
+  EXPECT_GT(Count(*home, kHomePicture), 20000) << "the mode pictures on the home screen";
+
+  // Each skin on its model: its head colour shows and the others do not.
+  std::shared_ptr<Texture> skins[3] = {ReadPng(dir_ / "skin0.png"), ReadPng(dir_ / "skin1.png"),
+                                       ReadPng(dir_ / "skin2.png")};
+  for (int shown = 0; shown < 3; ++shown) {
+    for (int head = 0; head < 3; ++head) {
+      int n = Count(*skins[shown], kHeads[head]);
+      if (head == shown) {
+        EXPECT_GT(n, 1500) << "skin " << shown;
+      } else {
+        EXPECT_EQ(n, 0) << "skin " << shown << " shows head " << head;
+      }
+    }
+  }
+  int classic = WidestRow(*skins[1], kArms), slim = WidestRow(*skins[2], kArms);
+  EXPECT_GT(classic, 20);
+  EXPECT_NEAR(static_cast<double>(slim) / classic, 0.75, 0.1) << slim << " vs " << classic;
+
+  // The toast's dark strip lies over the save button (rows 785 to 820), its text in white.
+  auto toast = ReadPng(dir_ / "toast.png");
+  const Color32 button{84, 158, 61, 255};
+  int before = Count(*skins[2], button, 785, 820), after = Count(*toast, button, 785, 820);
+  EXPECT_GT(before, 5000);
+  EXPECT_LT(after, before / 5);
+  EXPECT_GT(CountWhite(*toast, 785, 820), 200);
+}
+
+}  // namespace
+}  // namespace kribble::testing
