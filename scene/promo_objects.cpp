@@ -85,7 +85,7 @@ FernHollowSdkManager& BuildManager(Engine& engine, const Content& content) {
 // A card above the banner, at the right: the video, the app's name and an install button.
 FHCrosspromo& BuildVideoPanel(Engine& engine, const Content& content, SceneObject& home) {
   auto& object = engine.CreateObject("FHCrosspromo", &home);
-  Lay(object, {1, 0}, {1, 0}, {-20, 250}, {520, 440});
+  Lay(object, {1, 0}, {1, 0}, {-20, 400}, {520, 350});
   auto& panel = object.AddComponent<FHCrosspromo>();
   panel.CrosspromoType = content.promo.CrosspromoType;
   panel.PlayStoreHost = content.store.android;
@@ -103,25 +103,25 @@ FHCrosspromo& BuildVideoPanel(Engine& engine, const Content& content, SceneObjec
   panel._container = &container;
 
   auto& video = engine.CreateObject("CrosspromoVideo", &container);
-  Lay(video, {0.5f, 1}, {0.5f, 1}, {0, -10}, {500, 281});
+  Lay(video, {0.5f, 1}, {0.5f, 1}, {0, -8}, {400, 225});
   auto& raw = video.AddComponent<RawImage>();
   raw.blocksPointer = false;
   panel._videoContent = &raw;
 
   auto& title = engine.CreateObject("CrosspromoTitle", &container);
-  Lay(title, {0.5f, 0}, {0.5f, 0}, {0, 80}, {500, 56});
-  panel._gameName = &AddText(title, "", 34, TextAlignment::Center, kLightText);
+  Lay(title, {0.5f, 0}, {0.5f, 0}, {0, 64}, {500, 48});
+  panel._gameName = &AddText(title, "", 30, TextAlignment::Center, kLightText);
 
   auto& play = engine.CreateObject("CrosspromoPlayButton", &container);
-  Lay(play, {0.5f, 0}, {0.5f, 0}, {0, 12}, {260, 64});
+  Lay(play, {0.5f, 0}, {0.5f, 0}, {0, 8}, {240, 56});
   panel._playButton = &AddLabelledButton(engine, play, "Install", 32);
   return panel;
 }
 
-// A strip along the bottom of the home screen: the banner picture and an install button.
+// A strip above the home screen's menu bar: the banner picture and an install button.
 FHNativeBanner& BuildNativeBanner(Engine& engine, const Content& content, SceneObject& home) {
   auto& object = engine.CreateObject("FHNativeBanner", &home);
-  Lay(object, {0.5f, 0}, {0.5f, 0}, {0, 20}, {1040, 210});
+  Lay(object, {0.5f, 0}, {0.5f, 0}, {0, 215}, {1040, 170});
   auto& banner = object.AddComponent<FHNativeBanner>();
   banner.PlayStoreHost = content.store.android;
 
@@ -132,13 +132,13 @@ FHNativeBanner& BuildNativeBanner(Engine& engine, const Content& content, SceneO
   banner._container = &container;
 
   auto& picture = engine.CreateObject("NativeBannerPicture", &container);
-  Lay(picture, {0, 0.5f}, {0, 0.5f}, {10, 0}, {570, 190});
+  Lay(picture, {0, 0.5f}, {0, 0.5f}, {10, 0}, {480, 160});
   auto& raw = picture.AddComponent<RawImage>();
   raw.blocksPointer = false;
   banner._bannerContent = &raw;
 
   auto& title = engine.CreateObject("NativeBannerTitle", &container);
-  Lay(title, {0, 0.5f}, {0, 0.5f}, {600, 40}, {240, 60});
+  Lay(title, {0, 0.5f}, {0, 0.5f}, {510, 30}, {320, 60});
   banner._gameName = &AddText(title, "", 30, TextAlignment::Left, kLightText);
 
   auto& play = engine.CreateObject("NativeBannerPlayButton", &container);
@@ -269,11 +269,11 @@ void BuildPromoObjects(Engine& engine, const Content& content, const AppSceneAnc
   RegisterOperations(engine, panel, banner, list);
 
   auto& show = engine.CreateObject("ShowMoreApps", &home);
-  Lay(show, {0, 0}, {0, 0}, {20, 250}, {300, 100});
+  Lay(show, {0, 0}, {0, 0}, {20, 400}, {300, 100});
   BindToOperation(engine, AddLabelledButton(engine, show, "More Apps", 36), "FHBannerCollection.ShowMoreApps");
 
   auto& browse = engine.CreateObject("TurnOffMoreApps", &home);
-  Lay(browse, {0, 0}, {0, 0}, {20, 370}, {300, 100});
+  Lay(browse, {0, 0}, {0, 0}, {20, 520}, {300, 100});
   BindToOperation(engine, AddLabelledButton(engine, browse, "All Apps", 36), "FHBannerCollection.TurnOffMoreApps");
 }
 
