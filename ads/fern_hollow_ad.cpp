@@ -78,7 +78,7 @@ void FernHollowAd::ShowInterstitial(Action act) {
   MethodAction = std::move(act);
   Log("Show Intrestitial Ad");
   if (sdk().IsInterstitialReady()) {
-    showingForAction_ = true;
+    shownAction_ = MethodAction;
     sdk().ShowInterstitial();
   } else {
     CallLater(&FernHollowAd::LoadInterstitialAd, 1.0f);
@@ -106,7 +106,7 @@ bool FernHollowAd::ShowInterstitialIfReady(Action f) {
       return true;
     }
   }
-  f();
+  if (f) f();
   return false;
 }
 
@@ -115,7 +115,7 @@ void FernHollowAd::ShowInterstitialWithFunction(Action f) {
   if (sdk().IsInterstitialReady()) {
     ShowInterstitial(std::move(f));
     lastInterstitial = engine().clock().time();
-  } else {
+  } else if (f) {
     f();
   }
 }
@@ -140,7 +140,7 @@ void FernHollowAd::InterstitialAdShowFailedEvent(const kribble::AdError& error) 
   Log("plix-script: I got InterstitialAdShowFailedEvent, code :  " + std::to_string(error.code) +
       ", description : " + error.description);
   // The interstitial asked for has failed; its action must not run at some later, unrelated close.
-  showingForAction_ = false;
+  shownAction_ = nullptr;
 }
 
 void FernHollowAd::InterstitialAdClickedEvent() { Log("plix-script: I got InterstitialAdClickedEvent"); }
@@ -154,10 +154,9 @@ void FernHollowAd::InterstitialAdClosedEvent() {
   engine().clock().SetTimeScale(1);
   Log("plix-script: I got InterstitialAdClosedEvent");
   // Taken out before it runs, so that an action that shows another ad keeps its own new action.
-  Action action = std::move(MethodAction);
   MethodAction = nullptr;
-  const bool shownForAction = std::exchange(showingForAction_, false);
-  if (shownForAction && action) action();
+  Action action = std::exchange(shownAction_, nullptr);
+  if (action) action();
   Log("heheheheheh");
   LoadInterstitialAd();
 }

@@ -71,8 +71,9 @@ class FernHollowAd final : public kribble::ComponentOf<FernHollowAd> {
   bool PacingAllows(float now) const;
 
   bool subscribed_ = false;
-  // The interstitial being shown was asked for by ShowInterstitial, so MethodAction belongs to it.
-  bool showingForAction_ = false;
+  // The action of the interstitial that ShowInterstitial put on screen, kept apart from
+  // MethodAction so that an action stored while it is open cannot take its place at the close.
+  Action shownAction_;
 };
 
 }  // namespace FernHollowSdk

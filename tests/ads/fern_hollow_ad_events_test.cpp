@@ -54,6 +54,18 @@ TEST_F(AdEvents, TheActionRunsOnceAndNotAtTheCloseOfALaterDirectAd) {
   EXPECT_EQ(runs, 1) << "a stale action ran again at the close of another interstitial";
 }
 
+TEST_F(AdEvents, AnActionStoredWhileAnInterstitialIsOpenDoesNotTakeTheOpenOnesPlace) {
+  WaitReady();
+  std::vector<std::string> ran;
+  ad->ShowInterstitial([&] { ran.push_back("first"); });
+  t.Frames(1);
+  ASSERT_TRUE(sdk->isOpen());
+  ad->ShowInterstitial([&] { ran.push_back("second"); });  // nothing is ready while one is open
+  CloseAndDeliver();
+  EXPECT_EQ(ran, std::vector<std::string>{"first"});
+  EXPECT_FALSE(ad->MethodAction);
+}
+
 TEST_F(AdEvents, AnActionStoredWithoutAReadyAdIsNotRunNowAndOneLoadFollowsASecondLater) {
   int runs = 0;
   ad->ShowInterstitial([&] { ++runs; });  // start's load is still under way

@@ -19,6 +19,7 @@ TEST_F(AdPacing, StartInitialisesTheSdkHidesTheBannerAndRequestsTheFirstLoad) {
   EXPECT_EQ(t.log().Texts(),
             (std::vector<std::string>{"plix-script: plix versionkribble-engine 0.1",
                                       "plix-script: initialising the ad SDK", "Load Interstitial AD"}));
+  for (const auto& e : t.log().entries) EXPECT_EQ(e.level, LogLevel::Info) << e.text;
   EXPECT_EQ(sdk->loadRequests(), 1);
   WaitReady();
   EXPECT_EQ(Count("plix-script: I got InterstitialAdReadyEvent"), 1);

@@ -99,6 +99,43 @@ TEST(Connectivity, AHostThatDoesNotAnswerLeavesTheFlagTrueUntilTheWaitRunsOut) {
   EXPECT_FALSE(world.flag());
 }
 
+TEST(Connectivity, TheWaitGoesOnWhileTheCountIsAtMostTheLimitAndCountsFramesNotPolls) {
+  // Quarter-second frames: each 0.05 s poll spans one frame and adds 0.25 to the count, exactly.
+  // The check starts in frame 1 (0.25 s); the count passes 5.0 at its 21st poll, in the frame at
+  // 5.5 s. Stopping at 5.0 would end a frame earlier; counting the poll interval, 20 s later.
+  NetWorld world({.pingsAnswer = false});
+  world.t.time().SetStep(0.25);
+  ASSERT_TRUE(world.t.FramesUntil([&] { return world.Count("CheckInternet: internet unavailable") == 1; }, 40));
+  float reportedAt = -1;
+  for (const auto& e : world.t.log().entries) {
+    if (e.text == "CheckInternet: internet unavailable") reportedAt = e.time;
+  }
+  EXPECT_EQ(reportedAt, 5.5f);
+  EXPECT_FALSE(world.flag());
+}
+
+TEST(Connectivity, AnUnusableReachabilityReportsFalseAtOnceWithoutAPing) {
+  const struct {
+    Reachability value;
+    const char* statusLine;
+  } cases[] = {
+      {Reachability::NotReachable, "CheckInternet: NotReachable"},
+      {static_cast<Reachability>(7), "CheckInternet: default"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.statusLine);
+    NetWorld world({.reachability = c.value});
+    world.monitors[0]->isInternetAvilable = true;
+    world.t.Frames(1);
+    EXPECT_FALSE(world.flag());
+    const std::vector<std::string> expected = {"CheckInternet", "CheckInternet: default connection testing.",
+                                               c.statusLine, "CheckInternet: internet not available"};
+    EXPECT_EQ(world.t.log().Texts(), expected);
+    for (const auto& e : world.t.log().entries) EXPECT_EQ(e.level, LogLevel::Info) << e.text;
+    EXPECT_EQ(world.Pings(), 0u);
+  }
+}
+
 TEST(Connectivity, APingAnsweredLaterReportsAvailableAtTheNextPoll) {
   NetWorld world({.pingsAnswer = false});
   world.t.Frames(10);
