@@ -50,6 +50,8 @@ kribble::Routine UIMAnager::StartLoading() {
     if (selected()) UpdateDownloadProgress(request->downloadProgress());
     co_await kribble::NextFrame();
   }
+  // The bar is full once the transfer is over; a failure below puts it back to 0.
+  if (selected()) UpdateDownloadProgress(1);
 
   if (request->error()) {
     engine().log().Error("Download failed: " + *request->error());
@@ -66,7 +68,6 @@ kribble::Routine UIMAnager::StartLoading() {
       co_return;
     }
   }
-  if (selected()) UpdateDownloadProgress(1);
   kribble::Status saved = SaveWorldData(body, mode->ItemData.ItemExtention, mode->ItemData.ItemId);
   if (!saved) {
     FailDownload(mode, "Could not save the file: " + saved.error());

@@ -69,8 +69,11 @@ void UIMAnager::LoadSkinDirect(int skinIndex) {
   assert(chosen && chosen->childCount() >= kBodyParts && "a player model needs its six body parts");
   if (!chosen) return;
   for (size_t k = 0; k < kBodyParts && k < chosen->childCount(); ++k) {
-    if (auto* renderer = chosen->child(k).GetComponent<kribble::MeshRenderer>())
-      renderer->material->mainTexture = playerSkin;
+    auto* renderer = chosen->child(k).GetComponent<kribble::MeshRenderer>();
+    if (!renderer) continue;
+    // A part without a material gets its own, as a renderer hands out one on first use.
+    if (!renderer->material) renderer->material = std::make_shared<kribble::Material>();
+    renderer->material->mainTexture = playerSkin;
   }
   if (chosen == player64x64.get()) {
     ShowModel(chosen, player64x32.get(), playerSlim.get());

@@ -34,6 +34,24 @@ class Gate {
 
 const std::string kBody(1000, 'k');
 
+// The figures the download display logged, in order.
+std::vector<std::string> ProgressFigures(AppHarness& app) {
+  const std::string prefix = "Checking the progress : ";
+  std::vector<std::string> figures;
+  for (const auto& e : app.log().entries) {
+    if (e.text.starts_with(prefix)) figures.push_back(e.text.substr(prefix.size()));
+  }
+  return figures;
+}
+
+// The position of the first log line with this text, or the number of lines when there is none.
+size_t LogIndex(AppHarness& app, const std::string& text) {
+  const auto& entries = app.log().entries;
+  size_t i = 0;
+  while (i < entries.size() && entries[i].text != text) ++i;
+  return i;
+}
+
 class DownloadTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -99,6 +117,15 @@ TEST_F(DownloadTest, StoresTheBodyInTheDataDirectoryAndTurnsTheButtonToPlay) {
     EXPECT_EQ(app.LogCount(line), 1u) << line;
   EXPECT_EQ(app.LogCount("Download with url : " + server_.url("/file")), 1u);
   EXPECT_EQ(app.LogCount(StoredPath(app, 0)), 1u);
+  // The display is full before the file is written, and the lines come in the routine's order.
+  ASSERT_FALSE(ProgressFigures(app).empty());
+  EXPECT_EQ(ProgressFigures(app).back(), "1");
+  const size_t full = LogIndex(app, "Checking the progress : 1");
+  EXPECT_LT(LogIndex(app, "StartLoading"), LogIndex(app, "Download with url : " + server_.url("/file")));
+  EXPECT_LT(full, LogIndex(app, "SaveWorldData : "));
+  EXPECT_LT(LogIndex(app, "SaveWorldData : "), LogIndex(app, "extention : .mcaddon"));
+  EXPECT_LT(LogIndex(app, "extention : .mcaddon"), LogIndex(app, "ItemId : forest_friends"));
+  EXPECT_LT(LogIndex(app, "ItemId : forest_friends"), LogIndex(app, StoredPath(app, 0)));
 
   // Pressed again, the button goes on to the last page without a request.
   app.Click("onPressedDownloadOrInstallButton");
@@ -132,6 +159,10 @@ TEST_F(DownloadTest, AnHttpErrorShowsItsStatusLineAndPutsTheBarBackAtZero) {
   EXPECT_EQ(app.ui().OnDownloadindex, 0);
   EXPECT_FALSE(app.ui().ModsData[0]->isDownloaded);
   EXPECT_FALSE(Storage::Exists(StoredPath(app, 0)));
+  // The finished transfer fills the bar first; the error then puts it back.
+  const std::vector<std::string> figures = ProgressFigures(app);
+  ASSERT_GE(figures.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(figures.end() - 2, figures.end()), (std::vector<std::string>{"1", "0"}));
   // The toast lasts one second.
   app.test().time().SetStep(0.25);
   app.Frames(5);
@@ -178,6 +209,8 @@ TEST_F(DownloadTest, ADamagedBodyIsNotStored) {
   ASSERT_TRUE(app.RunUntil([&] { return !app.Toasts().empty(); }));
   EXPECT_EQ(app.Toasts(), std::vector<std::string>{"Download is damaged, please try again"});
   EXPECT_FALSE(Storage::Exists(StoredPath(app, 0)));
+  EXPECT_EQ(app.LogCount("SaveWorldData : "), 0u);
+  EXPECT_EQ(ProgressFigures(app).back(), "0");
   EXPECT_EQ(app.TextOf("downloadInstallText").text(), "Download");
   EXPECT_EQ(app.TextOf("downloadingText").text(), "+0 %");
 

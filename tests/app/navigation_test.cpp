@@ -57,6 +57,56 @@ TEST(Navigation, TheButtonsWalkTheWholeRoadAndBackOneStepAtATime) {
   }
 }
 
+// Writes "show X" and "hide X" as its object X goes on and off.
+class SwitchRecorder final : public ComponentOf<SwitchRecorder> {
+ public:
+  static constexpr const char* kTypeName = "SwitchRecorder";
+  explicit SwitchRecorder(std::vector<std::string>* record = nullptr) : record_(record) {}
+
+ protected:
+  void OnEnable() override { record_->push_back("show " + object().name()); }
+  void OnDisable() override { record_->push_back("hide " + object().name()); }
+
+ private:
+  std::vector<std::string>* record_;
+};
+
+TEST(Navigation, EachOperationSwitchesItsScreensInTheTablesOrder) {
+  std::vector<std::string> record;  // outlives the engine, whose teardown still disables
+  AppHarness app;
+  app.Build();
+  for (const char* name : kScreens) app.Object(name).AddComponent<SwitchRecorder>(&record);
+  struct Case {
+    const char* operation;
+    std::vector<std::string> steps;
+  };
+  const Case cases[] = {
+      {"BackFromSkinScreen", {"hide MainCharacterObject", "hide SkinSelectionScreen", "show HomeScreen"}},
+      {"LaunchMode", {"hide MainCharacterObject", "hide SkinSelectionScreen", "show ModScreen1"}},
+      {"BackModScreen1", {"show MainCharacterObject", "show SkinSelectionScreen", "hide ModScreen1"}},
+      {"NextModScreen1", {"show AboutScreen", "hide ModScreen1"}},
+      {"BackAbout", {"hide AboutScreen", "show ModScreen1"}},
+      {"NextAbout", {"hide AboutScreen", "show HowToInstallScreen"}},
+      {"BackHowToInstall", {"show AboutScreen", "hide HowToInstallScreen"}},
+      {"NextHowToInstall", {"show InstallScreen", "hide HowToInstallScreen"}},
+      {"BackInstallFile", {"show HowToInstallScreen", "hide InstallScreen"}},
+      {"NextInstallFile", {"hide InstallScreen", "show HowToPlayScreen"}},
+      {"BackToHome",
+       {"hide AboutScreen", "hide ModScreen1", "hide HowToInstallScreen", "hide HowToPlayScreen", "hide InstallScreen",
+        "show HomeScreen"}},
+  };
+  for (const Case& c : cases) {
+    // Every step must change its screen, so that each one leaves a line.
+    for (const std::string& step : c.steps) {
+      const bool shows = step.starts_with("show ");
+      app.Object(step.substr(5)).SetActive(!shows);
+    }
+    record.clear();
+    ASSERT_TRUE(app.engine().operations().Invoke(std::string("UIMAnager.") + c.operation, std::nullopt).ok());
+    EXPECT_EQ(record, c.steps) << c.operation;
+  }
+}
+
 TEST(Navigation, BackToHomeFromAnyInstructionPageShowsOnlyTheHomeScreen) {
   for (const char* page : {"ModScreen1", "AboutScreen", "HowToInstallScreen", "InstallScreen", "HowToPlayScreen"}) {
     AppHarness app;

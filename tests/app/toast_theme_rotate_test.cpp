@@ -127,6 +127,41 @@ TEST(Rotation, RotateObjectTurnsAboutItsOwnAxesByItsRate) {
   EXPECT_NEAR(turning->eulerAngles().z, 20, 1e-3);
 }
 
+// The same rotation, whichever sign the quaternion carries.
+void ExpectSameRotation(const glm::quat& actual, const glm::quat& expected) {
+  EXPECT_NEAR(std::fabs(glm::dot(actual, expected)), 1.0f, 1e-5f)
+      << "actual " << actual.w << " " << actual.x << " " << actual.y << " " << actual.z;
+}
+
+TEST(Rotation, RotateSetsTheWorldOrientationUnderATurnedParent) {
+  TestEngine t(0.25);
+  SceneObject* turning = nullptr;
+  t.Build([&](Engine& e) {
+    SceneObject& parent = e.CreateObject("Parent");
+    parent.SetEulerAngles({0, 0, 90});
+    turning = &e.CreateObject("Turning", &parent);
+    turning->SetEulerAngles({10, 30, 0});
+    turning->AddComponent<Rotate>();
+  });
+  t.Frames(2);  // 0.5 s: 50 degrees more about the world's vertical axis
+  ExpectSameRotation(turning->worldRotation(), EulerToQuat({10, 80, 0}));
+}
+
+TEST(Rotation, RotateObjectTurnsAboutItsOwnAxesNotTheWorlds) {
+  TestEngine t(0.5);
+  SceneObject* turning = nullptr;
+  t.Build([&](Engine& e) {
+    turning = &e.CreateObject("Turning");
+    turning->SetLocalRotation(EulerToQuat({0, 0, 90}));
+    turning->AddComponent<RotateObject>().Angle = {10, 40, 60};
+  });
+  t.Frames(1);
+  const glm::quat tilt = EulerToQuat({0, 0, 90});
+  const glm::quat step = EulerToQuat({5, 20, 30});
+  ExpectSameRotation(turning->localRotation(), tilt * step);
+  EXPECT_LT(std::fabs(glm::dot(turning->localRotation(), step * tilt)), 0.999f) << "turned about the world's axes";
+}
+
 TEST(Rotation, TheModelsTurnWhileTheModeScreenIsOn) {
   AppHarness app;
   app.Build();

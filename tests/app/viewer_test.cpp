@@ -88,6 +88,51 @@ TEST_F(ViewerTest, TheModelsNotChosenKeepTheirTexture) {
   EXPECT_NE(TextureOn(models_.player64x32), slimSkin);
 }
 
+// Writes "show X" and "hide X" as its object X goes on and off.
+class SwitchRecorder final : public ComponentOf<SwitchRecorder> {
+ public:
+  static constexpr const char* kTypeName = "SwitchRecorder";
+  explicit SwitchRecorder(std::vector<std::string>* record = nullptr) : record_(record) {}
+
+ protected:
+  void OnEnable() override { record_->push_back("show " + object().name()); }
+  void OnDisable() override { record_->push_back("hide " + object().name()); }
+
+ private:
+  std::vector<std::string>* record_;
+};
+
+TEST_F(ViewerTest, TheChosenModelIsShownFirstAndTheOthersHiddenInOrder) {
+  std::vector<std::string> record;
+  Build({Layout::Classic, Layout::Slim, Layout::Old});
+  SceneObject* models[] = {models_.player64x32, models_.player64x64, models_.playerSlim};
+  for (SceneObject* m : models) m->AddComponent<SwitchRecorder>(&record);
+  const std::vector<std::string> expected[] = {
+      {"show player64x64", "hide player64x32", "hide playerSlim"},
+      {"show playerSlim", "hide player64x64", "hide player64x32"},
+      {"show player64x32", "hide player64x64", "hide playerSlim"},
+  };
+  for (int i = 0; i < 3; ++i) {
+    // The chosen model starts hidden and the others shown, so that every step leaves a line.
+    for (SceneObject* m : models) m->SetActive(m->name() != expected[i][0].substr(5));
+    record.clear();
+    ui_->LoadSkinDirect(i);
+    EXPECT_EQ(record, expected[i]) << "skin " << i;
+  }
+  // Off, so that the engine's teardown writes nothing into the record, which goes first.
+  for (SceneObject* m : models) m->SetActive(false);
+}
+
+TEST_F(ViewerTest, ABodyPartWithoutAMaterialGetsOneWithTheSkin) {
+  Build({Layout::Classic});
+  MeshRenderer* arm = models_.player64x64->child(3).GetComponent<MeshRenderer>();
+  arm->material = nullptr;
+  ui_->LoadSkinDirect(0);
+  ASSERT_NE(arm->material, nullptr);
+  EXPECT_EQ(arm->material->mainTexture, ui_->playerSkin);
+  EXPECT_EQ(ShownModel(), "player64x64");
+}
+
 TEST_F(ViewerTest, NextWrapsFromTheLastSkinAndPreviousStopsAtTheFirst) {
   Build({Layout::Old, Layout::Classic, Layout::Slim});
   ui_->LoadSkinWithIndex();

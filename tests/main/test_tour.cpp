@@ -20,10 +20,10 @@ struct KribbleRun {
 
 // Runs kribble with arguments, standard output captured as JSON lines.
 KribbleRun RunKribble(const std::string& arguments) {
-  const char* exe = std::getenv("KRIBBLE_EXE");
-  EXPECT_NE(exe, nullptr) << "KRIBBLE_EXE names the executable under test";
+  // CTest names the executable; run by hand, the test takes the one of its own build.
+  const char* fromEnvironment = std::getenv("KRIBBLE_EXE");
+  const std::string exe = fromEnvironment ? fromEnvironment : KRIBBLE_BINARY_DIR "/main/kribble";
   KribbleRun run;
-  if (!exe) return run;
   std::string command = std::string("timeout 120 ") + exe + " " + arguments + " 2>/dev/null";
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return run;
