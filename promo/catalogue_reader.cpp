@@ -6,6 +6,8 @@
 
 #include <json/json.h>
 
+#include "promo/json_token_check.hpp"
+
 namespace FernHollowSdk {
 
 namespace {
@@ -102,8 +104,6 @@ class Mapper {
   std::string_view source_;
 };
 
-
-
 struct TextField {
   const char* key;
   std::optional<std::string> FHCrossPromoAsset::*field;
@@ -186,7 +186,10 @@ Result<Json::Value> Parse(std::string_view json) {
 Result<FHCrossPromoAssetRoot> ReadCatalogue(std::string_view json) {
   FHCrossPromoAssetRoot catalogue;
   if (IsBlank(json)) return catalogue;
-  auto parsed = Parse(json);
+  auto checked = CheckJsonTokens(json);
+  if (!checked) return Error{"unreadable catalogue: " + checked.error()};
+  // Numbers out of a double's range are parsed from a copy; their text still comes from `json`.
+  auto parsed = Parse(*checked ? std::string_view(**checked) : json);
   if (!parsed) return Error{parsed.error()};
   const Json::Value& root = *parsed;
   if (root.isNull()) return catalogue;

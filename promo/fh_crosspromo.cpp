@@ -1,5 +1,7 @@
 #include "promo/fh_crosspromo.hpp"
 
+#include <cassert>
+
 #include "engine/core/engine.hpp"
 #include "engine/storage/storage.hpp"
 #include "promo/cache_file_name.hpp"
@@ -51,7 +53,8 @@ int FHCrosspromo::GiveMeCrossPromoVideoIndex() {
   std::vector<int> candidates;
   for (size_t i = 0; i < data.size(); ++i) {
     const FHCrossPromoAsset& entry = *data[i];
-    if (entry.isVideoDownloaded && entry.appvideotype.value_or("") == CrosspromoType) {
+    // An entry without a type is not of the type "": the panel's type is always a text.
+    if (entry.isVideoDownloaded && entry.appvideotype && *entry.appvideotype == CrosspromoType) {
       candidates.push_back(static_cast<int>(i));
     }
   }
@@ -103,6 +106,7 @@ void FHCrosspromo::UnsubscribePlayer() {
 }
 
 void FHCrosspromo::LoadVideo() {
+  assert(_currentCrossPromoAsset && "LoadVideo needs an entry chosen by the selection");
   const std::string path = CachePath(engine().Get<kribble::Storage>().dataDirectory(), *_currentCrossPromoAsset,
                                      MediaKind::Video);
   engine().log().Info("Load video" + path);

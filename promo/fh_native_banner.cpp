@@ -1,5 +1,7 @@
 #include "promo/fh_native_banner.hpp"
 
+#include <cassert>
+
 #include "engine/core/engine.hpp"
 #include "engine/storage/storage.hpp"
 #include "promo/cache_file_name.hpp"
@@ -70,6 +72,7 @@ void FHNativeBanner::SetUpNativeBanner() {
 }
 
 void FHNativeBanner::LoadNativeBanner() {
+  assert(_currentCrossPromoAsset && "LoadNativeBanner needs an entry chosen by the selection");
   const std::string path = CachePath(engine().Get<kribble::Storage>().dataDirectory(), *_currentCrossPromoAsset,
                                      MediaKind::Banner);
   engine().log().Info(path);

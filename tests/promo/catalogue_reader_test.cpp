@@ -69,6 +69,21 @@ TEST(CatalogueReader, NumbersAndBooleansForTextAreKeptAsWritten) {
   EXPECT_FALSE(e.appname.has_value());
 }
 
+TEST(CatalogueReader, NumbersBeyondADoubleAreKeptAsWrittenToo) {
+  const std::string huge = "1" + std::string(400, '0');
+  auto catalogue = ReadCatalogue(R"({"status":1e999,"message":-1.5E+400,"data":[{"appdownloads":)" + huge +
+                                 R"(,"appname":"1e999","appvideotype":2}]})");
+  ASSERT_TRUE(catalogue.ok()) << catalogue.error();
+  EXPECT_TRUE(catalogue->status) << "not zero";
+  EXPECT_EQ(catalogue->message, "-1.5E+400");
+  EXPECT_EQ(catalogue->data[0]->appdownloads, huge);
+  EXPECT_EQ(catalogue->data[0]->appname, "1e999") << "a string is left alone";
+  EXPECT_EQ(catalogue->data[0]->appvideotype, "2");
+  auto zero = ReadCatalogue(R"({"status":0e999})");
+  ASSERT_TRUE(zero.ok()) << zero.error();
+  EXPECT_FALSE(zero->status);
+}
+
 TEST(CatalogueReader, StatusCoercions) {
   const std::pair<const char*, bool> accepted[] = {
       {R"({"status":true})", true},     {R"({"status":false})", false},  {R"({"status":1})", true},
@@ -106,8 +121,17 @@ TEST(CatalogueReader, RawControlCharactersInsideStringsAreAccepted) {
 }
 
 TEST(CatalogueReader, UnreadableReplies) {
-  const std::pair<const char*, const char*> cases[] = {
+  using namespace std::string_literals;
+  const std::pair<std::string, const char*> cases[] = {
       {R"({"data":[]} x)", "text after the root value"},
+      {"{\"data\":[]}\0{\"data\":[{}]}"s, "text after a NUL behind the root value"},
+      {"null\0x"s, "text after a NUL behind a null root"},
+      {R"({"message":01})", "a number with a leading zero"},
+      {R"({"message":1.})", "a number without fraction digits"},
+      {R"({"message":-})", "a lone minus"},
+      {R"({"message":+1})", "a plus sign"},
+      {R"({"message":1e+})", "an exponent without digits"},
+      {R"({"status":.5})", "a number without integer digits"},
       {R"({"data":[]}{})", "a second root value"},
       {R"({"a":"x"y"})", "an escaped quote resolved by the unescape"},
       {R"({"data":[)", "cut short"},

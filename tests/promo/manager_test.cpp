@@ -114,6 +114,9 @@ TEST(FernHollowSdkManager, FailedRepliesLogTheirLinesAndLeaveNoCatalogue) {
        {R"(data {"data":[{"appname":"x\"y"}]})", R"(data {"data":[{"appname":"x"y"}]})",
         R"(data1 {"data":[{"appname":"x"y"}]})", "<error>"}},
       {"text after the root", 200, "{} {}", {"data {} {}", "data {} {}", "data1 {} {}", "<error>"}},
+      {"text after a NUL behind the root", 200, R"({"data":[{"appname":"A"}]}\0x)",
+       {R"(data {"data":[{"appname":"A"}]}\0x)", std::string(R"(data {"data":[{"appname":"A"}]})") + '\0' + "x",
+        std::string(R"(data1 {"data":[{"appname":"A"}]})") + '\0' + "x", "<error>"}},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.name);

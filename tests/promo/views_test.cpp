@@ -79,6 +79,24 @@ TEST(FHCrosspromo, ShowsOnlyCachedVideosOfItsTypeAndAlternatesBetweenThem) {
   EXPECT_EQ(panel->CurrentVideoIndex, 2) << "no candidate leaves the last choice";
 }
 
+TEST(FHCrosspromo, AnEntryWithoutAVideoTypeIsNotOfTheEmptyType) {
+  PromoWorld world;
+  world.SetCatalogue(200, R"({"data":[{"appname":"A","appvideoname":"promo"},)"
+                          R"({"appname":"B","appvideoname":"promo","appvideotype":""}]})");
+  world.Cache("Apromo.mp4");
+  world.Cache("Bpromo.mp4");
+  auto content = PromoContent(world);
+  content.promo.CrosspromoType = "";
+  content.promo.isNativeBannerOn = content.promo.isNativeBannerCollectionOn = false;
+  kribble::testing::BuildPromoScene(world, content);
+  ASSERT_TRUE(world.RunUntilReplyHandled());
+  auto* panel = Find<FHCrosspromo>(world, "FHCrosspromo");
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(Manager().crossPromoAssetsRoot.data[0]->isVideoDownloaded);
+  EXPECT_EQ(panel->CurrentVideoIndex, 1);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(panel->GiveMeCrossPromoVideoIndex(), 1) << "A has no type at all";
+}
+
 TEST(FHCrosspromo, EnabledBeforeTheCatalogueItWaitsThenLoadsPlaysAndOpensTheStoreOncePerClick) {
   PromoWorld world;
   world.ServeCatalogue({{.appname = "Moss Racer", .appstoreid = "com.fh.moss racer&x=1"}});
