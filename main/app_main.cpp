@@ -27,14 +27,12 @@ namespace fs = std::filesystem;
 std::string FindAssetsDir() {
   std::error_code ec;
   if (fs::is_regular_file("assets/demo.toml", ec)) return fs::absolute("assets").lexically_normal().string();
-  std::string source = std::string(KRIBBLE_SOURCE_DIR) + "/assets";
-  if (fs::is_regular_file(source + "/demo.toml", ec)) return source;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (!ec) {
     fs::path installed = exe.parent_path().parent_path() / "share" / "kribble" / "assets";
     if (fs::is_regular_file(installed / "demo.toml", ec)) return installed.string();
   }
-  return source;
+  return std::string(KRIBBLE_SOURCE_DIR) + "/assets";
 }
 
 namespace {

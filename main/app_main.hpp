@@ -7,7 +7,8 @@ namespace kribble {
 
 int RunKribble(const CommandLine& commandLine);
 
-// The assets folder: ./assets, then the source tree's, then <prefix>/share/kribble/assets.
+// The assets folder: ./assets, then <prefix>/share/kribble/assets beside an installed binary, then
+// the source tree's.
 std::string FindAssetsDir();
 
 }  // namespace kribble
