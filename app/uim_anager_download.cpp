@@ -1,6 +1,4 @@
 // UIMAnager: the download of the selected mode's add-on file, its storage and the hand-over to the game.
-#include <string_view>
-
 #include "app/content_opener.hpp"
 #include "app/sha256.hpp"
 #include "app/uim_anager.hpp"
@@ -8,16 +6,6 @@
 #include "engine/storage/storage.hpp"
 #include "engine/web/web_client.hpp"
 #include "engine/web/web_request.hpp"
-
-namespace {
-
-// A stored file lies directly in the data directory: its name may not climb out of it.
-bool IsPlainFileName(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
-         name.find('\0') == std::string_view::npos;
-}
-
-}  // namespace
 
 void UIMAnager::onPressedDownloadOrInstallButton() {
   if (OnDownloadindex == 2) {
@@ -93,7 +81,7 @@ kribble::Status UIMAnager::SaveWorldData(std::span<const uint8_t> bytes, const s
   engine().log().Info("ItemId : " + ItemId);
   const std::string path = MobileEnvironmentPath + "/" + ItemId + extention;
   engine().log().Info(path);
-  if (!IsPlainFileName(ItemId + extention)) {
+  if (!kribble::Storage::IsPlainFileName(ItemId + extention)) {
     engine().log().Error("SaveWorldData: refused the file name " + ItemId + extention);
     return kribble::Error{"the file name " + ItemId + extention + " is not a plain file name"};
   }

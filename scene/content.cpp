@@ -6,6 +6,7 @@
 
 #include "engine/gfx/resources.hpp"
 #include "engine/gfx/texture.hpp"
+#include "engine/storage/storage.hpp"
 #include "scene/app_scene_names.hpp"
 #include "scene/content_reader.hpp"
 
@@ -22,11 +23,6 @@ std::string Indexed(std::string_view name, size_t index) {
   return std::string(name) + "[" + std::to_string(index) + "]";
 }
 
-// A stored file lies directly in the data directory: its name may not climb out of it.
-bool IsPlainFileName(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
-         name.find('\\') == std::string_view::npos && name.find('\0') == std::string_view::npos;
-}
 
 bool IsLowerHexDigest(std::string_view digest) {
   return digest.size() == 64 &&
@@ -97,7 +93,7 @@ void ReadItem(ContentReader& r, const toml::table& mode, const std::string& pref
   if (r.failed()) return;
   if (item.ItemId.empty()) {
     r.Fail(p + ".ItemId", "must not be empty");
-  } else if (!IsPlainFileName(item.ItemId + item.ItemExtention)) {
+  } else if (!kribble::Storage::IsPlainFileName(item.ItemId + item.ItemExtention)) {
     r.Fail(p + ".ItemId", "ItemId and ItemExtention must make a plain file name, not \"" + item.ItemId +
                               item.ItemExtention + "\"");
   }

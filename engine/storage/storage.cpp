@@ -162,4 +162,9 @@ Status Storage::CreateDirectories(const std::string& path) {
   return {};
 }
 
+bool Storage::IsPlainFileName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+         name.find('\\') == std::string_view::npos && name.find('\0') == std::string_view::npos;
+}
+
 }  // namespace kribble

@@ -33,6 +33,9 @@ class Storage {
   // the new one, never a part. On failure the temporary is removed and the target is untouched.
   static Status WriteAll(const std::string& path, std::span<const uint8_t> bytes);
   static Status WriteAll(const std::string& path, std::string_view text);
+
+  // A name that stays directly in its folder: not empty, not "." or "..", no '/', '\\' or NUL.
+  static bool IsPlainFileName(std::string_view name);
   // mkdir -p: creates the directory and its missing parents (mode 0755).
   static Status CreateDirectories(const std::string& path);
 

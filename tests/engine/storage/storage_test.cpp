@@ -21,6 +21,16 @@ std::string ReadText(const std::string& path) {
   return bytes.ok() ? std::string(bytes->begin(), bytes->end()) : std::string();
 }
 
+TEST(Storage, PlainFileNamesStayInTheirFolder) {
+  using Names = std::initializer_list<std::string_view>;
+  for (std::string_view good : Names{"forest_friends.mcaddon", "Zod Uvuzavopromo.mp4", ".hidden", "a..b"}) {
+    EXPECT_TRUE(Storage::IsPlainFileName(good)) << good;
+  }
+  for (std::string_view bad : Names{"", ".", "..", "../x", "a/b", "a\\b", std::string_view("a\0b", 3)}) {
+    EXPECT_FALSE(Storage::IsPlainFileName(bad)) << bad;
+  }
+}
+
 TEST(Storage, WritesReadsBackAndReplacesWholeFiles) {
   TempDirectory dir;
   std::string path = dir / "data.bin";
