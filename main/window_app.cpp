@@ -1,6 +1,7 @@
 #include "main/window_app.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -135,8 +136,15 @@ void WindowApp::AddVerbs(Driver& driver) {
   });
   driver.AddVerb("frame-stats", [this](const std::vector<std::string>& words, std::string_view)
                                     -> Result<std::optional<Json::Value>> {
-    int count = words.size() == 2 ? std::atoi(words[1].c_str()) : 0;
-    if (count <= 0) return Error{"frame-stats needs a frame count"};
+    // Bounded, so that a mistyped count neither overflows nor asks for gigabytes of timings.
+    constexpr int kMaxFrames = 100000;
+    int count = 0;
+    if (words.size() == 2) {
+      const std::string& word = words[1];
+      auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), count);
+      if (error != std::errc() || end != word.data() + word.size()) count = 0;
+    }
+    if (count <= 0 || count > kMaxFrames) return Error{"frame-stats needs a frame count from 1 to 100000"};
     RenderStats before = renderer_.stats();
     std::vector<double> times;
     times.reserve(static_cast<size_t>(count));

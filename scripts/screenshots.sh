@@ -56,16 +56,24 @@ quit
 SCRIPT
 
 mkdir -p "$work/data" "$work/pictures"
+failed=0
 for script in script promo; do
-  set -- env LIBGL_ALWAYS_SOFTWARE=1 "$kribble" --data-dir "$work/data" --pictures-dir "$work/pictures" \
+  # Sanitizer builds would fail the run over leaks inside the system's display libraries.
+  set -- env LIBGL_ALWAYS_SOFTWARE=1 ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}" "$kribble" --data-dir "$work/data" --pictures-dir "$work/pictures" \
     --script "$work/$script.txt"
   if [ -z "${DISPLAY:-}" ]; then
     set -- xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
   fi
-  "$@" >> "$work/out.txt" || true
+  # A run that crashes or fails leaves screenshots missing; that is a failure of the whole script.
+  "$@" >> "$work/out.txt" || failed=1
 done
 if grep -q '"reply":"error"' "$work/out.txt"; then
   grep '"reply":"error"' "$work/out.txt" >&2
+  exit 1
+fi
+if [ "$failed" -ne 0 ]; then
+  echo "screenshots: kribble did not finish a run" >&2
+  tail -n 20 "$work/out.txt" >&2
   exit 1
 fi
 grep '"reply":"screenshot"' "$work/out.txt" | sed 's/.*"path":"\([^"]*\)".*/\1/'

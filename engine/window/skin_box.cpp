@@ -78,7 +78,8 @@ std::array<SkinVertex, 36> BuildSkinBox(SkinPart part, bool slimArms, SkinLayer 
   const Corner left[4] = {{a, a, a}, {a, a, -a}, {a, -a, -a}, {a, -a, a}};
   const Corner back[4] = {{a, a, -a}, {-a, a, -a}, {-a, -a, -a}, {a, -a, -a}};
   const Corner top[4] = {{-a, a, -a}, {a, a, -a}, {a, a, a}, {-a, a, a}};
-  const Corner bottom[4] = {{-a, -a, a}, {a, -a, a}, {a, -a, -a}, {-a, -a, -a}};
+  // Like the top, the bottom's front edge is its rectangle's lower row, not its upper one.
+  const Corner bottom[4] = {{-a, -a, -a}, {a, -a, -a}, {a, -a, a}, {-a, -a, a}};
 
   std::array<SkinVertex, 36> out{};
   int n = 0;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -38,6 +39,10 @@ Result<std::unique_ptr<Window>> Window::Open(const WindowOptions& options) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // Touch screens send mouse events too, so a tap is handled like a click.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
+  // The window class is what desktop launchers match against the menu entry's StartupWMClass; SDL
+  // would take the executable's name. Whoever set it in the environment keeps their choice.
+  setenv("SDL_VIDEO_X11_WMCLASS", options.title.c_str(), 0);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", options.title.c_str(), 0);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Error{SdlError("no display")};
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);

@@ -3,16 +3,20 @@
 
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <mutex>
 #include <sstream>
 
 #include "engine/gfx/texture.hpp"
 #include "tests/engine/window/test_display.hpp"
 #include "tests/engine/window/test_scene_parts.hpp"
+#include "tests/support/loopback_server.hpp"
 
 namespace kribble::testing {
 namespace {
@@ -110,7 +114,7 @@ class AppWindow : public ::testing::Test {
   }
 
   // The demo content with our own skins and pictures of known colours.
-  void WriteContent() {
+  void WriteContent(const std::string& firstModeFile = {}) {
     std::ifstream demo(std::string(KRIBBLE_SOURCE_DIR) + "/assets/demo.toml");
     std::string text((std::istreambuf_iterator<char>(demo)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(text.empty());
@@ -122,6 +126,10 @@ class AppWindow : public ::testing::Test {
       rest = m.suffix();
     }
     for (int i = 0; i < 3; ++i) WritePng(dir_ / "Resources" / "Skins" / (std::to_string(i) + ".png"), *MakeSkin(i));
+    if (!firstModeFile.empty()) {
+      text = std::regex_replace(text, std::regex("ItemFilesURL = \"[^\"]*\""), "ItemFilesURL = \"" + firstModeFile + "\"",
+                                std::regex_constants::format_first_only);
+    }
     std::ofstream(dir_ / "content.toml") << text;
   }
 
@@ -188,6 +196,57 @@ TEST_F(AppWindow, SplashHomeSkinsAndToastAreDrawn) {
   EXPECT_GT(before, 5000);
   EXPECT_LT(after, before / 5);
   EXPECT_GT(CountWhite(*toast, 785, 820), 200);
+}
+
+// The download bar of the install page, filled to the half that a stalled transfer has delivered.
+TEST_F(AppWindow, TheDownloadBarIsHalfFilledAtHalfTheFile) {
+  constexpr size_t kSize = 200000;
+  std::mutex mutex;
+  std::condition_variable released;
+  bool done = false;
+  LoopbackServer server;
+  server.server().Get("/half.mcaddon", [&](const httplib::Request&, httplib::Response& response) {
+    response.set_content_provider(kSize, "application/octet-stream",
+                                  [&](size_t offset, size_t, httplib::DataSink& sink) {
+                                    if (offset == 0) {
+                                      std::string half(kSize / 2, 'x');
+                                      return sink.write(half.data(), half.size());
+                                    }
+                                    // The rest never comes; the run ends first.
+                                    std::unique_lock lock(mutex);
+                                    released.wait_for(lock, std::chrono::seconds(150), [&] { return done; });
+                                    return false;
+                                  });
+  });
+  server.Start();
+  WriteContent(server.url("/half.mcaddon"));
+  std::string shot = (dir_ / "half.png").string();
+  std::string out = Run("wait 3.2\ntouch\nframes 3\ntap SelectMode0\ntap LaunchMode\ntap NextModScreen1\n"
+                        "tap NextAbout\ntap NextHowToInstall\ntap onPressedDownloadOrInstallButton\n"
+                        "wait-log StartLoading 10\nwait 1.5\nscreenshot " + shot + "\n");
+  {
+    std::lock_guard lock(mutex);
+    done = true;
+  }
+  released.notify_all();
+  server.Stop();
+  ASSERT_NE(out.find("half.png"), std::string::npos) << out;
+
+  // The bar is 800 x 44 canvas units above the install page's bottom, so 400 x 22 pixels here.
+  auto frame = ReadPng(dir_ / "half.png");
+  const Color32 fill{107, 204, 77, 255};
+  const Color32 back{77, 84, 97, 255};
+  int filled = 0, empty = 0;
+  for (int y = 0; y < frame->height(); ++y) {
+    int f = 0, e = 0;
+    for (int x = 0; x < frame->width(); ++x) {
+      f += Near(frame->GetPixel(x, y), fill, 4) ? 1 : 0;
+      e += Near(frame->GetPixel(x, y), back, 4) ? 1 : 0;
+    }
+    if (f > filled) filled = f, empty = e;
+  }
+  EXPECT_NEAR(filled, 200, 4) << out;
+  EXPECT_NEAR(empty, 200, 4);
 }
 
 }  // namespace

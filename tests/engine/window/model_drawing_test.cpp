@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/ui/image.hpp"
+#include "engine/ui/text.hpp"
 #include "tests/engine/window/test_scene_parts.hpp"
 #include "tests/engine/window/window_fixture.hpp"
 
@@ -172,6 +173,31 @@ TEST_F(ModelDrawing, TheModelTurnsWithItsObjectAndStaysInsideItsArea) {
   glm::ivec2 above = ToFramebuffer({540, kArea.y + kArea.height + 20});
   EXPECT_TRUE(Near(At(*frame, below.x, below.y), kBackground));
   EXPECT_TRUE(Near(At(*frame, above.x, above.y), kBackground));
+}
+
+// A window dragged down to almost nothing still draws (texts at a pixel size of 0 or 1, a viewer a
+// pixel wide) and comes back whole.
+TEST_F(ModelDrawing, TinyWindowsDrawWithoutFaultAndTheModelReturnsAtFullSize) {
+  const Color32 head{40, 200, 40, 255};
+  BuildViewer(false, MakeSkin(Kind::Classic, head, {250, 250, 250, 255}));
+  test_.Build([](Engine& e) {
+    SceneObject& label = PlaceObject(e, "Label", nullptr, {0, 1700, 1080, 200});
+    Text& text = label.AddComponent<Text>();
+    text.SetText("A long label that has to wrap somewhere when the window is narrow");
+    text.fontSize = 90;
+  });
+  const glm::ivec2 sizes[] = {{1, 1}, {1, 960}, {540, 1}, {3, 7}, {20, 2000}};
+  for (glm::ivec2 size : sizes) {
+    window_->Resize(size.x, size.y);
+    Frame();
+    auto frame = Capture();
+    EXPECT_EQ(frame->width(), window_->framebufferSize().x) << size.x << "x" << size.y;
+  }
+  window_->Resize(540, 960);
+  Frame();
+  auto frame = Capture();
+  ASSERT_EQ(frame->width(), 540);
+  EXPECT_TRUE(Near(FirstFromTop(*frame), head));
 }
 
 }  // namespace

@@ -69,6 +69,50 @@ TEST(SkinBox, FacesOfEveryPartComeFromTheLayout) {
   }
 }
 
+// Within each face the texture runs the way the skin layout unfolds the box: the front's left column
+// is the model's right (-x), and the top and bottom both have their front edge at the bottom row of
+// their rectangle, as both sit above the front face in the texture.
+TEST(SkinBox, FacesAreNeitherMirroredNorUpsideDown) {
+  struct Axis {
+    int index;
+    float sign;
+  };
+  struct Case {
+    const char* face;
+    int axis;
+    float side;
+    Axis u, v;  // the box axis along which u (v) grows from 0 to 1 across the face
+  };
+  const Case cases[] = {
+      {"front", 2, 0.5f, {0, 1}, {1, -1}},   {"back", 2, -0.5f, {0, -1}, {1, -1}},
+      {"right", 0, -0.5f, {2, 1}, {1, -1}},  {"left", 0, 0.5f, {2, -1}, {1, -1}},
+      {"top", 1, 0.5f, {0, 1}, {2, 1}},      {"bottom", 1, -0.5f, {0, 1}, {2, 1}},
+  };
+  auto coordinate = [](const SkinVertex& vertex, int axis) { return axis == 0 ? vertex.x : axis == 1 ? vertex.y : vertex.z; };
+  for (SkinPart part : {SkinPart::Head, SkinPart::Body, SkinPart::RightArm, SkinPart::LeftLeg}) {
+    for (SkinLayer layer : {SkinLayer::Inner, SkinLayer::Outer}) {
+      auto box = BuildSkinBox(part, false, layer, SkinFormat::Modern64x64);
+      for (const Case& c : cases) {
+        FaceRect r = FaceOn(box, c.axis, c.side);
+        ASSERT_LT(r.u0, r.u1) << c.face;
+        ASSERT_LT(r.v0, r.v1) << c.face;
+        int seen = 0;
+        for (size_t face = 0; face < 6; ++face) {
+          auto first = box.begin() + static_cast<std::ptrdiff_t>(face * 6);
+          bool on = std::all_of(first, first + 6, [&](const SkinVertex& v) { return coordinate(v, c.axis) == c.side; });
+          if (!on) continue;
+          for (auto vertex = first; vertex != first + 6; ++vertex, ++seen) {
+            float u = (vertex->u - r.u0) / (r.u1 - r.u0), v = (vertex->v - r.v0) / (r.v1 - r.v0);
+            EXPECT_EQ(u, coordinate(*vertex, c.u.index) * c.u.sign + 0.5f) << c.face << " of part " << static_cast<int>(part);
+            EXPECT_EQ(v, coordinate(*vertex, c.v.index) * c.v.sign + 0.5f) << c.face << " of part " << static_cast<int>(part);
+          }
+        }
+        EXPECT_EQ(seen, 6) << c.face;
+      }
+    }
+  }
+}
+
 TEST(SkinBox, LegacyLeftLimbsMirrorTheRightOnes) {
   for (auto [left, right] : {std::pair{SkinPart::LeftArm, SkinPart::RightArm}, std::pair{SkinPart::LeftLeg, SkinPart::RightLeg}}) {
     auto l = BuildSkinBox(left, false, SkinLayer::Inner, SkinFormat::Legacy64x32);

@@ -166,9 +166,12 @@ TEST_F(WindowAppTest, TheScreenshotCommandWritesTheFrameAsPng) {
   Driver driver(test_.engine(), out, [this] { app_->RunFrame(); });
   app_->AddVerbs(driver);
   std::string path = (dir / "frame.png").string();
-  std::istringstream script("frames 2\nscreenshot " + path + "\n");
+  std::istringstream script("frames 2\nscreenshot " + path + "\nframe-stats 3\n");
   ASSERT_EQ(driver.Run(script), 0) << out.str();
   EXPECT_NE(out.str().find("\"reply\":\"screenshot\""), std::string::npos) << out.str();
+  // Steady frames of an unchanged scene send nothing to the GPU again.
+  EXPECT_NE(out.str().find("\"frames\":3,"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("\"textureUploads\":0,"), std::string::npos) << out.str();
 
   std::ifstream file(path, std::ios::binary);
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -183,7 +186,12 @@ TEST_F(WindowAppTest, TheScreenshotCommandWritesTheFrameAsPng) {
     const char* line;
     const char* message;
   };
-  const Bad bad[] = {{"screenshot", "needs a file path"}, {"screenshot /nonexistent-dir/x.png", "cannot write"}};
+  const Bad bad[] = {{"screenshot", "needs a file path"},
+                     {"screenshot /nonexistent-dir/x.png", "cannot write"},
+                     {"frame-stats", "needs a frame count"},
+                     {"frame-stats 3x", "needs a frame count"},
+                     {"frame-stats 99999999999", "needs a frame count"},
+                     {"frame-stats 2000000000", "needs a frame count"}};
   for (const Bad& b : bad) {
     std::ostringstream errorOut;
     Driver failing(test_.engine(), errorOut, [this] { app_->RunFrame(); });
