@@ -26,7 +26,11 @@ void VideoPlayer::SetUrl(std::string url) {
 }
 
 void VideoPlayer::Prepare() {
-  if (worker_ || prepared_) return;
+  if (prepared_) {
+    preparedAgain_ = true;
+    return;
+  }
+  if (worker_) return;
   StartPolling();
   if (url_.empty()) {
     // Reported like any other failure, in the next poll step.
@@ -45,11 +49,12 @@ void VideoPlayer::Play() {
   playing_ = true;
   // Whatever cleared the texture since the frame was shown, playing shows it again at once.
   redrawCurrent_ = true;
-  Prepare();
+  if (!prepared_) Prepare();
 }
 
 void VideoPlayer::Stop() {
   DropWorker();
+  preparedAgain_ = false;
   prepared_ = false;
   playing_ = false;
   playClock_ = 0;
@@ -92,6 +97,8 @@ void VideoPlayer::OnUpdate() {
   }
 }
 
+void VideoPlayer::OnDisable() { Stop(); }
+
 void VideoPlayer::OnDestroy() {
   DropWorker();
   StopPolling();
@@ -103,6 +110,10 @@ void VideoPlayer::DeliverEvents() {
   if (errorPending_) {
     errorPending_ = false;
     RaiseError(pendingError_);
+  }
+  if (preparedAgain_) {
+    preparedAgain_ = false;
+    if (prepared_) RaisePrepared();
   }
   while (worker_) {
     std::optional<VideoWorker::Event> event = worker_->TakeEvent();
@@ -119,10 +130,14 @@ void VideoPlayer::DeliverEvents() {
       playClock_ = first->time;
       ShowFrame(*first);
     }
-    // Handlers may remove themselves, add others or destroy the player: they run from a copy.
-    auto handlers = prepared_handlers_;
-    for (auto& [id, handler] : handlers) handler(*this);
+    RaisePrepared();
   }
+}
+
+void VideoPlayer::RaisePrepared() {
+  // Handlers may remove themselves, add others or destroy the player: they run from a copy.
+  auto handlers = prepared_handlers_;
+  for (auto& [id, handler] : handlers) handler(*this);
 }
 
 void VideoPlayer::RaiseError(const std::string& message) {

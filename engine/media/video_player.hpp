@@ -33,13 +33,16 @@ class VideoPlayer final : public ComponentOf<VideoPlayer, Behaviour> {
   bool isLooping = true;
 
   // Opens the file and decodes the first frame on a worker thread; prepare-completed or error follows.
+  // Every call is answered: on a player that is already prepared, prepare-completed comes again in the
+  // next poll step; while a preparation runs, its own event is the answer.
   void Prepare();
   bool isPrepared() const { return prepared_; }
   bool isPlaying() const { return playing_; }
   // Plays from the current frame (prepares first when needed); frames are shown at the video's rate.
   // After a non-looping video has ended, plays it again from the start.
   void Play();
-  // Stops and goes back to the start; the next Play or Prepare prepares again.
+  // Stops and goes back to the start; the next Play or Prepare prepares again. Disabling the player
+  // (or deactivating its object) stops it too.
   void Stop();
 
   // Handlers are kept until removed; each returns an id for removal.
@@ -57,6 +60,7 @@ class VideoPlayer final : public ComponentOf<VideoPlayer, Behaviour> {
 
  protected:
   void OnUpdate() override;
+  void OnDisable() override;
   void OnDestroy() override;
 
  private:
@@ -70,6 +74,7 @@ class VideoPlayer final : public ComponentOf<VideoPlayer, Behaviour> {
   };
 
   void DeliverEvents();
+  void RaisePrepared();
   void RaiseError(const std::string& message);
   void ShowFrame(const VideoFrame& frame);
   void StartPolling();
@@ -82,6 +87,7 @@ class VideoPlayer final : public ComponentOf<VideoPlayer, Behaviour> {
   std::string url_;
   std::string pendingError_;
   bool errorPending_ = false;
+  bool preparedAgain_ = false;
   bool prepared_ = false;
   bool playing_ = false;
   bool redrawCurrent_ = false;

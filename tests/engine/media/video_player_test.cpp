@@ -193,6 +193,30 @@ TEST_F(VideoPlayerTest, StopRewindsAndTheNextPlayPreparesAgain) {
   EXPECT_TRUE(RunUntilShown(kGreen));
 }
 
+TEST_F(VideoPlayerTest, EveryPrepareIsAnsweredAndDeactivatingStopsThePlayer) {
+  PrepareAndWait();
+  player->Play();
+  ASSERT_TRUE(RunUntilShown(kGreen));
+  EXPECT_EQ(prepared, 1) << "playing a prepared video is not a new preparation";
+
+  // A panel that is set up again for the same video asks a prepared player to prepare.
+  player->SetUrl(video);
+  player->Prepare();
+  test->Frames(1);
+  EXPECT_EQ(prepared, 2);
+  EXPECT_TRUE(player->isPlaying()) << "answering again does not interrupt playback";
+
+  player->object().SetActive(false);
+  EXPECT_FALSE(player->isPlaying());
+  EXPECT_FALSE(player->isPrepared());
+  test->Frames(3);
+  EXPECT_EQ(prepared, 2);
+  player->object().SetActive(true);
+  player->Prepare();
+  ASSERT_TRUE(test->RunUntil([this] { return prepared == 3; }, 10));
+  EXPECT_TRUE(ShowsColour(*target, kRed)) << "prepared again from the start";
+}
+
 TEST_F(VideoPlayerTest, FramesFollowATargetThatChangesSize) {
   PrepareAndWait();
   target->SetPixels(8, 6, std::vector<uint8_t>(8 * 6 * 4, 0));

@@ -58,7 +58,6 @@ TEST(HostPinger, TcpFallbackCountsConnectAndRefusalAsReplies) {
   for (uint16_t port : {open.port, closed.port}) {
     HostPinger pinger(PingOptions{.useIcmp = false, .tcpPort = port});
     auto ping = pinger.StartPing("127.0.0.1");
-    EXPECT_EQ(ping->time(), -1);
     ASSERT_TRUE(Eventually([&] { return ping->isDone(); })) << "port " << port;
     EXPECT_GE(ping->time(), 0);
   }
@@ -72,6 +71,8 @@ TEST(HostPinger, HostThatIsNoHostNeverCompletesAndIsLogged) {
   for (std::string host : {"", "a b", "-127.0.0.1", "127.0.0.1\n"}) {
     auto ping = pinger.StartPing(host);
     ASSERT_NE(ping, nullptr);
+    EXPECT_FALSE(ping->isDone());
+    EXPECT_EQ(ping->time(), -1) << "no round trip before a reply";
     std::weak_ptr<Ping> weak = ping;
     ping.reset();
     EXPECT_TRUE(weak.expired()) << "no worker may hold a refused ping: \"" << host << "\"";
