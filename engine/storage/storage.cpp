@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <random>
 
 #include "engine/storage/unique_fd.hpp"
@@ -98,16 +99,21 @@ Result<std::vector<uint8_t>> Storage::ReadAll(const std::string& path) {
   if (::fstat(fd.get(), &info) != 0) return FileError("cannot read", path, errno);
   if (S_ISDIR(info.st_mode)) return FileError("cannot read", path, EISDIR);
   std::vector<uint8_t> bytes;
-  if (S_ISREG(info.st_mode)) bytes.reserve(size_t(info.st_size));
-  uint8_t buffer[64 * 1024];
-  for (;;) {
-    ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return FileError("cannot read", path, errno);
+  // A file too large for memory is an error like any other, not an exception in the frame loop.
+  try {
+    if (S_ISREG(info.st_mode)) bytes.reserve(size_t(info.st_size));
+    uint8_t buffer[64 * 1024];
+    for (;;) {
+      ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return FileError("cannot read", path, errno);
+      }
+      if (n == 0) break;
+      bytes.insert(bytes.end(), buffer, buffer + n);
     }
-    if (n == 0) break;
-    bytes.insert(bytes.end(), buffer, buffer + n);
+  } catch (const std::bad_alloc&) {
+    return FileError("cannot read", path, ENOMEM);
   }
   return bytes;
 }
