@@ -5,6 +5,7 @@
 #include "promo/catalogue_reply.hpp"
 #include "promo/open_url.hpp"
 #include "engine/web/web_client.hpp"
+#include "engine/web/wait_for_request.hpp"
 #include "engine/web/web_request.hpp"
 
 namespace FernHollowSdk {
@@ -38,9 +39,7 @@ Routine FernHollowSdkManager::IEGetCrossPromoData() {
   auto request = kribble::WebRequest::PostForm(engine().Get<kribble::WebClient>(), APIDataSettings.CrossPromoDataURL,
                                                {{"cat_id", Settings.AndroidGameId}});
   request->Send();
-  // The wait holds a plain pointer: g++ 12 can destroy a co_await operand's captures twice.
-  kribble::WebRequest* sent = request.get();
-  co_await kribble::WaitUntil([sent] { return sent->isDone(); });
+  co_await kribble::WaitForRequest(*request);
 
   if (request->error()) {
     log.Info(*request->error());

@@ -5,6 +5,7 @@
 #include "engine/core/engine.hpp"
 #include "engine/storage/storage.hpp"
 #include "engine/web/web_client.hpp"
+#include "engine/web/wait_for_request.hpp"
 #include "engine/web/web_request.hpp"
 #include "promo/cache_listing.hpp"
 #include "promo/fern_hollow_sdk_manager.hpp"
@@ -98,9 +99,7 @@ Routine FernHollowSdkManager::DownloadMedia(MediaKind kind) {
     }
     auto request = kribble::WebRequest::Get(engine().Get<kribble::WebClient>(), address);
     request->Send();
-    // The wait holds a plain pointer: g++ 12 can destroy a co_await operand's captures twice.
-    kribble::WebRequest* sent = request.get();
-    co_await kribble::WaitUntil([sent] { return sent->isDone(); });
+    co_await kribble::WaitForRequest(*request);
     if (request->error()) {
       log.Info(*request->error());
       log.Info(lines.downloaded);
