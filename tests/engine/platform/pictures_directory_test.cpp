@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "engine/storage/storage.hpp"
+#include "tests/support/scoped_env.hpp"
 #include "tests/engine/storage/temp_directory.hpp"
 
 namespace kribble {
@@ -30,22 +31,7 @@ TEST(PicturesDirectory, ReadsUserDirsFile) {
   for (const auto& c : cases) EXPECT_EQ(PicturesDirectoryFromUserDirs(c.text, "/home/u"), c.expected) << c.text;
 }
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) ::setenv(name, value->c_str(), 1);
-    else ::unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_) ::setenv(name_, old_->c_str(), 1);
-    else ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using testing::ScopedEnv;
 
 TEST(PicturesDirectory, DefaultPrefersEnvironmentThenUserDirsThenPictures) {
   testing::TempDirectory home;

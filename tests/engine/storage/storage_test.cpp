@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "tests/support/scoped_env.hpp"
 #include "tests/engine/storage/temp_directory.hpp"
 
 namespace kribble {
@@ -128,22 +129,7 @@ TEST(Storage, CreatesDataDirectoryWithParents) {
   EXPECT_NE(blocked.directoryStatus().error().find(dir / "plain"), std::string::npos);
 }
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) ::setenv(name, value->c_str(), 1);
-    else ::unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_) ::setenv(name_, old_->c_str(), 1);
-    else ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using testing::ScopedEnv;
 
 TEST(Storage, DefaultDataDirectoryFollowsXdg) {
   struct Case {
