@@ -43,6 +43,9 @@ class [[nodiscard]] Result {
     return std::get<1>(data_).message;
   }
 
+  // Moves the value out; what TRY yields.
+  T release_value() { return std::move(value()); }
+
  private:
   std::variant<T, Error> data_;
 };
@@ -63,4 +66,19 @@ class [[nodiscard]] Status {
   bool failed_ = false;
 };
 
+namespace detail {
+template <class T>
+T TakeValue(Result<T>& result) { return result.release_value(); }
+inline void TakeValue(Status&) {}
+}  // namespace detail
+
 }  // namespace kribble
+
+// TRY(expr): evaluates a Result or Status; on an error returns it from the enclosing function (which
+// returns a Result or Status), otherwise yields the value (nothing for a Status).
+#define TRY(expression)                                                      \
+  ({                                                                         \
+    auto _kribble_try_result = (expression);                                 \
+    if (!_kribble_try_result) return ::kribble::Error{_kribble_try_result.error()}; \
+    ::kribble::detail::TakeValue(_kribble_try_result);                       \
+  })
