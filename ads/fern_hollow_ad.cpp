@@ -72,14 +72,20 @@ void FernHollowAd::LoadInterstitialAd() {
   sdk().LoadInterstitial();
 }
 
+void FernHollowAd::RequestShow() {
+  showing_ = true;
+  sdk().ShowInterstitial();
+}
+
 bool FernHollowAd::PacingAllows(float now) const { return now - lastInterstitial > static_cast<float>(ReloadTime); }
 
 void FernHollowAd::ShowInterstitial(Action act) {
+  // The open interstitial keeps the action it was shown with; the new one waits for the close after.
+  if (showing_ && !openAction_) openAction_ = std::move(MethodAction);
   MethodAction = std::move(act);
   Log("Show Intrestitial Ad");
   if (sdk().IsInterstitialReady()) {
-    shownAction_ = MethodAction;
-    sdk().ShowInterstitial();
+    RequestShow();
   } else {
     CallLater(&FernHollowAd::LoadInterstitialAd, 1.0f);
   }
@@ -92,7 +98,7 @@ void FernHollowAd::ShowInterstitialDirect() {
   }
   const float now = engine().clock().time();
   if (!PacingAllows(now)) return;
-  sdk().ShowInterstitial();
+  RequestShow();
   lastInterstitial = now;
 }
 
@@ -139,8 +145,10 @@ void FernHollowAd::InterstitialAdShowFailedEvent(const kribble::AdError& error) 
   engine().clock().SetTimeScale(1);
   Log("plix-script: I got InterstitialAdShowFailedEvent, code :  " + std::to_string(error.code) +
       ", description : " + error.description);
-  // The interstitial asked for has failed; its action must not run at some later, unrelated close.
-  shownAction_ = nullptr;
+  // The stored action stays for the next close; one kept for this show was replaced by a later
+  // ShowInterstitial, which wins.
+  showing_ = false;
+  openAction_.reset();
 }
 
 void FernHollowAd::InterstitialAdClickedEvent() { Log("plix-script: I got InterstitialAdClickedEvent"); }
@@ -154,8 +162,9 @@ void FernHollowAd::InterstitialAdClosedEvent() {
   engine().clock().SetTimeScale(1);
   Log("plix-script: I got InterstitialAdClosedEvent");
   // Taken out before it runs, so that an action that shows another ad keeps its own new action.
-  MethodAction = nullptr;
-  Action action = std::exchange(shownAction_, nullptr);
+  showing_ = false;
+  Action action = openAction_ ? std::move(*openAction_) : std::exchange(MethodAction, nullptr);
+  openAction_.reset();
   if (action) action();
   Log("heheheheheh");
   LoadInterstitialAd();

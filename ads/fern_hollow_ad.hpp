@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "ads/sdk/ad_error.hpp"
 #include "engine/core/component.hpp"
@@ -34,7 +35,7 @@ class FernHollowAd final : public kribble::ComponentOf<FernHollowAd> {
   static inline Ref<FernHollowAd> Instance;
   // Game-clock time of the last paced show; start sets it to -1000.
   static inline float lastInterstitial = 0;
-  // Runs once, at the close of the interstitial shown for it, and is then cleared.
+  // Runs once, at the next close of an interstitial (whichever showed it), and is then cleared.
   Action MethodAction;
   Ref<kribble::SceneObject> bannerImage;
   int32_t ReloadTime = 40;
@@ -69,11 +70,14 @@ class FernHollowAd final : public kribble::ComponentOf<FernHollowAd> {
   void Log(std::string text) const;
   // now - lastInterstitial > ReloadTime, on the game clock.
   bool PacingAllows(float now) const;
+  // Asks the SDK to show the loaded interstitial; it counts as showing until its close or failure.
+  void RequestShow();
 
   bool subscribed_ = false;
-  // The action of the interstitial that ShowInterstitial put on screen, kept apart from
-  // MethodAction so that an action stored while it is open cannot take its place at the close.
-  Action shownAction_;
+  bool showing_ = false;
+  // The action of the showing interstitial, set aside when ShowInterstitial stores a new one while
+  // it is on screen, so that the new one runs at the close after.
+  std::optional<Action> openAction_;
 };
 
 }  // namespace FernHollowSdk

@@ -8,7 +8,17 @@ namespace {
 
 using FernHollowSdk::FernHollowAd;
 
-using AdEvents = AdFixture;
+class AdEvents : public AdFixture {
+ protected:
+  // Waits for a ready interstitial, shows it unpaced through ShowInterstitialDirect and closes it.
+  void ShowDirectAndClose() {
+    WaitReady();
+    FernHollowAd::lastInterstitial = -1000;
+    ad->ShowInterstitialDirect();
+    t.Frames(1);
+    CloseAndDeliver();
+  }
+};
 
 TEST_F(AdEvents, AnOpenInterstitialFreezesTheClockAndItsCloseRunsTheActionThenLoadsTheNext) {
   WaitReady();
@@ -54,7 +64,7 @@ TEST_F(AdEvents, TheActionRunsOnceAndNotAtTheCloseOfALaterDirectAd) {
   EXPECT_EQ(runs, 1) << "a stale action ran again at the close of another interstitial";
 }
 
-TEST_F(AdEvents, AnActionStoredWhileAnInterstitialIsOpenDoesNotTakeTheOpenOnesPlace) {
+TEST_F(AdEvents, AnActionStoredWhileAnInterstitialIsOpenRunsAtTheCloseAfterTheOpenOnes) {
   WaitReady();
   std::vector<std::string> ran;
   ad->ShowInterstitial([&] { ran.push_back("first"); });
@@ -63,7 +73,26 @@ TEST_F(AdEvents, AnActionStoredWhileAnInterstitialIsOpenDoesNotTakeTheOpenOnesPl
   ad->ShowInterstitial([&] { ran.push_back("second"); });  // nothing is ready while one is open
   CloseAndDeliver();
   EXPECT_EQ(ran, std::vector<std::string>{"first"});
+  EXPECT_TRUE(ad->MethodAction) << "the action stored while the first was open was lost";
+
+  ShowDirectAndClose();
+  EXPECT_EQ(ran, (std::vector<std::string>{"first", "second"}));
   EXPECT_FALSE(ad->MethodAction);
+}
+
+TEST_F(AdEvents, AnActionStoredWithoutAReadyAdRunsOnceAtTheNextClose) {
+  int runs = 0;
+  ad->ShowInterstitial([&] { ++runs; });  // start's load is still under way
+  WaitReady();
+  EXPECT_EQ(runs, 0);
+  ad->ShowInterstitialDirect();
+  t.Frames(1);
+  CloseAndDeliver();
+  EXPECT_EQ(runs, 1);
+  EXPECT_FALSE(ad->MethodAction);
+
+  ShowDirectAndClose();
+  EXPECT_EQ(runs, 1) << "the action ran again at a later close";
 }
 
 TEST_F(AdEvents, AnActionStoredWithoutAReadyAdIsNotRunNowAndOneLoadFollowsASecondLater) {
@@ -129,7 +158,7 @@ TEST_F(AdEvents, ALoadFailureSetsTheTimeScaleBackToOne) {
   EXPECT_EQ(t->clock().timeScale(), 1.0f);
 }
 
-TEST_F(AdEvents, AShowFailureLeavesTheClockRunningRunsNoActionAndLoadsNothing) {
+TEST_F(AdEvents, AShowFailureLeavesTheClockRunningKeepsTheActionAndLoadsNothing) {
   WaitReady();
   sdk->QueueShowOutcome(AdError{520, "Show failed"});
   int runs = 0;
@@ -145,16 +174,16 @@ TEST_F(AdEvents, AShowFailureLeavesTheClockRunningRunsNoActionAndLoadsNothing) {
   EXPECT_EQ(FernHollowAd::lastInterstitial, recorded);
   EXPECT_FALSE(sdk->IsInterstitialReady());
 
+  EXPECT_TRUE(ad->MethodAction) << "the failed show cleared the stored action";
+
   // Loading starts again when a show operation finds nothing ready; the failed show's action
-  // does not run at that later interstitial's close.
+  // runs at that later interstitial's close, once.
   ad->ShowInterstitialDirect();
   EXPECT_EQ(sdk->loadRequests(), loads + 1);
-  WaitReady();
-  FernHollowAd::lastInterstitial = -1000;
-  ad->ShowInterstitialDirect();
-  t.Frames(1);
-  CloseAndDeliver();
-  EXPECT_EQ(runs, 0);
+  ShowDirectAndClose();
+  EXPECT_EQ(runs, 1);
+  ShowDirectAndClose();
+  EXPECT_EQ(runs, 1);
 }
 
 TEST_F(AdEvents, ClickRewardedAndPauseWriteTheirLines) {
