@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <filesystem>
 
+#include <fmt/format.h>
+
 #include "engine/gfx/resources.hpp"
+#include "engine/platform/platform_checks.hpp"
 #include "engine/gfx/texture.hpp"
 #include "engine/storage/storage.hpp"
 #include "scene/app_scene_names.hpp"
@@ -19,8 +22,30 @@ namespace fs = std::filesystem;
 // The resources folder when the content does not name one: the project's own.
 constexpr const char* kDefaultResources = KRIBBLE_SOURCE_DIR "/assets/Resources";
 
+// A time longer than this (a day) in the content is a mistake; it also keeps every time finite
+// and exact enough as the float the app holds it in.
+constexpr double kLongestSeconds = 86400;
+
 std::string Indexed(std::string_view name, size_t index) {
   return std::string(name) + "[" + std::to_string(index) + "]";
+}
+
+// A time in seconds, at most a day; above least, or from -a day when least is nullopt.
+std::optional<float> Seconds(ContentReader& r, const toml::table& t, std::string_view key, const std::string& prefix,
+                             std::optional<double> least) {
+  std::optional<double> value = r.Number(t, key, prefix, false);
+  if (!value) return std::nullopt;
+  const std::string name = ContentReader::Join(prefix, key);
+  if (least && *value <= *least) {
+    r.Fail(name, fmt::format("must be greater than {:g}", *least));
+  } else if (!least && *value < -kLongestSeconds) {
+    r.Fail(name, fmt::format("must be at least {:g} seconds", -kLongestSeconds));
+  } else if (*value > kLongestSeconds) {
+    r.Fail(name, fmt::format("must be at most {:g} seconds (a day)", kLongestSeconds));
+  } else {
+    return static_cast<float>(*value);
+  }
+  return std::nullopt;
 }
 
 
@@ -39,11 +64,8 @@ void ReadController(ContentReader& r, const toml::table& root, Content& c) {
   c.controller.resources = kDefaultResources;
   if (t) {
     r.CheckKeys(*t, "controller", {"loadingTime", "startTime", "currentSkinIndex", "resources"});
-    if (auto v = r.Number(*t, "loadingTime", "controller", false)) {
-      if (*v <= 0) r.Fail("controller.loadingTime", "must be greater than 0");
-      c.controller.loadingTime = static_cast<float>(*v);
-    }
-    if (auto v = r.Number(*t, "startTime", "controller", false)) c.controller.startTime = static_cast<float>(*v);
+    if (auto v = Seconds(r, *t, "loadingTime", "controller", 0.0)) c.controller.loadingTime = *v;
+    if (auto v = Seconds(r, *t, "startTime", "controller", std::nullopt)) c.controller.startTime = *v;
     if (auto v = r.Integer(*t, "currentSkinIndex", "controller", false)) c.controller.currentSkinIndex = *v;
     if (auto v = r.String(*t, "resources", "controller", false)) c.controller.resources = Resolve(c.baseDir, *v);
   }
@@ -201,8 +223,10 @@ void ReadServices(ContentReader& r, const toml::table& root, Content& c) {
   if (const toml::table* t = r.Table(root, "net", "", true)) {
     r.CheckKeys(*t, "net", {"INTERNET_TEST_PING_IP"});
     if (auto v = r.String(*t, "INTERNET_TEST_PING_IP", "net", true)) {
-      if (v->empty() || v->find_first_of(" \t\r\n/") != std::string::npos)
-        r.Fail("net.INTERNET_TEST_PING_IP", "must be a host name or address");
+      if (!IsPingableHost(*v))
+        r.Fail("net.INTERNET_TEST_PING_IP",
+               "must be a host name or address (an IP address, or letters, digits, hyphens and dots not starting "
+               "with a hyphen), is \"" + *v + "\"");
       c.INTERNET_TEST_PING_IP = *v;
     }
   }
@@ -210,6 +234,7 @@ void ReadServices(ContentReader& r, const toml::table& root, Content& c) {
     r.CheckKeys(*t, "ads", {"ReloadTime"});
     if (auto v = r.Integer(*t, "ReloadTime", "ads", false)) {
       if (*v < 0) r.Fail("ads.ReloadTime", "must not be negative");
+      if (*v > kLongestSeconds) r.Fail("ads.ReloadTime", fmt::format("must be at most {:g} seconds (a day)", kLongestSeconds));
       c.ReloadTime = *v;
     }
   }
@@ -254,14 +279,17 @@ void ReadTheme(ContentReader& r, const toml::table& root, Content& c) {
 Result<Content> LoadContent(const std::string& path, const std::function<std::string()>& demoBaseUrl) {
   ContentReader r(path, demoBaseUrl);
   std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) return Error{path + ": cannot be read: there is no such file"};
+  if (fs::is_directory(path, ec))
+    return Error{EscapeControlCharacters(path + ": cannot be read: it is a directory, not a content file")};
+  if (!fs::is_regular_file(path, ec))
+    return Error{EscapeControlCharacters(path + ": cannot be read: there is no such file")};
   toml::table root;
   try {
     root = toml::parse_file(path);
   } catch (const toml::parse_error& e) {
     const auto& where = e.source().begin;
-    return Error{path + ": line " + std::to_string(where.line) + ", column " + std::to_string(where.column) +
-                 ": " + std::string(e.description())};
+    return Error{EscapeControlCharacters(path + ": line " + std::to_string(where.line) + ", column " +
+                                         std::to_string(where.column) + ": " + std::string(e.description()))};
   }
   Content c;
   c.path = path;

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstdint>
 
+#include <fmt/format.h>
+
+#include "engine/web/address_policy.hpp"
+
 namespace kribble {
 
 namespace {
@@ -20,34 +24,30 @@ std::string_view TypeName(const toml::node& node) {
   }
 }
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
-bool IsHttpAddress(std::string_view address) {
-  size_t schemeEnd = 0;
-  if (StartsWithNoCase(address, "http://")) {
-    schemeEnd = 7;
-  } else if (StartsWithNoCase(address, "https://")) {
-    schemeEnd = 8;
-  } else {
-    return false;
+std::string EscapeControlCharacters(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c < 0x20 || c == 0x7f) {
+      out += fmt::format("\\x{:02x}", c);
+    } else if (c == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(text[i + 1]) <= 0x9f) {
+      // U+0080 to U+009F, the second set of control characters, in UTF-8.
+      out += fmt::format("\\u{:04x}", static_cast<unsigned char>(text[++i]));
+    } else {
+      out += static_cast<char>(c);
+    }
   }
-  for (unsigned char c : address) {
-    if (c <= 0x20 || c == 0x7f) return false;
-  }
-  std::string_view rest = address.substr(schemeEnd);
-  size_t hostEnd = rest.find_first_of("/?#");
-  std::string_view host = rest.substr(0, hostEnd);
-  return !host.empty() && host.front() != ':' && host.front() != '@';
+  return out;
 }
 
 ContentReader::ContentReader(std::string file, std::function<std::string()> demoBaseUrl)
@@ -58,7 +58,7 @@ std::string ContentReader::Join(const std::string& prefix, std::string_view key)
 }
 
 void ContentReader::Fail(const std::string& key, const std::string& problem) {
-  if (!error_) error_ = file_ + ": " + key + ": " + problem;
+  if (!error_) error_ = EscapeControlCharacters(file_ + ": " + key + ": " + problem);
 }
 
 void ContentReader::CheckKeys(const toml::table& table, const std::string& prefix,
@@ -69,65 +69,52 @@ void ContentReader::CheckKeys(const toml::table& table, const std::string& prefi
   }
 }
 
-const toml::table* ContentReader::Table(const toml::table& parent, std::string_view key, const std::string& prefix,
-                                        bool required) {
-  const toml::node* node = parent.get(key);
+const toml::node* ContentReader::Find(const toml::table& t, std::string_view key, const std::string& prefix,
+                                      bool required, bool (*accepts)(const toml::node&), std::string_view wanted) {
+  const toml::node* node = t.get(key);
   if (!node) {
     if (required) Fail(Join(prefix, key), "missing");
     return nullptr;
   }
-  if (!node->is_table()) {
-    Fail(Join(prefix, key), "must be a table, is " + std::string(TypeName(*node)));
+  if (!accepts(*node)) {
+    Fail(Join(prefix, key), "must be " + std::string(wanted) + ", is " + std::string(TypeName(*node)));
     return nullptr;
   }
-  return node->as_table();
+  return node;
+}
+
+const toml::table* ContentReader::Table(const toml::table& parent, std::string_view key, const std::string& prefix,
+                                        bool required) {
+  const toml::node* node =
+      Find(parent, key, prefix, required, [](const toml::node& n) { return n.is_table(); }, "a table");
+  return node ? node->as_table() : nullptr;
 }
 
 std::optional<std::string> ContentReader::String(const toml::table& t, std::string_view key,
                                                  const std::string& prefix, bool required) {
-  const toml::node* node = t.get(key);
-  if (!node) {
-    if (required) Fail(Join(prefix, key), "missing");
-    return std::nullopt;
-  }
-  if (!node->is_string()) {
-    Fail(Join(prefix, key), "must be a string, is " + std::string(TypeName(*node)));
-    return std::nullopt;
-  }
+  const toml::node* node = Find(t, key, prefix, required, [](const toml::node& n) { return n.is_string(); }, "a string");
+  if (!node) return std::nullopt;
   return node->as_string()->get();
 }
 
 std::optional<double> ContentReader::Number(const toml::table& t, std::string_view key, const std::string& prefix,
                                             bool required) {
-  const toml::node* node = t.get(key);
-  if (!node) {
-    if (required) Fail(Join(prefix, key), "missing");
+  const toml::node* node = Find(t, key, prefix, required, [](const toml::node& n) { return n.is_number(); }, "a number");
+  if (!node) return std::nullopt;
+  if (node->is_integer()) return static_cast<double>(node->as_integer()->get());
+  double value = node->as_floating_point()->get();
+  if (!std::isfinite(value)) {
+    Fail(Join(prefix, key), "must be a finite number");
     return std::nullopt;
   }
-  if (node->is_integer()) return static_cast<double>(node->as_integer()->get());
-  if (node->is_floating_point()) {
-    double value = node->as_floating_point()->get();
-    if (!std::isfinite(value)) {
-      Fail(Join(prefix, key), "must be a finite number");
-      return std::nullopt;
-    }
-    return value;
-  }
-  Fail(Join(prefix, key), "must be a number, is " + std::string(TypeName(*node)));
-  return std::nullopt;
+  return value;
 }
 
 std::optional<int> ContentReader::Integer(const toml::table& t, std::string_view key, const std::string& prefix,
                                           bool required) {
-  const toml::node* node = t.get(key);
-  if (!node) {
-    if (required) Fail(Join(prefix, key), "missing");
-    return std::nullopt;
-  }
-  if (!node->is_integer()) {
-    Fail(Join(prefix, key), "must be an integer, is " + std::string(TypeName(*node)));
-    return std::nullopt;
-  }
+  const toml::node* node =
+      Find(t, key, prefix, required, [](const toml::node& n) { return n.is_integer(); }, "an integer");
+  if (!node) return std::nullopt;
   int64_t value = node->as_integer()->get();
   if (value < INT32_MIN || value > INT32_MAX) {
     Fail(Join(prefix, key), "is out of range");
@@ -138,33 +125,21 @@ std::optional<int> ContentReader::Integer(const toml::table& t, std::string_view
 
 std::optional<bool> ContentReader::Bool(const toml::table& t, std::string_view key, const std::string& prefix,
                                         bool required) {
-  const toml::node* node = t.get(key);
-  if (!node) {
-    if (required) Fail(Join(prefix, key), "missing");
-    return std::nullopt;
-  }
-  if (!node->is_boolean()) {
-    Fail(Join(prefix, key), "must be true or false, is " + std::string(TypeName(*node)));
-    return std::nullopt;
-  }
+  const toml::node* node =
+      Find(t, key, prefix, required, [](const toml::node& n) { return n.is_boolean(); }, "true or false");
+  if (!node) return std::nullopt;
   return node->as_boolean()->get();
 }
 
 std::optional<std::vector<std::string>> ContentReader::Strings(const toml::table& t, std::string_view key,
                                                                const std::string& prefix, bool required) {
-  const toml::node* node = t.get(key);
-  if (!node) {
-    if (required) Fail(Join(prefix, key), "missing");
-    return std::nullopt;
-  }
-  const toml::array* array = node->as_array();
-  if (!array) {
-    Fail(Join(prefix, key), "must be an array of strings, is " + std::string(TypeName(*node)));
-    return std::nullopt;
-  }
+  const toml::node* node =
+      Find(t, key, prefix, required, [](const toml::node& n) { return n.is_array(); }, "an array of strings");
+  if (!node) return std::nullopt;
+  const toml::array& array = *node->as_array();
   std::vector<std::string> values;
-  for (size_t i = 0; i < array->size(); ++i) {
-    const toml::node& item = *array->get(i);
+  for (size_t i = 0; i < array.size(); ++i) {
+    const toml::node& item = *array.get(i);
     if (!item.is_string()) {
       Fail(Join(prefix, key) + "[" + std::to_string(i) + "]", "must be a string, is " + std::string(TypeName(item)));
       return std::nullopt;
@@ -223,8 +198,8 @@ std::optional<std::string> ContentReader::Address(const toml::table& t, std::str
     }
     *value = *demoBase_ + value->substr(kDemo.size());
   }
-  if (!IsHttpAddress(*value)) {
-    Fail(Join(prefix, key), "must be an absolute http or https address, is \"" + *value + "\"");
+  if (Status allowed = CheckWebAddress(*value); !allowed) {
+    Fail(Join(prefix, key), "must be an absolute http or https address, is \"" + *value + "\": " + allowed.error());
     return std::nullopt;
   }
   return value;

@@ -39,19 +39,25 @@ class ContentReader {
                                                   const std::string& prefix, bool required);
   // [r, g, b] or [r, g, b, a], each from 0 to 1.
   std::optional<Color> ColorValue(const toml::table& t, std::string_view key, const std::string& prefix);
-  // An absolute http or https address; a leading "{demo}" becomes the demo server's address.
+  // An address that CheckWebAddress accepts; a leading "{demo}" becomes the demo server's address.
   std::optional<std::string> Address(const toml::table& t, std::string_view key, const std::string& prefix);
 
   static std::string Join(const std::string& prefix, std::string_view key);
 
  private:
+  // The node at key when it is there and accepted; otherwise nullptr, after a problem "missing"
+  // (only when required) or "must be WANTED, is ...".
+  const toml::node* Find(const toml::table& t, std::string_view key, const std::string& prefix, bool required,
+                         bool (*accepts)(const toml::node&), std::string_view wanted);
+
   std::string file_;
   std::function<std::string()> demoBaseUrl_;
   std::optional<std::string> demoBase_;
   std::optional<std::string> error_;
 };
 
-// True for "http://host..." or "https://host..." with a host and no blanks or control characters.
-bool IsHttpAddress(std::string_view address);
+// The text with every control character written as an escape (\n, \t, \r, \x00, \u0085), so that
+// a one-line message stays one line and shows what it quotes.
+std::string EscapeControlCharacters(std::string_view text);
 
 }  // namespace kribble

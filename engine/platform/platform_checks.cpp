@@ -1,59 +1,32 @@
 #include "engine/platform/platform_checks.hpp"
 
+#include <arpa/inet.h>
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <optional>
+#include <string>
+
+#include "engine/web/address_policy.hpp"
 
 namespace kribble {
 namespace {
 
-bool IsControlOrSpace(unsigned char c) { return c <= 0x20 || c == 0x7f; }
-
-bool HasControlOrSpace(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char c) { return IsControlOrSpace(static_cast<unsigned char>(c)); });
+bool IsHostNameCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
 }
 
-// The host of an authority "user@host:port", "[v6]:port" or "host"; nullopt when the port is
-// malformed.
-std::optional<std::string_view> HostOf(std::string_view authority) {
-  size_t at = authority.rfind('@');
-  if (at != std::string_view::npos) authority.remove_prefix(at + 1);
-  std::string_view host = authority;
-  std::string_view port;
-  if (!authority.empty() && authority.front() == '[') {
-    size_t close = authority.find(']');
-    if (close == std::string_view::npos) return std::nullopt;
-    host = authority.substr(1, close - 1);
-    std::string_view rest = authority.substr(close + 1);
-    if (!rest.empty()) {
-      if (rest.front() != ':') return std::nullopt;
-      port = rest.substr(1);
-    }
-  } else if (size_t colon = authority.find(':'); colon != std::string_view::npos) {
-    host = authority.substr(0, colon);
-    port = authority.substr(colon + 1);
-  }
-  if (!std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
-  return host;
+bool IsIpLiteral(std::string_view host) {
+  if (host.find('\0') != std::string_view::npos) return false;
+  const std::string text(host);
+  unsigned char address[sizeof(in6_addr)];
+  return ::inet_pton(AF_INET, text.c_str(), address) == 1 || ::inet_pton(AF_INET6, text.c_str(), address) == 1;
 }
 
 }  // namespace
 
-bool IsOpenableUrl(std::string_view url) {
-  if (HasControlOrSpace(url)) return false;
-  std::string_view rest;
-  if (url.starts_with("http://")) rest = url.substr(7);
-  else if (url.starts_with("https://")) rest = url.substr(8);
-  else return false;
-  std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
-  auto host = HostOf(authority);
-  return host && !host->empty();
-}
-
 Status CheckOpenableUrl(std::string_view url) {
-  if (IsOpenableUrl(url)) return {};
-  return Error{"refused to open \"" + std::string(url) + "\": only http:// and https:// addresses with a host"};
+  if (Status s = CheckWebAddress(url); !s) return Error{"refused to open \"" + std::string(url) + "\": " + s.error()};
+  return {};
 }
 
 Status CheckOpenableFile(const std::string& path) {
@@ -73,7 +46,10 @@ Status CheckGalleryComponent(std::string_view component, std::string_view what) 
 }
 
 bool IsPingableHost(std::string_view host) {
-  return !host.empty() && host.size() <= 253 && host.front() != '-' && !HasControlOrSpace(host);
+  if (host.empty() || host.size() > 253) return false;
+  if (IsIpLiteral(host)) return true;
+  // Anything else is a host name; it must not read as an option of the ping tool either.
+  return host.front() != '-' && std::all_of(host.begin(), host.end(), IsHostNameCharacter);
 }
 
 }  // namespace kribble

@@ -8,9 +8,7 @@
 
 namespace kribble {
 
-// http:// or https:// (lower case) with a non-empty host and a numeric port if any; no spaces or
-// control characters anywhere.
-bool IsOpenableUrl(std::string_view url);
+// An address that CheckWebAddress accepts; the error reads "refused to open "URL": " and the reason.
 Status CheckOpenableUrl(std::string_view url);
 
 // A non-empty path naming an existing regular file (symbolic links followed). The error reads
@@ -21,8 +19,8 @@ Status CheckOpenableFile(const std::string& path);
 // characters (NUL included). what names the part in the error ("album", "file name").
 Status CheckGalleryComponent(std::string_view component, std::string_view what);
 
-// A host name or address to ping: non-empty, at most 253 bytes, no spaces or control
-// characters, not starting with '-'.
+// A host to ping: an IPv4 or IPv6 literal, or a host name of at most 253 letters, digits, hyphens
+// and dots that does not start with a hyphen.
 bool IsPingableHost(std::string_view host);
 
 }  // namespace kribble

@@ -1,6 +1,7 @@
 // Reading the content file: the demo content, {demo} addresses, and one clear line for each fault.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <set>
 
@@ -163,6 +164,35 @@ TEST_F(ContentTest, EachFaultStopsTheLoadWithOneLineNamingTheFileTheKeyAndThePro
       {valid + "\n[[theme]]\nMainPanelColor = [0, 0]\ntextColor = [1, 1, 1]\n", "theme[0].MainPanelColor: must be"},
       {valid + "\n[[theme]]\nMainPanelColor = [0, 0, 0]\n", "theme[0].textColor: missing"},
       {"[controller\n", ": line 1, column "},
+      // Values that would load and break the app later.
+      {Replace(valid, "loadingTime = 3", "loadingTime = 1e300"), "controller.loadingTime: must be at most 86400 seconds"},
+      {Replace(valid, "loadingTime = 3", "loadingTime = 86400.5"), "controller.loadingTime: must be at most 86400"},
+      {Replace(valid, "loadingTime = 3", "loadingTime = -1e300"), "controller.loadingTime: must be greater than 0"},
+      {Replace(valid, "loadingTime = 3", "loadingTime = nan"), "controller.loadingTime: must be a finite number"},
+      {Replace(valid, "loadingTime = 3", "loadingTime = 3\nstartTime = 1e39"), "controller.startTime: must be at most"},
+      {Replace(valid, "loadingTime = 3", "loadingTime = 3\nstartTime = -1e39"), "controller.startTime: must be at least"},
+      {valid + "\n[ads]\nReloadTime = 2000000000\n", "ads.ReloadTime: must be at most 86400 seconds"},
+      {Replace(valid, "INTERNET_TEST_PING_IP = \"127.0.0.1\"", "INTERNET_TEST_PING_IP = \"-c1\""),
+       "net.INTERNET_TEST_PING_IP: must be a host name or address (an IP address, or letters, digits, hyphens and "
+       "dots not starting with a hyphen), is \"-c1\""},
+      {Replace(valid, "INTERNET_TEST_PING_IP = \"127.0.0.1\"", "INTERNET_TEST_PING_IP = \"a_b;c\""),
+       "net.INTERNET_TEST_PING_IP: must be a host name or address"},
+      // Addresses: what the web client would fetch is what is checked, and the reason is named.
+      {Replace(valid, "{demo}/files/mode.mcaddon", "http://[::1/mode"),
+       "modes[0].ItemData.ItemFilesURL: must be an absolute http or https address, is \"http://[::1/mode\": the IPv6"},
+      {Replace(valid, "{demo}/files/mode.mcaddon", "http://127.0.0.1:1\\\\@other/mode"),
+       "modes[0].ItemData.ItemFilesURL: must be an absolute http or https address, is \"http://127.0.0.1:1\\@other/mode\": "
+       "the address contains a backslash"},
+      {Replace(valid, "{demo}/files/mode.mcaddon", "127.0.0.1:1/mode"), "ItemFilesURL: must be an absolute http or https"},
+      {Replace(valid, "{demo}/files/mode.mcaddon", "http://127.0.0.1:0/mode"), "the port is not a number from 1 to 65535"},
+      {Replace(valid, "{demo}/push/notifications", "{demo}:99999/x"), "push.api_url: must be an absolute http or https"},
+      // Control characters in a quoted value are shown escaped.
+      {Replace(valid, "{demo}/files/mode.mcaddon", "http://a\\u0000b/\\u0007\\n\\u0085"),
+       "is \"http://a\\x00b/\\x07\\n\\u0085\": the address contains a control character"},
+      {valid + "\n[[theme]]\nMainPanelColor = [0, 0, 0]\ntextColor = [1, 1, 1]\nallText = [\"A\\u001b[2J\"]\n",
+       "theme[0].allText[0]: \"A\\x1b[2J\" is not a themable text of the scene"},
+      {Replace(valid, R"(ItemId = "mode")", R"(ItemId = "mo\u0000de")"),
+       "ItemId and ItemExtention must make a plain file name, not \"mo\\x00de.mcaddon\""},
   };
   for (const Case& c : cases) {
     auto loaded = Load(c.text);
@@ -170,8 +200,20 @@ TEST_F(ContentTest, EachFaultStopsTheLoadWithOneLineNamingTheFileTheKeyAndThePro
     const std::string& error = loaded.error();
     EXPECT_TRUE(error.starts_with(dir_.path() + "/content.toml")) << error;
     EXPECT_NE(error.find(c.message), std::string::npos) << "expected \"" << c.message << "\" in: " << error;
-    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    EXPECT_TRUE(std::none_of(error.begin(), error.end(), [](char ch) { return ch >= 0 && ch < 0x20; })) << error;
   }
+}
+
+TEST_F(ContentTest, UpperCaseSchemesAreWebAddressesAndADirectoryIsNamedAsOne) {
+  std::string text = Replace(ValidContent(), "{demo}/files/mode.mcaddon", "HTTP://127.0.0.1:1/mode.mcaddon");
+  text = Replace(text, "https://privacy.test/policy", "hTTps://privacy.test/policy");
+  auto loaded = Load(text);
+  ASSERT_TRUE(loaded.ok()) << loaded.error();
+  EXPECT_EQ(loaded->modes[0].ItemData.ItemFilesURL, "HTTP://127.0.0.1:1/mode.mcaddon");
+
+  auto directory = LoadContent(dir_.path(), nullptr);
+  ASSERT_FALSE(directory.ok());
+  EXPECT_EQ(directory.error(), dir_.path() + ": cannot be read: it is a directory, not a content file");
 }
 
 TEST_F(ContentTest, DemoAddressesNeedADemoServerAndAMissingFileIsNamed) {
