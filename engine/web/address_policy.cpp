@@ -63,7 +63,7 @@ Status CheckWebAddress(std::string_view address) {
   Part scheme = GetPart(url.get(), CURLUPART_SCHEME);
   const std::string_view schemeText = scheme ? std::string_view(scheme.get()) : std::string_view();
   if (schemeText != "http" && schemeText != "https")
-    return Refuse("only http:// and https:// addresses are allowed, not " + std::string(schemeText) + ":");
+    return Refuse("only http:// and https:// addresses are allowed; " + std::string(schemeText) + ": is not supported");
   // libcurl also takes "http:/host" and "http:///host"; an address written that way is a mistake.
   const std::string_view afterScheme = address.substr(schemeText.size());
   if (!EqualsNoCase(address.substr(0, schemeText.size()), schemeText) || !afterScheme.starts_with("://") ||

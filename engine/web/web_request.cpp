@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/web/address_policy.hpp"
 #include "engine/web/form_encoding.hpp"
 #include "engine/web/web_client_impl.hpp"
 #include "engine/web/text_decoding.hpp"
@@ -41,6 +42,10 @@ void WebRequest::Send() {
   auto client = client_.lock();
   if (!client) {
     Fail("the web client has shut down");
+    return;
+  }
+  if (Status allowed = CheckWebAddress(url_); !allowed) {
+    Fail("refused to fetch \"" + url_ + "\": " + allowed.error());
     return;
   }
   std::optional<WebTransfer::Upload> upload;

@@ -8,6 +8,8 @@
 #include <new>
 #include <string_view>
 
+#include "engine/web/address_policy.hpp"
+
 namespace kribble {
 namespace {
 
@@ -65,6 +67,8 @@ Result<std::shared_ptr<WebTransfer>> WebTransfer::Create(const std::string& url,
   set(curl_easy_setopt(easy, CURLOPT_WRITEDATA, t.get()));
   set(curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &WebTransfer::OnHeader));
   set(curl_easy_setopt(easy, CURLOPT_HEADERDATA, t.get()));
+  set(curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &WebTransfer::OnRequestStart));
+  set(curl_easy_setopt(easy, CURLOPT_PREREQDATA, t.get()));
   if (t->upload_) {
     // curl's default content type for POSTFIELDS is application/x-www-form-urlencoded.
     set(curl_easy_setopt(easy, CURLOPT_POST, 1L));
@@ -126,6 +130,18 @@ size_t WebTransfer::OnHeader(char* data, size_t size, size_t count, void* self) 
   return size * count;
 }
 
+int WebTransfer::OnRequestStart(void* self, char*, char*, int, int) {
+  auto* t = static_cast<WebTransfer*>(self);
+  // Runs before every request of the transfer, so a redirect target meets the same rule as the
+  // address the request was made with.
+  char* url = nullptr;
+  curl_easy_getinfo(static_cast<CURL*>(t->easy_), CURLINFO_EFFECTIVE_URL, &url);
+  Status allowed = CheckWebAddress(url ? url : "");
+  if (allowed) return CURL_PREREQFUNC_OK;
+  t->refusal_ = "refused to follow a redirect to \"" + std::string(url ? url : "") + "\": " + allowed.error();
+  return CURL_PREREQFUNC_ABORT;
+}
+
 void WebTransfer::Finish(int curlCode) {
   auto* easy = static_cast<CURL*>(easy_);
   assert(easy && "a transfer finishes once");
@@ -134,7 +150,9 @@ void WebTransfer::Finish(int curlCode) {
   const char* type = nullptr;
   if (curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) contentType = type;
   if (result != CURLE_OK) {
-    if (outOfMemory_) {
+    if (!refusal_.empty()) {
+      error = refusal_;
+    } else if (outOfMemory_) {
       error = "the reply is too large to hold in memory";
     } else if (errorBuffer_[0] != '\0') {
       error = std::string(TrimLine(errorBuffer_));

@@ -54,6 +54,7 @@ class WebTransfer {
   WebTransfer() = default;
   static size_t OnBody(char* data, size_t size, size_t count, void* self);
   static size_t OnHeader(char* data, size_t size, size_t count, void* self);
+  static int OnRequestStart(void* self, char* remoteIp, char* localIp, int remotePort, int localPort);
   void ReleaseHandle();
 
   void* easy_ = nullptr;
@@ -62,6 +63,7 @@ class WebTransfer {
   char errorBuffer_[256] = {};
   bool bodyStarted_ = false;
   bool outOfMemory_ = false;
+  std::string refusal_;  // why a redirect target was refused
   std::atomic<uint64_t> received_{0};
   std::atomic<int64_t> expected_{-1};
   std::atomic<bool> cancelled_{false};

@@ -16,7 +16,7 @@ TEST(PlatformChecks, AnUnopenableUrlIsRefusedWithItsRealCause) {
   EXPECT_TRUE(CheckOpenableUrl("https://127.0.0.1:8080/x#frag").ok());
   const std::pair<std::string, std::string> refused[] = {
       {"http://host.test/privacy policy", "refused to open \"http://host.test/privacy policy\": the address contains a space"},
-      {"ftp://host.test/", "refused to open \"ftp://host.test/\": only http:// and https:// addresses are allowed, not ftp:"},
+      {"ftp://host.test/", "refused to open \"ftp://host.test/\": only http:// and https:// addresses are allowed; ftp: is not supported"},
       {"http://[::1", "refused to open \"http://[::1\": the IPv6 address in brackets is malformed"},
   };
   for (const auto& [url, message] : refused) {

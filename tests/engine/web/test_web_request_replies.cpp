@@ -135,6 +135,35 @@ TEST_F(WebReplyTest, OnlyHttpAndHttpsAreFetchedAlsoAlongRedirects) {
   }
 }
 
+TEST_F(WebReplyTest, AnAddressOrARedirectTargetOutsideTheAddressRuleIsRefusedWithItsReason) {
+  http().Get("/arrived", [](const httplib::Request&, httplib::Response& res) { res.set_content("arrived", "text/plain"); });
+  http().Get("/to-backslash", [this](const httplib::Request&, httplib::Response& res) {
+    // libcurl connects to the host after the "@", a browser to the one before it.
+    res.set_redirect(server.url("") + "\\@" + server.url("/arrived").substr(7));
+  });
+  StartServer();
+  struct Case {
+    std::string url;
+    std::string error;
+  } cases[] = {
+      {server.url("/to-backslash"), "refused to follow a redirect to \"" + server.url("") + "\\@"},
+      {server.url("/arrived") + " x", "refused to fetch \"" + server.url("/arrived") + " x\": the address contains a space"},
+      {"127.0.0.1:" + std::to_string(server.port()) + "/arrived", "the address has no http:// or https:// scheme"},
+      {"http://[::1", "refused to fetch \"http://[::1\": the IPv6 address in brackets is malformed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    auto request = Fetch(c.url);
+    ASSERT_TRUE(FinishesInTime(*request));
+    ASSERT_TRUE(request->error().has_value());
+    EXPECT_NE(request->error()->find(c.error), std::string::npos) << *request->error();
+    EXPECT_TRUE(request->body().empty());
+  }
+  auto upper = Fetch("HTTP://" + server.url("/arrived").substr(7));
+  ASSERT_TRUE(FinishesInTime(*upper));
+  EXPECT_EQ(upper->text(), "arrived");
+}
+
 TEST_F(WebReplyTest, RedirectsAreFollowedUpTo32) {
   // /hop/N redirects to /hop/N-1; /hop/0 answers.
   http().Get(R"(/hop/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
