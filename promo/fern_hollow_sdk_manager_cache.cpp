@@ -4,6 +4,7 @@
 
 #include "engine/core/engine.hpp"
 #include "engine/storage/storage.hpp"
+#include "engine/web/address_policy.hpp"
 #include "engine/web/web_client.hpp"
 #include "engine/web/wait_for_request.hpp"
 #include "engine/web/web_request.hpp"
@@ -94,6 +95,12 @@ Routine FernHollowSdkManager::DownloadMedia(MediaKind kind) {
     log.Info(kind == MediaKind::Video ? lines.downloading + address : std::string(lines.downloading));
     if (address.empty()) {
       log.Info(std::string("no ") + lines.kindName + " address for entry " + std::to_string(i));
+      log.Info(lines.downloaded);
+      continue;
+    }
+    if (kribble::Status allowed = kribble::CheckWebAddress(address); !allowed) {
+      log.Warning(std::string("refused the ") + lines.kindName + " address \"" + Printable(address) + "\" of entry " +
+                  std::to_string(i) + " (" + Printable(entry->appname.value_or("")) + "): " + allowed.error());
       log.Info(lines.downloaded);
       continue;
     }

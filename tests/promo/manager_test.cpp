@@ -196,6 +196,22 @@ TEST(FernHollowSdkManager, RateSharePrivacyHandTheirAddressesToThePlatform) {
   EXPECT_TRUE(world.te().log().Contains("Share result: Shared, selected app: "));
 }
 
+TEST(FernHollowSdkManager, PrivacyOpensAnUpperCaseSchemeAndARefusalNamesItsCause) {
+  PromoWorld world;
+  world.ServeCatalogue({});
+  world.te().Build([&](kribble::Engine& e) { world.AddManager(e, false, false, false); });
+  FernHollowSdkManager* m = world.manager();
+  m->Settings.PrivacyPolicyUrl = "HTTP://privacy.example/policy";
+  m->OnClickPrivacyButton();
+  m->Settings.PrivacyPolicyUrl = "https://privacy.example/privacy policy";
+  m->OnClickPrivacyButton();
+  world.te().Frames(1);
+  EXPECT_EQ(world.openedUrls(), Lines{"HTTP://privacy.example/policy"});
+  EXPECT_TRUE(world.te().log().Contains(
+      "could not open https://privacy.example/privacy policy: refused to open \"https://privacy.example/privacy "
+      "policy\": the address contains a space"));
+}
+
 TEST(FernHollowSdkManager, RateUsesOnlyTheAndroidBundleIdEvenWhenEmpty) {
   PromoWorld world;
   world.ServeCatalogue({});

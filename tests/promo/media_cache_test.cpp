@@ -196,6 +196,25 @@ TEST(MediaCache, AnEntryWithoutAnAddressCountsAsAFailedDownload) {
   EXPECT_FALSE(Entry(world, 0).isVideoDownloaded);
 }
 
+TEST(MediaCache, AnAddressWithoutASchemeIsLoggedAndThatMediumLeftOut) {
+  PromoWorld world;
+  const std::string withoutScheme = world.MediaUrl("Apromo.mp4").substr(std::string("http://").size());
+  world.ServeCatalogue({{.appname = "A", .appvideourl = withoutScheme}, {.appname = "B"}});
+  world.SetMedium("Apromo.mp4", "a");
+  world.SetMedium("Bpromo.mp4", "b");
+  Build(world, true, false, false);
+  ASSERT_TRUE(world.RunUntilLogged(" video Path : "));
+  EXPECT_EQ(world.LogFrom("video is downloading"),
+            (Lines{"video is downloading" + withoutScheme,
+                   "refused the video address \"" + withoutScheme +
+                       "\" of entry 0 (A): the address has no http:// or https:// scheme",
+                   "video is downloaded", "video is downloading" + world.MediaUrl("Bpromo.mp4"), "data ",
+                   " video Path : " + world.dataDir() + "/Bpromo.mp4", "video is downloaded"}));
+  EXPECT_EQ(world.mediaRequests("Apromo.mp4"), 0);
+  EXPECT_FALSE(Entry(world, 0).isVideoDownloaded);
+  EXPECT_TRUE(Entry(world, 1).isVideoDownloaded);
+}
+
 TEST(MediaCache, AWriteThatFailsEndsOnlyThatRoutine) {
   PromoWorld world;
   world.ServeCatalogue({{.appname = "A"}, {.appname = "B"}});
