@@ -89,6 +89,12 @@ int RunKribble(const CommandLine& commandLine) {
     time = std::make_unique<RealTimeSource>();
   }
   Engine engine(std::move(time));
+  // Whatever start-up logs waits until every sink is attached, the driver's standard output last.
+  engine.log().Hold();
+  struct ReleaseLog {
+    Log& log;
+    ~ReleaseLog() { log.ReleaseHeld(); }
+  } releaseLog{engine.log()};
 
   const std::string dataDir =
       commandLine.dataDir.empty() ? Storage::DefaultDataDirectory() : fs::absolute(commandLine.dataDir).string();
@@ -142,6 +148,7 @@ int RunKribble(const CommandLine& commandLine) {
   if (commandLine.headless) {
     Driver headless(engine, std::cout, [&engine] { engine.RunFrame(); });
     driver = &headless;
+    engine.log().ReleaseHeld();
     AddSdkVerbs(headless, engine);
     engine.BuildScene();
     int code = headless.Run(script);
@@ -151,12 +158,14 @@ int RunKribble(const CommandLine& commandLine) {
 #ifdef KRIBBLE_HAS_WINDOW
   WindowOptions window;
   if (!scripted) {
+    engine.log().ReleaseHeld();
     engine.BuildScene();
     return RunWindowed(engine, window, nullptr, std::cout);
   }
   window.vsync = false;
   int code = RunWindowed(engine, window, &script, std::cout, [&](Driver& d) {
     driver = &d;
+    engine.log().ReleaseHeld();
     AddSdkVerbs(d, engine);
     engine.BuildScene();
   });

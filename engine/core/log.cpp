@@ -21,9 +21,24 @@ void Log::RemoveSink(const LogSink* sink) {
 
 void Log::Write(LogLevel level, std::string text) {
   LogEntry entry{level, now_ ? now_() : 0.0f, std::move(text)};
+  if (holding_) {
+    held_.push_back(std::move(entry));
+    return;
+  }
+  WriteToSinks(entry);
+}
+
+void Log::WriteToSinks(const LogEntry& entry) {
   // A sink may add or remove sinks while writing; walk a copy.
   auto sinks = sinks_;
   for (auto& sink : sinks) sink->Write(entry);
+}
+
+void Log::ReleaseHeld() {
+  holding_ = false;
+  std::vector<LogEntry> held = std::move(held_);
+  held_.clear();
+  for (const LogEntry& entry : held) WriteToSinks(entry);
 }
 
 void Log::Flush() {

@@ -42,9 +42,19 @@ class Log {
   void Error(std::string text) { Write(LogLevel::Error, std::move(text)); }
   void Flush();
 
+  // From Hold until ReleaseHeld, entries are kept instead of written; ReleaseHeld hands them, in
+  // order, to every sink attached by then. Start-up holds the log until all its sinks are there, so
+  // that a sink that can only be made late (the driver's standard output) misses nothing.
+  void Hold() { holding_ = true; }
+  void ReleaseHeld();
+
  private:
+  void WriteToSinks(const LogEntry& entry);
+
   std::function<float()> now_;
   std::vector<std::shared_ptr<LogSink>> sinks_;
+  bool holding_ = false;
+  std::vector<LogEntry> held_;
 };
 
 // Human-readable lines on standard error.

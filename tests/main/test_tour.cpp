@@ -95,6 +95,28 @@ TEST_F(Tour, ABadContentFileStopsBeforeTheFirstFrame) {
   EXPECT_TRUE(run.lines.empty()) << "no frame ran";
 }
 
+TEST_F(Tour, TheSettingsStoresStartUpWarningReachesStandardOutputAndTheLogFile) {
+  fs::create_directories(dir / "data");
+  std::ofstream(dir / "data" / "settings.ini") << "not a setting\n";
+  std::ofstream(dir / "script.txt") << "quit\n";
+  KribbleRun run = RunKribble(Args((dir / "script.txt").string()));
+  EXPECT_EQ(run.exitCode, 0);
+  const std::string settings = (dir / "data" / "settings.ini").string();
+  const std::string start = "Settings file " + settings + " is unreadable (line 1 has no '='); moved aside to ";
+  bool seen = false;
+  for (const Json::Value& line : run.lines) {
+    if (line["event"].asString() == "log" && line["text"].asString().starts_with(start)) {
+      EXPECT_EQ(line["level"].asString(), "warning");
+      seen = true;
+    }
+  }
+  EXPECT_TRUE(seen) << "the warning did not reach standard output";
+  std::ifstream logFile(dir / "data" / "kribble.log");
+  std::stringstream logText;
+  logText << logFile.rdbuf();
+  EXPECT_NE(logText.str().find(start), std::string::npos) << logText.str();
+}
+
 TEST_F(Tour, UnknownOptionsAreRefused) {
   EXPECT_EQ(RunKribble("--bogus").exitCode, 2);
   EXPECT_EQ(RunKribble("--data-dir").exitCode, 2);
