@@ -78,10 +78,12 @@ bool ReadPngHeader(PngIo* io, png_structp png, png_infop info, PngHeader* header
   if (colour == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
   if (colour == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
   if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
-  if (depth == 16) png_set_scale_16(png);
+  // 16-bit samples are read as they are and reduced by ReduceTo8Bits, which keeps an alpha that is
+  // not 0 from becoming 0.
   if (colour == PNG_COLOR_TYPE_GRAY || colour == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
-  // Only pictures still without alpha after the steps above get an opaque one.
-  png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+  // Only pictures still without alpha after the steps above get an opaque one (libpng takes the low
+  // byte of the filler for 8-bit samples).
+  png_set_filler(png, 0xFFFF, PNG_FILLER_AFTER);
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
 
@@ -91,6 +93,20 @@ bool ReadPngHeader(PngIo* io, png_structp png, png_infop info, PngHeader* header
   header->channels = png_get_channels(png, info);
   header->bitDepth = png_get_bit_depth(png, info);
   return true;
+}
+
+// Big-endian 16-bit RGBA to 8-bit RGBA in place, rounding as libpng's own scaling does; a faint alpha
+// that would round to 0 becomes 1, so that "transparent or not" stays what the picture says.
+void ReduceTo8Bits(std::vector<uint8_t>& pixels) {
+  const size_t samples = pixels.size() / 2;
+  for (size_t i = 0; i < samples; ++i) {
+    const uint32_t wide = uint32_t{pixels[2 * i]} << 8 | pixels[2 * i + 1];
+    auto narrow = static_cast<uint8_t>((wide * 255 + 32895) >> 16);
+    if (i % 4 == 3 && wide != 0 && narrow == 0) narrow = 1;
+    pixels[i] = narrow;
+  }
+  pixels.resize(samples);
+  pixels.shrink_to_fit();
 }
 
 bool ReadPngRows(PngIo* io, png_structp png, png_infop info, png_bytepp rows) {
@@ -177,7 +193,9 @@ Result<DecodedImage> DecodePng(std::span<const uint8_t> bytes) {
   if ((header.sourceRowBytes + 1) * header.height / kMaxDeflateRatio > bytes.size()) {
     return Error{"PNG: file is truncated"};
   }
-  if (header.channels != 4 || header.bitDepth != 8 || header.rowBytes != size_t{header.width} * 4) {
+  const size_t pixelBytes = header.bitDepth == 16 ? 8 : 4;
+  if (header.channels != 4 || (header.bitDepth != 8 && header.bitDepth != 16) ||
+      header.rowBytes != size_t{header.width} * pixelBytes) {
     return Error{"PNG: unsupported pixel layout"};
   }
 
@@ -188,6 +206,7 @@ Result<DecodedImage> DecodePng(std::span<const uint8_t> bytes) {
   std::vector<png_bytep> rows(header.height);
   for (png_uint_32 y = 0; y < header.height; ++y) rows[y] = image.rgba.data() + size_t{y} * header.rowBytes;
   if (!ReadPngRows(&io, structs.png(), structs.info(), rows.data())) return PngError("bad image data", io);
+  if (header.bitDepth == 16) ReduceTo8Bits(image.rgba);
   return image;
 }
 

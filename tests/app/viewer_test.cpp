@@ -4,14 +4,37 @@
 #include "engine/gfx/renderer.hpp"
 #include "scene/player_models.hpp"
 #include "tests/app/app_harness.hpp"
+#include "tests/engine/gfx/test_pictures.hpp"
 
 namespace kribble::testing {
 namespace {
 
-enum class Layout { Old, Classic, Slim, ClassicAlmostClear, Tall };
+enum class Layout { Old, Classic, Slim, ClassicAlmostClear, Tall, Classic16BitFaintest, Slim16Bit };
+
+// A 64 x 64 skin of 16-bit samples whose probe pixel has the given alpha (of 65535).
+std::vector<uint8_t> Skin16Bit(uint16_t probeAlpha) {
+  PngPicture picture;
+  picture.width = 64;
+  picture.height = 64;
+  picture.bitDepth = 16;
+  for (int y = 0; y < 64; ++y) {
+    for (int x = 0; x < 64; ++x) {
+      // The probe is column 50, row 19 from the top.
+      const uint16_t alpha = x == 50 && y == 19 ? probeAlpha : 0xFFFF;
+      picture.samples.insert(picture.samples.end(), {0x5A5A, 0x7878, 0xC8C8, alpha});
+    }
+  }
+  return MakePng(picture);
+}
 
 // A skin texture of the layout, written as Skins/<index>.png.
 void WriteSkin(const std::string& resources, int index, Layout layout) {
+  std::filesystem::create_directories(resources + "/Skins");
+  const std::string file = resources + "/Skins/" + std::to_string(index) + ".png";
+  if (layout == Layout::Classic16BitFaintest || layout == Layout::Slim16Bit) {
+    ASSERT_TRUE(Storage::WriteAll(file, Skin16Bit(layout == Layout::Slim16Bit ? 0 : 1)).ok());
+    return;
+  }
   const int height = layout == Layout::Old ? 32 : (layout == Layout::Tall ? 128 : 64);
   Texture texture(64, height);
   for (int y = 0; y < height; ++y) {
@@ -21,8 +44,7 @@ void WriteSkin(const std::string& resources, int index, Layout layout) {
   if (layout == Layout::ClassicAlmostClear) texture.SetPixel(50, 44, {0, 0, 0, 1});
   auto png = texture.EncodePng();
   ASSERT_TRUE(png.ok());
-  std::filesystem::create_directories(resources + "/Skins");
-  ASSERT_TRUE(Storage::WriteAll(resources + "/Skins/" + std::to_string(index) + ".png", *png).ok());
+  ASSERT_TRUE(Storage::WriteAll(file, *png).ok());
 }
 
 // A controller with the three models over a resources folder of its own.
@@ -65,9 +87,11 @@ class ViewerTest : public ::testing::Test {
 };
 
 TEST_F(ViewerTest, TheTextureChoosesTheModel) {
-  Build({Layout::Old, Layout::Classic, Layout::Slim, Layout::ClassicAlmostClear, Layout::Tall});
-  const char* expected[] = {"player64x32", "player64x64", "playerSlim", "player64x64", "player64x32"};
-  for (int i = 0; i < 5; ++i) {
+  Build({Layout::Old, Layout::Classic, Layout::Slim, Layout::ClassicAlmostClear, Layout::Tall,
+         Layout::Classic16BitFaintest, Layout::Slim16Bit});
+  const char* expected[] = {"player64x32", "player64x64", "playerSlim",  "player64x64",
+                            "player64x32", "player64x64", "playerSlim"};
+  for (int i = 0; i < 7; ++i) {
     ui_->LoadSkinDirect(i);
     EXPECT_EQ(ShownModel(), expected[i]) << "skin " << i;
     SceneObject* model = test_->FindObject(expected[i]).value();

@@ -114,6 +114,32 @@ std::vector<PngCase> PngCases() {
                            {0x0101, 0x0202, 0x0303, 0x0404, 0x0505, 0x0606, 0x0707, 0x0808, 0x0909, 0x0A0A, 0x0B0B,
                             0x0C0C, 0x0D0D, 0x0E0E, 0x0F0F, 0x1010}),
                    {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}, {13, 14, 15, 16}}});
+  // An alpha that is not 0 stays not 0 in 8 bits, however faint.
+  cases.push_back({"rgba16 faint alpha",
+                   Picture(PNG_COLOR_TYPE_RGBA, 16,
+                           {0xFFFF, 0, 0, 1, 0, 0xFFFF, 0, 128, 0, 0, 0xFFFF, 129, 0x8080, 0x8080, 0x8080, 0}),
+                   {{255, 0, 0, 1}, {0, 255, 0, 1}, {0, 0, 255, 1}, {128, 128, 128, 0}}});
+  {
+    PngCase c{"grey16 with transparent value", Picture(PNG_COLOR_TYPE_GRAY, 16, {0, 0x8080, 0xFFFF, 0x8080}),
+              {grey(0), grey(128, 0), grey(255), grey(128, 0)}};
+    c.picture.transparentColour = png_color_16{0, 0, 0, 0, 0x8080};
+    cases.push_back(c);
+  }
+  {
+    PngCase c{"interlaced rgba16", {}, {}};
+    c.picture.width = 9;
+    c.picture.height = 9;
+    c.picture.bitDepth = 16;
+    c.picture.interlaced = true;
+    for (int y = 0; y < 9; ++y) {
+      for (int x = 0; x < 9; ++x) {
+        const auto v = [](int n) { return uint16_t(n * 0x0101); };
+        c.picture.samples.insert(c.picture.samples.end(), {v(x * 20), v(y * 20), v(x * y), uint16_t(x + y)});
+        c.expected.push_back({uint8_t(x * 20), uint8_t(y * 20), uint8_t(x * y), uint8_t(x + y == 0 ? 0 : 1)});
+      }
+    }
+    cases.push_back(c);
+  }
   const std::vector<png_color> palette{{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {9, 8, 7}};
   for (int depth : {2, 4, 8}) {
     PngCase c{depth == 2 ? "palette2" : depth == 4 ? "palette4" : "palette8",
