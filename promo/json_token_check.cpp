@@ -66,6 +66,8 @@ kribble::Result<std::optional<std::string>> CheckJsonTokens(std::string_view jso
       continue;
     }
     if (c == '\0') return kribble::Error{"a NUL character outside a string at offset " + std::to_string(i)};
+    // jsoncpp skips comments between tokens even when told not to allow them; JSON has none.
+    if (c == '/') return kribble::Error{"a comment at offset " + std::to_string(i)};
     if (StartsNumber(c)) {
       size_t end = i;
       while (end < json.size() && IsNumberCharacter(json[end])) ++end;

@@ -10,7 +10,8 @@
 namespace FernHollowSdk {
 
 // jsoncpp reads a NUL outside strings as the end of the text, so whatever follows it would be
-// ignored, and it takes numbers the grammar forbids ("01", "1.", "-", "+1"): both are errors here.
+// ignored, it takes numbers the grammar forbids ("01", "1.", "-", "+1") and it skips comments
+// ("/* */", "//") between tokens: all are errors here.
 // It also refuses numbers beyond the range of a double, which the catalogue keeps as written: for
 // those the result is a copy of the text, of the same length, with their digits set to 0, to be
 // parsed in place of the original while the numbers' text is taken from the original. Nothing when

@@ -78,6 +78,8 @@ TEST(Unescape, RefusesWordCharactersAndMalformedEscapes) {
       {"Arabic-Indic digit (Nd)", "\\\xD9\xA3", "\\\xD9\xA3"},
       {"combining acute (Mn)", "\\\xCC\x81", "\\\xCC\x81"},
       {"Devanagari sign visarga (Mc)", "\\\xE0\xA4\x83", "\\\xE0\xA4\x83"},
+      {"enclosing circle (Me)", "\\\xE2\x83\x9D", "\\\xE2\x83\x9D"},
+      {"enclosing keycap (Me)", "\\\xE2\x83\xA3", "\\\xE2\x83\xA3"},
       {"undertie (Pc)", "\\\xE2\x80\xBF", "\\\xE2\x80\xBF"},
       {"hex with one digit", "\\x4", "\\x"},
       {"hex with a non-digit", "\\x4g", "\\x"},
