@@ -64,55 +64,34 @@ Json::Value EventFields(const PlatformEvent& event, std::vector<std::pair<std::s
   return {};
 }
 
-}  // namespace
+// Scripted runs step a manual clock of 1/60 s frames so that they repeat exactly.
+std::unique_ptr<TimeSource> MakeClock(bool scripted) {
+  if (scripted) return std::make_unique<ManualTimeSource>(1.0 / 60.0);
+  return std::make_unique<RealTimeSource>();
+}
 
-int RunKribble(const CommandLine& commandLine) {
-  const std::string contentPath =
-      commandLine.contentPath.empty() ? FindAssetsDir() + "/demo.toml" : commandLine.contentPath;
-  DemoServerStarter demo;
-  auto content = LoadContent(contentPath, [&demo] { return demo.BaseUrl(); });
-  if (!demo.error().empty()) {
-    std::cerr << "kribble: the demo server did not start: " << demo.error() << "\n";
-    return 1;
-  }
-  if (!content.ok()) {
-    std::cerr << "kribble: " << content.error() << "\n";
-    return 2;
-  }
-
-  // Scripted runs step a manual clock of 1/60 s frames so that they repeat exactly.
-  const bool scripted = commandLine.headless || !commandLine.scriptPath.empty();
-  std::unique_ptr<TimeSource> time;
-  if (scripted) {
-    time = std::make_unique<ManualTimeSource>(1.0 / 60.0);
-  } else {
-    time = std::make_unique<RealTimeSource>();
-  }
-  Engine engine(std::move(time));
-  // Whatever start-up logs waits until every sink is attached, the driver's standard output last.
-  engine.log().Hold();
-  struct ReleaseLog {
-    Log& log;
-    ~ReleaseLog() { log.ReleaseHeld(); }
-  } releaseLog{engine.log()};
-
+// Storage, the log file (and the console for an interactive run), settings, web and resources.
+Status ProvideServices(Engine& engine, const CommandLine& commandLine, const Content& content, bool scripted) {
   const std::string dataDir =
       commandLine.dataDir.empty() ? Storage::DefaultDataDirectory() : fs::absolute(commandLine.dataDir).string();
   Storage& storage = engine.Provide(std::make_unique<Storage>(dataDir));
   std::error_code ec;
   if (!fs::is_directory(storage.dataDirectory(), ec)) {
-    std::cerr << "kribble: cannot use the data directory " << storage.dataDirectory() << "\n";
-    return 1;
+    return Error{"cannot use the data directory " + storage.dataDirectory()};
   }
   engine.log().AddSink(std::make_shared<FileLogSink>(storage.dataDirectory() + "/kribble.log"));
   if (!scripted) engine.log().AddSink(std::make_shared<ConsoleLogSink>());
   engine.Provide(std::make_unique<SettingsStore>(storage.dataDirectory() + "/settings.ini", engine.log()));
   engine.Provide(std::make_unique<WebClient>());
-  engine.Provide(std::make_unique<Resources>(content->controller.resources));
+  engine.Provide(std::make_unique<Resources>(content.controller.resources));
+  return {};
+}
 
+// Scripted runs report platform calls as driver events (once driver is set); interactive ones
+// reach the desktop.
+void ProvidePlatform(Engine& engine, const CommandLine& commandLine, bool scripted, Driver* const& driver) {
   const std::string picturesDir =
       commandLine.picturesDir.empty() ? DefaultPicturesDirectory() : fs::absolute(commandLine.picturesDir).string();
-  Driver* driver = nullptr;
   if (scripted) {
     RecordingPlatformOptions options;
     options.picturesDir = picturesDir;
@@ -132,19 +111,11 @@ int RunKribble(const CommandLine& commandLine) {
 #endif
     engine.Provide(MakeDesktopPlatform(std::move(options)));
   }
-  ProvideLocalSdks(engine, *content);
-  engine.SetSceneBuilder([&content](Engine& e) { BuildAppScene(e, *content); });
+}
 
-  std::ifstream scriptFile;
-  if (!commandLine.scriptPath.empty()) {
-    scriptFile.open(commandLine.scriptPath);
-    if (!scriptFile) {
-      std::cerr << "kribble: cannot read the script " << commandLine.scriptPath << "\n";
-      return 2;
-    }
-  }
-  std::istream& script = commandLine.scriptPath.empty() ? std::cin : scriptFile;
-
+// Builds the scene and runs it: headless on the script, or in the window (scripted or not). The
+// driver, once made, takes the log's held entries and the platform's events.
+int Run(Engine& engine, const CommandLine& commandLine, bool scripted, std::istream& script, Driver*& driver) {
   if (commandLine.headless) {
     Driver headless(engine, std::cout, [&engine] { engine.RunFrame(); });
     driver = &headless;
@@ -172,9 +143,56 @@ int RunKribble(const CommandLine& commandLine) {
   driver = nullptr;
   return code;
 #else
+  (void)scripted;
   std::cerr << "kribble: this build has no window; use --headless\n";
   return 2;
 #endif
+}
+
+}  // namespace
+
+int RunKribble(const CommandLine& commandLine) {
+  const std::string contentPath =
+      commandLine.contentPath.empty() ? FindAssetsDir() + "/demo.toml" : commandLine.contentPath;
+  DemoServerStarter demo;
+  auto content = LoadContent(contentPath, [&demo] { return demo.BaseUrl(); });
+  if (!demo.error().empty()) {
+    std::cerr << "kribble: the demo server did not start: " << demo.error() << "\n";
+    return 1;
+  }
+  if (!content.ok()) {
+    std::cerr << "kribble: " << content.error() << "\n";
+    return 2;
+  }
+
+  const bool scripted = commandLine.headless || !commandLine.scriptPath.empty();
+  Engine engine(MakeClock(scripted));
+  // Whatever start-up logs waits until every sink is attached, the driver's standard output last.
+  engine.log().Hold();
+  struct ReleaseLog {
+    Log& log;
+    ~ReleaseLog() { log.ReleaseHeld(); }
+  } releaseLog{engine.log()};
+
+  if (Status services = ProvideServices(engine, commandLine, *content, scripted); !services) {
+    std::cerr << "kribble: " << services.error() << "\n";
+    return 1;
+  }
+  Driver* driver = nullptr;
+  ProvidePlatform(engine, commandLine, scripted, driver);
+  ProvideLocalSdks(engine, *content);
+  engine.SetSceneBuilder([&content](Engine& e) { BuildAppScene(e, *content); });
+
+  std::ifstream scriptFile;
+  if (!commandLine.scriptPath.empty()) {
+    scriptFile.open(commandLine.scriptPath);
+    if (!scriptFile) {
+      std::cerr << "kribble: cannot read the script " << commandLine.scriptPath << "\n";
+      return 2;
+    }
+  }
+  std::istream& script = commandLine.scriptPath.empty() ? std::cin : scriptFile;
+  return Run(engine, commandLine, scripted, script, driver);
 }
 
 }  // namespace kribble
