@@ -123,6 +123,7 @@ int RunKribble(const CommandLine& commandLine) {
     options.log = &engine.log();
 #ifdef KRIBBLE_HAS_WINDOW
     options.setClipboard = ClipboardSetter();
+    options.notify = NoticeShower();
 #endif
     engine.Provide(MakeDesktopPlatform(std::move(options)));
   }
@@ -150,6 +151,7 @@ int RunKribble(const CommandLine& commandLine) {
   }
 #ifdef KRIBBLE_HAS_WINDOW
   WindowOptions window;
+  window.iconPath = FindAssetsDir() + "/icon.png";
   if (!scripted) {
     engine.BuildScene();
     return RunWindowed(engine, window, nullptr, std::cout);
