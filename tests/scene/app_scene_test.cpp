@@ -107,13 +107,13 @@ TEST(AppScene, TheScreensLieOnTheCanvasWithTheirButtonsApartAndTheBarUnderTheDow
 }
 
 // The back key presses one marked button: the screen's Back (Home where a page has no Back), or the
-// Close of a panel over it; the home screen and the splash have none.
+// Close of a panel or ad over it; the home screen and the splash have none.
 TEST(AppScene, EveryScreenMarksTheButtonTheBackKeyPresses) {
   AppHarness app;
   app.Build();
   const std::vector<std::string> holders = {"MoreAppsList", "HomeScreen", "SkinSelectionScreen", "ModScreen1",
                                             "AboutScreen", "HowToInstallScreen", "InstallScreen", "HowToPlayScreen",
-                                            "RatingPanel", "splashScreen"};
+                                            "RatingPanel", "splashScreen", "InterstitialAd"};
   std::map<std::string, std::vector<std::string>> marked;
   std::function<void(SceneObject&)> visit = [&](SceneObject& o) {
     if (auto* button = o.GetComponent<Button>(); button && button->backKey) {
@@ -133,6 +133,7 @@ TEST(AppScene, EveryScreenMarksTheButtonTheBackKeyPresses) {
       {"InstallScreen", {"BackInstallFile"}},
       {"HowToPlayScreen", {"BackToHome"}},
       {"RatingPanel", {"CloseRatingPanel"}},
+      {"InterstitialAd", {"CloseInterstitial"}},
   };
   EXPECT_EQ(marked, expected);
 }
