@@ -17,6 +17,14 @@ void FindBackKeyButton(SceneObject& object, Button*& found) {
   for (const auto& child : object.children()) FindBackKeyButton(*child, found);
 }
 
+// Clicks go through the engine's UI step of the next frame, as a touch does.
+void QueueClick(Engine& engine, Button& target) {
+  Ref<Button> button(&target);
+  engine.QueueUiAction([button] {
+    if (button) button->Click();
+  });
+}
+
 }  // namespace
 
 void InputRouter::Handle(const WindowEvent& event, const SceneRenderer& renderer) {
@@ -67,10 +75,7 @@ void InputRouter::PointerDown(const WindowEvent& event, const SceneRenderer& ren
   PointerTarget target = FindPointerTarget(engine_, point, renderer.viewerSlot(), renderer.viewerArea());
   if (target.kind == PointerTarget::Kind::Button) {
     pressed_ = &target.button->object();
-    Ref<Button> button(target.button);
-    engine_.QueueUiAction([button] {
-      if (button) button->Click();
-    });
+    QueueClick(engine_, *target.button);
   } else if (target.kind == PointerTarget::Kind::Viewer) {
     dragging_ = true;
     lastX_ = point.x;
@@ -90,11 +95,7 @@ SceneObject* InputRouter::HoveredButton(const SceneRenderer& renderer) const {
 void InputRouter::BackKey() {
   Button* found = nullptr;
   for (const auto& root : engine_.roots()) FindBackKeyButton(*root, found);
-  if (!found) return;
-  Ref<Button> button(found);
-  engine_.QueueUiAction([button] {
-    if (button) button->Click();
-  });
+  if (found) QueueClick(engine_, *found);
 }
 
 }  // namespace kribble

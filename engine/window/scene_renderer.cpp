@@ -123,9 +123,9 @@ SceneObject* SceneRenderer::viewerSlot() const { return impl_->drawnSlot.get(); 
 Rect SceneRenderer::viewerArea() const { return impl_->drawnArea; }
 const RenderStats& SceneRenderer::stats() const { return impl_->stats; }
 
-void SceneRenderer::SetPointerState(const SceneObject* hovered, const SceneObject* pressed) {
-  impl_->hovered = const_cast<SceneObject*>(hovered);
-  impl_->pressed = const_cast<SceneObject*>(pressed);
+void SceneRenderer::SetPointerState(SceneObject* hovered, SceneObject* pressed) {
+  impl_->hovered = hovered;
+  impl_->pressed = pressed;
 }
 
 void SceneRenderer::SetNotice(std::string text) { impl_->notice = std::move(text); }

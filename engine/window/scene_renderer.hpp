@@ -42,7 +42,7 @@ class SceneRenderer {
   const RenderStats& stats() const;
 
   // The button under the pointer and the one held down by it, drawn lighter and darker; null: none.
-  void SetPointerState(const SceneObject* hovered, const SceneObject* pressed);
+  void SetPointerState(SceneObject* hovered, SceneObject* pressed);
   // A notice of the platform, drawn over everything; empty: none.
   void SetNotice(std::string text);
 
