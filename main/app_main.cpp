@@ -108,6 +108,7 @@ void ProvidePlatform(Engine& engine, const CommandLine& commandLine, bool script
     options.log = &engine.log();
 #ifdef KRIBBLE_HAS_WINDOW
     options.setClipboard = ClipboardSetter();
+    options.notify = NoticeShower();
 #endif
     engine.Provide(MakeDesktopPlatform(std::move(options)));
   }
@@ -128,6 +129,7 @@ int Run(Engine& engine, const CommandLine& commandLine, bool scripted, std::istr
   }
 #ifdef KRIBBLE_HAS_WINDOW
   WindowOptions window;
+  window.iconPath = FindAssetsDir() + "/icon.png";
   if (!scripted) {
     engine.log().ReleaseHeld();
     engine.BuildScene();

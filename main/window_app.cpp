@@ -23,6 +23,10 @@ namespace {
 const std::chrono::steady_clock::time_point kProcessStart = std::chrono::steady_clock::now();
 
 double Milliseconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// The window that platform notices go to: one at a time, and notices may come from other threads.
+std::mutex shownWindowMutex;
+WindowApp* shownWindow = nullptr;
 }  // namespace
 
 WindowApp::WindowApp(Engine& engine, std::unique_ptr<Window> owned, Window& window, RendererOptions rendererOptions)
@@ -50,10 +54,25 @@ Status WindowApp::Init() {
   if (!renderer_.fontError().empty()) engine_.log().Warning(renderer_.fontError());
   engine_.SetDrawHook([this] { Draw(); });
   input_.SetViewerDrag([this](float degrees) { TurnModel(degrees); }, [this](bool held) { HoldModel(held); });
+  if (!window_->iconError().empty()) engine_.log().Warning(window_->iconError());
+  std::lock_guard lock(shownWindowMutex);
+  shownWindow = this;
   return Status::Ok();
 }
 
-WindowApp::~WindowApp() { engine_.SetDrawHook(nullptr); }
+WindowApp::~WindowApp() {
+  {
+    std::lock_guard lock(shownWindowMutex);
+    if (shownWindow == this) shownWindow = nullptr;
+  }
+  engine_.SetDrawHook(nullptr);
+}
+
+void WindowApp::ShowNotice(const std::string& text, std::chrono::milliseconds shownFor) {
+  std::lock_guard lock(noticeMutex_);
+  notice_ = text;
+  noticeUntil_ = std::chrono::steady_clock::now() + shownFor;
+}
 
 void WindowApp::HandleEvent(const WindowEvent& event) { input_.Handle(event, renderer_); }
 
@@ -70,6 +89,15 @@ void WindowApp::Draw() {
     if (!h.rotate) continue;
     h.rotate->angle.y = h.angleY;
     h.rotate->object().SetEulerAngles(h.rotate->angle);
+  }
+  // What is under the pointer may have changed with the frame, also while the pointer stood still.
+  SceneObject* hovered = pointerStates_ ? input_.HoveredButton(renderer_) : nullptr;
+  renderer_.SetPointerState(hovered, pointerStates_ ? input_.pressedButton() : nullptr);
+  window_->SetHandCursor(hovered != nullptr);
+  {
+    std::lock_guard lock(noticeMutex_);
+    if (!notice_.empty() && std::chrono::steady_clock::now() >= noticeUntil_) notice_.clear();
+    renderer_.SetNotice(notice_);
   }
   renderer_.Draw(engine_, window_->framebufferSize());
 }
@@ -179,6 +207,8 @@ int RunWindowed(Engine& engine, const WindowOptions& options, std::istream* scri
   RendererOptions renderer;
   // The app scene's frame on the mode screen that the player model is drawn into.
   renderer.viewerArea = "SkinViewer";
+  // The model leans towards the viewer, whichever way it has turned.
+  renderer.viewerTiltDegrees = 10;
   auto app = WindowApp::Open(engine, opened, renderer);
   if (!app) {
     std::cerr << "kribble: " << app.error() << "\n";
@@ -186,6 +216,7 @@ int RunWindowed(Engine& engine, const WindowOptions& options, std::istream* scri
   }
   WindowApp& window = **app;
   if (script) {
+    window.ShowPointerStates(false);
     Driver driver(engine, out, [&window] { window.RunFrame(); });
     AddSdkVerbs(driver, engine);
     window.AddVerbs(driver);
@@ -211,6 +242,13 @@ int RunWindowed(Engine& engine, const WindowOptions& options, std::istream* scri
 
 std::function<bool(const std::string&)> ClipboardSetter() {
   return [](const std::string& text) { return SetClipboardText(text); };
+}
+
+std::function<void(const std::string&)> NoticeShower() {
+  return [](const std::string& text) {
+    std::lock_guard lock(shownWindowMutex);
+    if (shownWindow) shownWindow->ShowNotice(text);
+  };
 }
 
 }  // namespace kribble

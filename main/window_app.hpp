@@ -4,7 +4,9 @@
 
 #include <functional>
 #include <iosfwd>
+#include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,12 @@ class WindowApp {
   SceneRenderer& renderer() { return renderer_; }
   // Adds `screenshot PATH`, and `frame-stats N` which runs N frames and reports their times.
   void AddVerbs(Driver& driver);
+  // Off: buttons show no hover or pressed state and the cursor stays the arrow, so that scripted runs
+  // draw the same frames wherever the desktop's pointer happens to be.
+  void ShowPointerStates(bool on) { pointerStates_ = on; }
+  // Shows a notice of the platform over the app for a few seconds (the newest replaces the one on
+  // show). Safe from any thread.
+  void ShowNotice(const std::string& text, std::chrono::milliseconds shownFor = std::chrono::milliseconds(2500));
   // Milliseconds from the start of the process to the first frame shown; negative before it.
   double startToFirstFrameMs() const { return startToFirstFrameMs_; }
 
@@ -74,6 +82,10 @@ class WindowApp {
   std::vector<HeldTurn> held_;
   bool holding_ = false;
   double startToFirstFrameMs_ = -1;
+  bool pointerStates_ = true;
+  std::mutex noticeMutex_;
+  std::string notice_;
+  std::chrono::steady_clock::time_point noticeUntil_;
 };
 
 // Runs the app in a window. Without a script: until the window is closed. With one: the driver's
@@ -84,5 +96,7 @@ int RunWindowed(Engine& engine, const WindowOptions& options, std::istream* scri
 
 // For the desktop share sheet: puts text on the clipboard while a window is open.
 std::function<bool(const std::string&)> ClipboardSetter();
+// For the desktop platform's notices: shows them in the window that is open, if any; from any thread.
+std::function<void(const std::string&)> NoticeShower();
 
 }  // namespace kribble

@@ -96,7 +96,10 @@ SceneObject& BuildInterstitialPanel(Engine& engine, SceneObject& overlay) {
   SceneObject& close = engine.CreateObject("CloseInterstitial", &panel);
   close.AddComponent<LayoutRect>().Place({1.0f, 1.0f}, {-90, -90}, {120, 120});
   close.AddComponent<Image>().color = Color{0, 0, 0, 0.55f};
-  close.AddComponent<Button>().AddListener([&engine] {
+  Button& closeButton = close.AddComponent<Button>();
+  // The back key closes the ad rather than leave the screen under it.
+  closeButton.backKey = true;
+  closeButton.AddListener([&engine] {
     if (auto* sdk = dynamic_cast<LocalAdSdk*>(engine.Find<AdSdk>())) {
       if (Status closed = sdk->CloseInterstitial(); !closed) engine.log().Warning("ads: " + closed.error());
     }

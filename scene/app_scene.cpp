@@ -11,6 +11,7 @@
 #include "app/uim_anager.hpp"
 #include "net/internet_checking_manager.hpp"
 #include "scene/app_operations.hpp"
+#include "scene/home_layout.hpp"
 #include "scene/player_models.hpp"
 #include "scene/ui_builder.hpp"
 
@@ -107,12 +108,16 @@ SceneObject& Page(UiBuilder& ui, SceneObject& canvas, const std::string& name, c
   SceneObject& page = Screen(ui, name, canvas, false);
   ui.TextObject(name == "ModScreen1" ? "ModScreen1Title" : name.substr(0, name.size() - 6) + "Title", &page,
                 {kTop, {0, -90}, {700, 100}}, title, kTitle);
+  SceneObject* back = nullptr;
   if (!backOperation.empty()) {
-    ui.ButtonObject(backOperation, &page, {kTopLeft, {120, -90}, {200, 100}}, "Back", "UIMAnager." + backOperation,
-                    std::nullopt, UiBuilder::kQuietButtonColor);
+    back = &ui.ButtonObject(backOperation, &page, {kTopLeft, {120, -90}, {200, 100}}, "Back",
+                            "UIMAnager." + backOperation, std::nullopt, UiBuilder::kQuietButtonColor);
   }
-  ui.ButtonObject("BackToHome", &page, {kTopRight, {-120, -90}, {200, 100}}, "Home", "UIMAnager.BackToHome",
-                  std::nullopt, UiBuilder::kQuietButtonColor);
+  SceneObject& home = ui.ButtonObject("BackToHome", &page, {kTopRight, {-120, -90}, {200, 100}}, "Home",
+                                      "UIMAnager.BackToHome", std::nullopt, UiBuilder::kQuietButtonColor);
+  // The back key goes one page back, or home from a page without Back.
+  if (!back) back = &home;
+  back->GetComponent<Button>()->backKey = true;
   return page;
 }
 
@@ -130,10 +135,13 @@ Image* Picture(UiBuilder& ui, SceneObject& page, int index, const Placement& pla
 void BuildSkinScreen(UiBuilder& ui, SceneObject& canvas, Screens& s) {
   SceneObject& screen = Screen(ui, "SkinSelectionScreen", canvas, false);
   s.skinScreen = &screen;
-  s.modeImages.push_back(Picture(ui, screen, 0, {kTop, {0, -270}, {960, 340}}));
+  // Clear of the back button above it (down to 105 from the top) and of the title below.
+  s.modeImages.push_back(Picture(ui, screen, 0, {kTop, {0, -285}, {960, 320}}));
   s.modeTexts.push_back(&ui.TextObject("ModeText0", &screen, {kTop, {0, -500}, {960, 100}}, "", kTitle));
   ui.ButtonObject("BackFromSkinScreen", &screen, {kTopLeft, {120, -60}, {200, 90}}, "Back",
-                  "UIMAnager.BackFromSkinScreen", std::nullopt, UiBuilder::kQuietButtonColor);
+                  "UIMAnager.BackFromSkinScreen", std::nullopt, UiBuilder::kQuietButtonColor)
+      .GetComponent<Button>()
+      ->backKey = true;
   // The 3D viewer draws MainCharacterObject over this frame.
   SceneObject& viewer = ui.Panel("SkinViewer", &screen, {kCentre, {0, -90}, {720, 720}});
   ui.AddImage(viewer, {1, 1, 1, 0.08f}, false);
@@ -166,26 +174,27 @@ void BuildPages(UiBuilder& ui, SceneObject& canvas, Screens& s) {
 
   SceneObject& install = Page(ui, canvas, "InstallScreen", "Install", "BackInstallFile");
   s.pages[3] = &install;
-  s.modeTexts.push_back(Body(ui, install, 4, -220, 900));
-  SceneObject& button = ui.ButtonObject("onPressedDownloadOrInstallButton", &install, {kBottom, {0, 620}, {640, 140}}, "",
+  // The text has room for twice the demo's longest; the button follows it closely.
+  s.modeTexts.push_back(Body(ui, install, 4, -220, 300));
+  SceneObject& button = ui.ButtonObject("onPressedDownloadOrInstallButton", &install, {kBottom, {0, 1290}, {640, 140}}, "",
                                         "UIMAnager.onPressedDownloadOrInstallButton");
   s.downloadOrInstall = &button;
   s.buttonLabel = &ui.TextObject("downloadInstallText", &button, {kCentre, {0, 0}, {640, 140}}, "Download",
                                  {56, Color::White(), TextAlignment::Center, true});
-  SceneObject& bar = ui.Panel("DownloadSlider", &install, {kBottom, {0, 500}, {800, 44}});
+  SceneObject& bar = ui.Panel("DownloadSlider", &install, {kBottom, {0, 1170}, {800, 44}});
   s.barBack = &ui.AddImage(bar, kBarBack, false);
   SceneObject& fill = ui.FullPanel("downloadingImageSlider", &bar);
   s.barFill = &ui.AddImage(fill, kBarFill, false);
   s.barFill->fillAmount = 0;
-  s.percentage = &ui.TextObject("downloadingText", &install, {kBottom, {0, 430}, {500, 70}}, "+0 %",
+  s.percentage = &ui.TextObject("downloadingText", &install, {kBottom, {0, 1100}, {500, 70}}, "+0 %",
                                 {40, kMuted, TextAlignment::Center, false});
   ui.ButtonObject("NextInstallFile", &install, {kBottom, {0, 160}, {640, 120}}, "Next", "UIMAnager.NextInstallFile",
                   std::nullopt, UiBuilder::kQuietButtonColor);
 
   SceneObject& play = Page(ui, canvas, "HowToPlayScreen", "How to Play", "");
   s.pages[4] = &play;
-  s.modeTexts.push_back(Body(ui, play, 5, -220, 1100));
-  s.playButton = &ui.ButtonObject("OnPlayButtonPressed", &play, {kBottom, {0, 300}, {700, 140}}, "Open in Minecraft",
+  s.modeTexts.push_back(Body(ui, play, 5, -220, 300));
+  s.playButton = &ui.ButtonObject("OnPlayButtonPressed", &play, {kBottom, {0, 1290}, {700, 140}}, "Open in Minecraft",
                                   "UIMAnager.OnPlayButtonPressed");
 }
 
@@ -205,7 +214,9 @@ void BuildRatingPanel(UiBuilder& ui, SceneObject& canvas, Screens& s) {
   ui.AddOperation(rate, "UIMAnager.OnRateButtonPressed", std::nullopt);
   ui.AddOperation(rate, "RatingPanel.SetActive", 0);
   ui.ButtonObject("CloseRatingPanel", &card, {kBottom, {190, 100}, {340, 120}}, "Later", "RatingPanel.SetActive", 0,
-                  UiBuilder::kQuietButtonColor);
+                  UiBuilder::kQuietButtonColor)
+      .GetComponent<Button>()
+      ->backKey = true;
 }
 
 void BuildSplash(UiBuilder& ui, SceneObject& canvas, Screens& s) {
@@ -270,7 +281,8 @@ UIMAnager& BuildController(Engine& engine, const Content& content, const Screens
 ToastManager& BuildToasts(Engine& engine, UiBuilder& ui, const Screens& s) {
   SceneObject& toast = engine.CreateTemplate("Toast");
   toast.AddComponent<LayoutRect>().Place(kBottom, {0, 0}, {900, 120});
-  ui.AddImage(toast, {0.05f, 0.05f, 0.06f, 0.9f}, false);
+  // Opaque, so that a toast stays readable over whatever is under it.
+  ui.AddImage(toast, {0.05f, 0.05f, 0.06f, 1.0f}, false);
   SceneObject& text = ui.FullPanel("ToastText", &toast);
   ui.AddText(text, "", {40, Color::White(), TextAlignment::Center, false});
   ToastManager& toasts = engine.CreateObject("ToastManager").AddComponent<ToastManager>();
@@ -295,6 +307,21 @@ ThemeManager& BuildTheme(Engine& engine, const Content& content) {
     theme.themeDataQuandle.push_back(std::move(group));
   }
   return theme;
+}
+
+SceneObject* Named(Engine& engine, const char* name) {
+  auto found = engine.FindObject(name);
+  return found ? *found : nullptr;
+}
+
+void BuildHomeLayout(Engine& engine, const Screens& s) {
+  HomeLayout& layout = s.home->AddComponent<HomeLayout>();
+  for (Image* picture : s.homePictures) layout.modeButtons.emplace_back(&picture->object());
+  layout.videoPanel = Named(engine, "FHCrosspromo");
+  layout.videoContainer = Named(engine, "CrosspromoContainer");
+  layout.bannerContainer = Named(engine, "NativeBannerContainer");
+  layout.moreAppsButton = Named(engine, "ShowMoreApps");
+  layout.allAppsButton = Named(engine, "TurnOffMoreApps");
 }
 
 }  // namespace
@@ -325,6 +352,7 @@ void BuildAppScene(Engine& engine, const Content& content) {
   const AppSceneAnchors anchors{&canvas, s.home, s.overlay};
   BuildPromoObjects(engine, content, anchors);
   BuildAdsAndPushObjects(engine, content, anchors);
+  BuildHomeLayout(engine, s);
 }
 
 }  // namespace kribble

@@ -43,8 +43,8 @@ SceneObject& BuildModel(Engine& engine, SceneObject& parent, const char* name, b
 PlayerModels BuildPlayerModels(Engine& engine) {
   PlayerModels models;
   SceneObject& root = engine.CreateObject("MainCharacterObject");
-  // A slight tilt towards the viewer; Rotate keeps it while turning.
-  root.SetEulerAngles({10.0f, 0.0f, 0.0f});
+  // Upright: it turns about the vertical axis only. The lean towards the viewer is the camera's, so
+  // it does not turn with the model.
   root.AddComponent<Rotate>();
   models.root = &root;
   models.player64x32 = &BuildModel(engine, root, "player64x32", false);

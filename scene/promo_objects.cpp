@@ -23,7 +23,11 @@ namespace {
 
 using namespace FernHollowSdk;
 
-constexpr Color kPanelColor{0.10f, 0.13f, 0.18f, 0.94f};
+constexpr Color kPanelColor{0.10f, 0.13f, 0.18f, 1.0f};
+constexpr Color kBackdropColor{0.0f, 0.0f, 0.0f, 0.6f};
+// The more-apps sheet, from the top of the canvas down.
+constexpr float kSheetTop = 130;
+constexpr float kSheetHeight = 1420;
 constexpr Color kCardColor{0.18f, 0.22f, 0.29f, 1.0f};
 constexpr Color kButtonColor{0.20f, 0.62f, 0.35f, 1.0f};
 constexpr Color kLightText{0.96f, 0.96f, 0.96f, 1.0f};
@@ -150,7 +154,7 @@ FHNativeBanner& BuildNativeBanner(Engine& engine, const Content& content, SceneO
 // One list entry: icon, name, description, downloads and an install button; the whole row is a button too.
 SceneObject& BuildEntryTemplate(Engine& engine) {
   auto& entry = engine.CreateTemplate("FHBannerDetails");
-  Lay(entry, {0.5f, 1}, {0.5f, 1}, {0, -140}, {920, 240});
+  Lay(entry, {0.5f, 1}, {0.5f, 1}, {0, -(kSheetTop + 140)}, {1000, 240});
   entry.AddComponent<Image>().color = kCardColor;
   auto& details = entry.AddComponent<FHBannerDetails>();
   details.BannerButton = &entry.AddComponent<Button>();
@@ -180,7 +184,8 @@ SceneObject& BuildEntryTemplate(Engine& engine) {
   return entry;
 }
 
-// The more-apps list: a panel over the home screen, hidden until a button shows it.
+// The more-apps list: an opaque sheet the width of the canvas over a dimmed home screen, hidden
+// until a button shows it.
 FHBannerCollection& BuildMoreAppsList(Engine& engine, const Content& content, SceneObject& home) {
   auto& object = engine.CreateObject("FHBannerCollection", &home);
   object.AddComponent<LayoutRect>().Fill();
@@ -189,23 +194,28 @@ FHBannerCollection& BuildMoreAppsList(Engine& engine, const Content& content, Sc
   list.PlayStoreHost = content.store.android;
   list.EntryStep = 250;
 
-  // A sibling of the other home screen objects, so that showing it brings it in front of them.
+  // A sibling of the other home screen objects, so that showing it brings it in front of them. It is
+  // the backdrop: it covers the whole screen, so nothing beneath takes presses.
   auto& panel = engine.CreateObject("MoreAppsList", &home);
-  Lay(panel, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 120}, {960, 1420});
-  panel.AddComponent<Image>().color = kPanelColor;
+  panel.AddComponent<LayoutRect>().Fill();
+  panel.AddComponent<Image>().color = kBackdropColor;
   panel.AddComponent<FHBringtoFront>();
   list.BannerParent = &panel;
 
-  // Position 0 of the container survives every rebuild.
+  // Position 0 of the container survives every rebuild, so it carries the sheet itself, drawn under
+  // the entries, with the title and the close button along its top.
   auto& header = engine.CreateObject("MoreAppsHeader", &panel);
-  Lay(header, {0.5f, 1}, {0.5f, 1}, {0, 0}, {960, 120});
+  Lay(header, {0.5f, 1}, {0.5f, 1}, {0, -kSheetTop}, {kCanvasWidth, kSheetHeight});
+  header.AddComponent<Image>().color = kPanelColor;
   auto& title = engine.CreateObject("MoreAppsTitle", &header);
-  Lay(title, {0, 0.5f}, {0, 0.5f}, {30, 0}, {600, 90});
+  Lay(title, {0, 1}, {0, 0.5f}, {50, -60}, {600, 90});
   AddText(title, "More Apps", 48, TextAlignment::Left, kLightText).bold = true;
   auto& close = engine.CreateObject("CloseMoreApps", &header);
-  Lay(close, {1, 0.5f}, {1, 0.5f}, {-20, 0}, {180, 80});
+  Lay(close, {1, 1}, {1, 0.5f}, {-40, -60}, {180, 80});
   Ref<SceneObject> panelRef(&panel);
-  AddLabelledButton(engine, close, "Close", 32).AddListener([panelRef] {
+  Button& closeButton = AddLabelledButton(engine, close, "Close", 32);
+  closeButton.backKey = true;
+  closeButton.AddListener([panelRef] {
     if (panelRef) panelRef->SetActive(false);
   });
 

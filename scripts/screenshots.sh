@@ -21,6 +21,9 @@ wait 1.5
 screenshot $out/splash.png
 wait 1.6
 touch
+# A first launch: the promotion views stay hidden until their media are cached.
+frames 3
+screenshot $out/home_first.png
 # The promotion views choose among cached media when the home screen is shown again.
 wait-log video is downloaded 20
 wait 3

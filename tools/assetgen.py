@@ -393,7 +393,58 @@ def build_addon(mode, index):
     return buffer.getvalue()
 
 
+# ---- The window's icon: assets/desktop/kribble.svg painted at 64 x 64 (4 x 4 samples a pixel)
+
+def inside_polygon(x, y, points):
+    hit = False
+    for i in range(len(points)):
+        (x0, y0), (x1, y1) = points[i], points[i - 1]
+        if (y0 > y) != (y1 > y) and x < x0 + (y - y0) * (x1 - x0) / (y1 - y0):
+            hit = not hit
+    return hit
+
+
+def inside_rounded(x, y, left, top, size, radius):
+    cx = min(max(x, left + radius), left + size - radius)
+    cy = min(max(y, top + radius), top + size - radius)
+    return left <= x <= left + size and top <= y <= top + size and (x - cx) ** 2 + (y - cy) ** 2 <= radius ** 2
+
+
+def app_icon(size=64):
+    # The shapes of the SVG, in its 256-unit frame, drawn in order.
+    shapes = [
+        ("#6cc04a", [(128, 40), (212, 84), (128, 128), (44, 84)]),
+        ("#4a8f31", [(44, 84), (128, 128), (128, 220), (44, 176)]),
+        ("#386e25", [(212, 84), (128, 128), (128, 220), (212, 176)]),
+        ("#f4f1e8", [(62, 122), (76, 122), (76, 188), (62, 188)]),
+        ("#f4f1e8", [(76, 150), (104, 118), (120, 118), (88, 155), (122, 190), (106, 190), (76, 160)]),
+    ]
+    rgb = lambda h: tuple(int(h[i:i + 2], 16) for i in (1, 3, 5))
+    img = Picture(size, size)
+    samples = 4
+    for py in range(size):
+        for px in range(size):
+            total = [0, 0, 0]
+            covered = 0
+            for sy in range(samples):
+                for sx in range(samples):
+                    x = (px + (sx + 0.5) / samples) * 256 / size
+                    y = (py + (sy + 0.5) / samples) * 256 / size
+                    if not inside_rounded(x, y, 8, 8, 240, 44):
+                        continue
+                    color = rgb("#1f2430")
+                    for fill, points in shapes:
+                        if inside_polygon(x, y, points):
+                            color = rgb(fill)
+                    total = [t + c for t, c in zip(total, color)]
+                    covered += 1
+            if covered:
+                img.set(px, py, (*(round(t / covered) for t in total), round(255 * covered / samples ** 2)))
+    return img
+
+
 def main():
+    write(os.path.join(ASSETS, "icon.png"), app_icon().png())
     for index, (_, height, slim, palette) in enumerate(SKINS):
         write(os.path.join(ASSETS, "Resources", "Skins", f"{index}.png"), paint_skin(100 + index, height, slim, palette).png())
     digests = []

@@ -8,6 +8,7 @@
 #include <cassert>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 extern char** environ;
 
@@ -41,7 +42,9 @@ void ProcessLauncher::ReapEnded() {
   });
 }
 
-Status ProcessLauncher::Launch(const std::vector<std::string>& argv) {
+Status ProcessLauncher::Launch(const std::vector<std::string>& argv) { return Launch(argv, nullptr); }
+
+Status ProcessLauncher::Launch(const std::vector<std::string>& argv, std::function<void(int exitCode)> onExit) {
   assert(!argv.empty() && "Launch needs a program name");
   ReapEnded();
 
@@ -67,7 +70,20 @@ Status ProcessLauncher::Launch(const std::vector<std::string>& argv) {
   pid_t pid = 0;
   int error = ::posix_spawnp(&pid, args[0], &setup.actions, &setup.attributes, args.data(), environ);
   if (error != 0) return Error{"cannot start " + argv[0] + ": " + std::strerror(error)};
-  running_.push_back(pid);
+  if (!onExit) {
+    running_.push_back(pid);
+    return {};
+  }
+  // Waits for this one child only, so no other child's status is taken from its owner.
+  std::thread([pid, onExit = std::move(onExit)] {
+    int status = 0;
+    pid_t result = 0;
+    do {
+      result = ::waitpid(pid, &status, 0);
+    } while (result < 0 && errno == EINTR);
+    if (result != pid) return;  // reaped elsewhere: nothing is known of how it ended
+    onExit(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  }).detach();
   return {};
 }
 

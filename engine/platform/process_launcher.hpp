@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ class ProcessLauncher {
   // signal handling, and a session of its own. Children that ended are reaped here, never waited
   // for, so a SIGCHLD handler elsewhere is not disturbed.
   Status Launch(const std::vector<std::string>& argv);
+  // The same, and onExit gets the program's exit code (-1 when a signal ended it) once it ends; a
+  // thread of its own waits for that one child, so onExit runs on that thread.
+  Status Launch(const std::vector<std::string>& argv, std::function<void(int exitCode)> onExit);
   size_t runningCount() const { return running_.size(); }
 
  private:

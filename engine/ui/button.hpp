@@ -14,9 +14,12 @@ class Button final : public ComponentOf<Button, Component> {
 
   Button() = default;
   // A copied button keeps its settings; click handlers belong to the code that added them.
-  Button(const Button& other) : ComponentOf(other), interactable(other.interactable) {}
+  Button(const Button& other) : ComponentOf(other), interactable(other.interactable), backKey(other.backKey) {}
 
   bool interactable = true;
+  // The button that the device's back key presses while it is on show (a screen's Back, a panel's
+  // Close).
+  bool backKey = false;
 
   void AddListener(std::function<void()> handler) { handlers_.push_back(std::move(handler)); }
   void RemoveAllListeners() { handlers_.clear(); }

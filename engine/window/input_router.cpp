@@ -7,10 +7,37 @@
 
 namespace kribble {
 
+namespace {
+
+// The last button in draw order that is marked for the back key, on show and interactable: a panel's
+// over the screen's.
+void FindBackKeyButton(SceneObject& object, Button*& found) {
+  if (object.isDestroyed() || !object.activeInHierarchy()) return;
+  if (auto* button = object.GetComponent<Button>(); button && button->backKey && button->interactable) found = button;
+  for (const auto& child : object.children()) FindBackKeyButton(*child, found);
+}
+
+// Clicks go through the engine's UI step of the next frame, as a touch does.
+void QueueClick(Engine& engine, Button& target) {
+  Ref<Button> button(&target);
+  engine.QueueUiAction([button] {
+    if (button) button->Click();
+  });
+}
+
+}  // namespace
+
 void InputRouter::Handle(const WindowEvent& event, const SceneRenderer& renderer) {
   switch (event.type) {
-    case WindowEvent::Type::PointerDown: PointerDown(event, renderer); break;
+    case WindowEvent::Type::PointerDown:
+      pointerIn_ = true;
+      pointer_ = event.position;
+      PointerDown(event, renderer);
+      break;
+    case WindowEvent::Type::PointerLeft: pointerIn_ = false; break;
     case WindowEvent::Type::PointerMove:
+      pointerIn_ = true;
+      pointer_ = event.position;
       if (dragging_) {
         float x = renderer.view().FramebufferToCanvas(event.position).x;
         if (turn_) turn_((x - lastX_) * kDegreesPerUnit);
@@ -18,12 +45,16 @@ void InputRouter::Handle(const WindowEvent& event, const SceneRenderer& renderer
       }
       break;
     case WindowEvent::Type::PointerUp:
+      pressed_ = nullptr;
       if (dragging_) {
         dragging_ = false;
         if (held_) held_(false);
       }
       break;
-    case WindowEvent::Type::Key: engine_.input().QueueKey(event.key); break;
+    case WindowEvent::Type::Key:
+      if (event.key == "ESCAPE") BackKey();
+      engine_.input().QueueKey(event.key);
+      break;
     case WindowEvent::Type::Background:
       if (!engine_.applicationPaused()) engine_.SetApplicationPaused(true);
       break;
@@ -43,15 +74,28 @@ void InputRouter::PointerDown(const WindowEvent& event, const SceneRenderer& ren
   if (!view.IsOnCanvas(point)) return;
   PointerTarget target = FindPointerTarget(engine_, point, renderer.viewerSlot(), renderer.viewerArea());
   if (target.kind == PointerTarget::Kind::Button) {
-    Ref<Button> button(target.button);
-    engine_.QueueUiAction([button] {
-      if (button) button->Click();
-    });
+    pressed_ = &target.button->object();
+    QueueClick(engine_, *target.button);
   } else if (target.kind == PointerTarget::Kind::Viewer) {
     dragging_ = true;
     lastX_ = point.x;
     if (held_) held_(true);
   }
+}
+
+SceneObject* InputRouter::HoveredButton(const SceneRenderer& renderer) const {
+  if (!pointerIn_) return nullptr;
+  const CanvasView& view = renderer.view();
+  glm::vec2 point = view.FramebufferToCanvas(pointer_);
+  if (!view.IsOnCanvas(point)) return nullptr;
+  PointerTarget target = FindPointerTarget(engine_, point, renderer.viewerSlot(), renderer.viewerArea());
+  return target.kind == PointerTarget::Kind::Button ? &target.button->object() : nullptr;
+}
+
+void InputRouter::BackKey() {
+  Button* found = nullptr;
+  for (const auto& root : engine_.roots()) FindBackKeyButton(*root, found);
+  if (found) QueueClick(engine_, *found);
 }
 
 }  // namespace kribble

@@ -4,11 +4,14 @@
 
 #include <functional>
 
+#include "engine/core/object.hpp"
 #include "engine/window/window_event.hpp"
 
 namespace kribble {
 
+class Button;
 class Engine;
+class SceneObject;
 class SceneRenderer;
 
 class InputRouter {
@@ -26,12 +29,18 @@ class InputRouter {
   void Handle(const WindowEvent& event, const SceneRenderer& renderer);
   bool closeRequested() const { return closeRequested_; }
   bool dragging() const { return dragging_; }
+  // The button that the pointer is over now (found again for the scene as it is), and the one a
+  // press is holding down; null: none.
+  SceneObject* HoveredButton(const SceneRenderer& renderer) const;
+  SceneObject* pressedButton() const { return pressed_.get(); }
 
   // Degrees the model turns per canvas unit dragged.
   static constexpr float kDegreesPerUnit = 0.5f;
 
  private:
   void PointerDown(const WindowEvent& event, const SceneRenderer& renderer);
+  // Escape is the phone's back key: it presses the back button on show, if any.
+  void BackKey();
 
   Engine& engine_;
   std::function<void(float)> turn_;
@@ -39,6 +48,9 @@ class InputRouter {
   bool dragging_ = false;
   float lastX_ = 0;
   bool closeRequested_ = false;
+  bool pointerIn_ = false;
+  glm::vec2 pointer_{0};  // framebuffer pixels
+  Ref<SceneObject> pressed_;
 };
 
 }  // namespace kribble

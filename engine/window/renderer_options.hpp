@@ -10,6 +10,9 @@ struct RendererOptions {
   std::string viewerObject = "MainCharacterObject";
   // The object whose rectangle the viewer draws into; empty: the viewer object's own rectangle.
   std::string viewerArea;
+  // The camera looks down on the model by this much, so that it leans towards the viewer however it
+  // turns.
+  float viewerTiltDegrees = 0;
   std::string regularFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
   std::string boldFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 };

@@ -24,6 +24,25 @@ namespace {
 constexpr uint64_t kSweepEvery = 60;
 constexpr float kFieldOfView = glm::radians(30.0f);
 constexpr float kViewerMargin = 1.1f;
+// How much a button under the pointer brightens and a pressed one darkens.
+constexpr float kHoverLighten = 0.18f;
+constexpr float kPressedDarken = 0.72f;
+// The platform's notice: a dark strip near the top of the canvas.
+constexpr Color kNoticeBack{0.02f, 0.02f, 0.03f, 1.0f};
+constexpr float kNoticeTop = 1780;
+constexpr int kNoticeFontSize = 38;
+constexpr float kNoticePadding = 28;
+
+// The old 64 x 32 layout had no transparency; skins from then with a wholly opaque hat area are
+// taken to have no hat, or the hat would hide the face.
+bool HasLegacyHat(const Texture& skin) {
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 32; x < 64; ++x) {
+      if (skin.GetPixel(x, skin.height() - 1 - y).a < 128) return true;
+    }
+  }
+  return false;
+}
 
 SceneObject* FindByName(const SceneObject& object, const std::string& name) {
   if (object.isDestroyed()) return nullptr;
@@ -66,9 +85,13 @@ struct SceneRenderer::Impl {
   Ref<SceneObject> drawnSlot;
   Rect drawnArea;
   std::vector<ModelPart> parts;  // reused from frame to frame
+  Ref<SceneObject> hovered;
+  Ref<SceneObject> pressed;
+  std::string notice;
 
   void Visit(SceneObject& object, const Rect& parentRect);
-  void DrawImage(const Image& image, const Rect& rect);
+  void DrawImage(const Image& image, const Rect& rect, const SceneObject& object);
+  void DrawNotice();
   void DrawRawImage(const RawImage& raw, const Rect& rect);
   void DrawText(const Text& text, const Rect& rect);
   void DrawViewer(SceneObject& viewerObject);
@@ -100,6 +123,13 @@ SceneObject* SceneRenderer::viewerSlot() const { return impl_->drawnSlot.get(); 
 Rect SceneRenderer::viewerArea() const { return impl_->drawnArea; }
 const RenderStats& SceneRenderer::stats() const { return impl_->stats; }
 
+void SceneRenderer::SetPointerState(SceneObject* hovered, SceneObject* pressed) {
+  impl_->hovered = hovered;
+  impl_->pressed = pressed;
+}
+
+void SceneRenderer::SetNotice(std::string text) { impl_->notice = std::move(text); }
+
 void SceneRenderer::Draw(const Engine& engine, glm::ivec2 framebufferSize) {
   Impl& m = *impl_;
   if (!m.ready) return;
@@ -121,6 +151,7 @@ void SceneRenderer::Draw(const Engine& engine, glm::ivec2 framebufferSize) {
   m.ui.Begin(m.view);
   const Rect canvas{0, 0, kCanvasWidth, kCanvasHeight};
   for (const auto& root : engine.roots()) m.Visit(*root, canvas);
+  if (!m.notice.empty()) m.DrawNotice();
   glDisable(GL_SCISSOR_TEST);
 
   if (m.frame % kSweepEvery == 0) {
@@ -141,7 +172,7 @@ void SceneRenderer::Impl::Visit(SceneObject& object, const Rect& parentRect) {
   for (const auto& c : object.components()) {
     if (c->isDestroyed()) continue;
     if (auto* image = dynamic_cast<const Image*>(c.get())) {
-      DrawImage(*image, rect);
+      DrawImage(*image, rect, object);
     } else if (auto* raw = dynamic_cast<const RawImage*>(c.get())) {
       DrawRawImage(*raw, rect);
     } else if (auto* text = dynamic_cast<const Text*>(c.get())) {
@@ -158,7 +189,7 @@ void SceneRenderer::Impl::Visit(SceneObject& object, const Rect& parentRect) {
   for (const auto& child : object.children()) Visit(*child, rect);
 }
 
-void SceneRenderer::Impl::DrawImage(const Image& image, const Rect& rect) {
+void SceneRenderer::Impl::DrawImage(const Image& image, const Rect& rect, const SceneObject& object) {
   Rect r = rect;
   GLuint texture = ui.white();
   if (image.picture && image.picture->width() > 0 && image.picture->height() > 0) {
@@ -173,7 +204,29 @@ void SceneRenderer::Impl::DrawImage(const Image& image, const Rect& rect) {
   float fill = std::clamp(image.fillAmount, 0.0f, 1.0f);
   if (fill <= 0) return;
   r.width *= fill;
-  ui.Draw(texture, r, {0, 0, fill, 1}, image.color);
+  Color color = image.color;
+  if (&object == pressed.get()) {
+    color = {color.r * kPressedDarken, color.g * kPressedDarken, color.b * kPressedDarken, color.a};
+  } else if (&object == hovered.get()) {
+    color = {color.r + (1 - color.r) * kHoverLighten, color.g + (1 - color.g) * kHoverLighten,
+             color.b + (1 - color.b) * kHoverLighten, color.a};
+  }
+  ui.Draw(texture, r, {0, 0, fill, 1}, color);
+}
+
+void SceneRenderer::Impl::DrawNotice() {
+  if (view.scale <= 0) return;
+  int pixelSize = static_cast<int>(std::lround(kNoticeFontSize * view.scale));
+  int wrapWidth = static_cast<int>(std::floor((kCanvasWidth - 4 * kNoticePadding) * view.scale));
+  const TextImage* image = texts.Get(notice, pixelSize, false, wrapWidth, TextAlignment::Center, frame);
+  if (!image) return;
+  float w = static_cast<float>(image->width) / view.scale;
+  float h = static_cast<float>(image->height) / view.scale;
+  Rect strip{(kCanvasWidth - w) / 2 - kNoticePadding, kNoticeTop - h - 2 * kNoticePadding, w + 2 * kNoticePadding,
+             h + 2 * kNoticePadding};
+  ui.Draw(ui.white(), strip, {0, 0, 1, 1}, kNoticeBack);
+  ui.Draw(image->texture, {SnapX(strip.x + kNoticePadding), SnapY(strip.y + kNoticePadding), w, h}, {0, 0, 1, 1},
+          Color::White());
 }
 
 void SceneRenderer::Impl::DrawRawImage(const RawImage& raw, const Rect& rect) {
@@ -249,10 +302,15 @@ void SceneRenderer::Impl::DrawViewer(SceneObject& viewerObject) {
   // A camera on the +z side looking at the model's middle, far enough that all of it fits as it turns.
   float aspect = static_cast<float>(px.width) / static_cast<float>(px.height);
   float t = std::tan(kFieldOfView * 0.5f);
-  float height = yMax - yMin;
+  // Seen from above, the box's top and depth add to its height on screen.
+  float tiltRadians = glm::radians(std::abs(options.viewerTiltDegrees));
+  float height = (yMax - yMin) * std::cos(tiltRadians) + 2 * radius * std::sin(tiltRadians);
   float distance = std::max((height * 0.5f * kViewerMargin) / t + radius, (radius * kViewerMargin) / (t * aspect) + radius);
   glm::vec3 target{pivot.x, (yMin + yMax) * 0.5f, pivot.z};
-  glm::mat4 viewMatrix = glm::lookAt(target + glm::vec3(0, 0, distance), target, glm::vec3(0, 1, 0));
+  // From above by the tilt, on the +z side: the tilt belongs to the camera, which does not turn.
+  float tilt = glm::radians(options.viewerTiltDegrees);
+  glm::vec3 eye = target + distance * glm::vec3(0, std::sin(tilt), std::cos(tilt));
+  glm::mat4 viewMatrix = glm::lookAt(eye, target, glm::vec3(0, 1, 0));
   glm::mat4 projection = glm::perspective(kFieldOfView, aspect, distance * 0.05f, distance * 4.0f);
 
   // The scissor still clips to the canvas; the viewport narrows drawing to the viewer's area.
@@ -267,7 +325,10 @@ void SceneRenderer::Impl::DrawViewer(SceneObject& viewerObject) {
       const auto& texture = part.renderer->material->mainTexture;
       if (texture->width() <= 0 || texture->height() <= 0) continue;
       bool legacy = SkinFormatOf(texture->width(), texture->height()) == SkinFormat::Legacy64x32;
-      if (layer == SkinLayer::Outer && legacy) continue;
+      // The old layout's only outer part is the hat.
+      if (layer == SkinLayer::Outer && legacy && (part.renderer->part != SkinPart::Head || !HasLegacyHat(*texture))) {
+        continue;
+      }
       glm::vec3 pixels = glm::vec3(SkinPartSize(part.renderer->part, part.renderer->slimArms));
       float inflate = layer == SkinLayer::Outer ? SkinOuterInflate(part.renderer->part) : 0.0f;
       glm::vec3 scale = part.renderer->boxSize * (pixels + 2.0f * inflate) / pixels;

@@ -41,6 +41,11 @@ class SceneRenderer {
   Rect viewerArea() const;
   const RenderStats& stats() const;
 
+  // The button under the pointer and the one held down by it, drawn lighter and darker; null: none.
+  void SetPointerState(SceneObject* hovered, SceneObject* pressed);
+  // A notice of the platform, drawn over everything; empty: none.
+  void SetNotice(std::string text);
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;

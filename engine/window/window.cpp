@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/gfx/texture.hpp"
+#include "engine/storage/storage.hpp"
 
 namespace kribble {
 
@@ -19,6 +20,10 @@ struct Window::Impl {
   SDL_GLContext context = nullptr;
   bool minimised = false;
   bool focused = true;
+  SDL_Cursor* hand = nullptr;
+  SDL_Cursor* arrow = nullptr;
+  bool handShown = false;
+  std::string iconError;
 };
 
 namespace {
@@ -67,10 +72,47 @@ Result<std::unique_ptr<Window>> Window::Open(const WindowOptions& options) {
     return Error{message};
   }
   SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
-  return std::unique_ptr<Window>(new Window(std::move(impl)));
+  std::unique_ptr<Window> window(new Window(std::move(impl)));
+  if (options.minWidth > 0 && options.minHeight > 0) window->SetMinimumSize(options.minWidth, options.minHeight);
+  if (!options.iconPath.empty()) {
+    auto bytes = Storage::ReadAll(options.iconPath);
+    Texture icon(0, 0);
+    Status decoded = bytes ? icon.Decode(*bytes) : Status(Error{bytes.error()});
+    if (decoded) {
+      window->SetIcon(icon);
+    } else {
+      window->impl_->iconError = "window: no icon from " + options.iconPath + ": " + decoded.error();
+    }
+  }
+  return window;
 }
 
+void Window::SetMinimumSize(int width, int height) { SDL_SetWindowMinimumSize(impl_->window, width, height); }
+
+void Window::SetIcon(const Texture& icon) {
+  if (icon.width() <= 0 || icon.height() <= 0) return;
+  // Rows from the top, RGBA bytes: what SDL's RGBA32 surface holds.
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(icon.pixels().data()), icon.width(),
+                                                            icon.height(), 32, icon.width() * 4, SDL_PIXELFORMAT_RGBA32);
+  if (!surface) return;
+  SDL_SetWindowIcon(impl_->window, surface);
+  SDL_FreeSurface(surface);
+}
+
+void Window::SetHandCursor(bool hand) {
+  if (hand == impl_->handShown) return;
+  SDL_Cursor*& cursor = hand ? impl_->hand : impl_->arrow;
+  if (!cursor) cursor = SDL_CreateSystemCursor(hand ? SDL_SYSTEM_CURSOR_HAND : SDL_SYSTEM_CURSOR_ARROW);
+  if (cursor) SDL_SetCursor(cursor);
+  impl_->handShown = hand;
+}
+
+bool Window::handCursor() const { return impl_->handShown; }
+const std::string& Window::iconError() const { return impl_->iconError; }
+
 Window::~Window() {
+  if (impl_->hand) SDL_FreeCursor(impl_->hand);
+  if (impl_->arrow) SDL_FreeCursor(impl_->arrow);
   SDL_GL_DeleteContext(impl_->context);
   SDL_DestroyWindow(impl_->window);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -123,6 +165,10 @@ void Window::PollEvents(const std::function<void(const WindowEvent&)>& handler) 
           case SDL_WINDOWEVENT_SHOWN: impl_->minimised = false; break;
           case SDL_WINDOWEVENT_FOCUS_LOST: impl_->focused = false; break;
           case SDL_WINDOWEVENT_FOCUS_GAINED: impl_->focused = true; break;
+          case SDL_WINDOWEVENT_LEAVE:
+            out.type = WindowEvent::Type::PointerLeft;
+            handler(out);
+            break;
           case SDL_WINDOWEVENT_SIZE_CHANGED:
             out.type = WindowEvent::Type::Resized;
             handler(out);

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include <glm/glm.hpp>
 
@@ -31,6 +32,13 @@ class Window {
   Result<std::shared_ptr<Texture>> ReadFramebuffer() const;
   // Resizes the window (tests and benchmarks use this; people drag the border).
   void Resize(int width, int height);
+  void SetMinimumSize(int width, int height);
+  void SetIcon(const Texture& icon);
+  // The pointing hand over something that takes a click, else the arrow.
+  void SetHandCursor(bool hand);
+  bool handCursor() const;
+  // Why the icon of the options could not be set; empty when it was (or none was asked for).
+  const std::string& iconError() const;
 
  private:
   struct Impl;

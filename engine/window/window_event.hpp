@@ -8,9 +8,9 @@
 namespace kribble {
 
 struct WindowEvent {
-  enum class Type { PointerDown, PointerMove, PointerUp, Key, Background, Foreground, Resized, CloseRequested };
+  enum class Type { PointerDown, PointerMove, PointerUp, PointerLeft, Key, Background, Foreground, Resized, CloseRequested };
   Type type = Type::PointerMove;
-  glm::vec2 position{0};  // framebuffer pixels from the top left (pointer events)
+  glm::vec2 position{0};  // framebuffer pixels from the top left (pointer events; PointerLeft: the window)
   std::string key;        // upper-case key name ("T", "ESCAPE") for Key
 };
 

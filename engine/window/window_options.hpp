@@ -11,6 +11,11 @@ struct WindowOptions {
   int width = 540;
   int height = 960;
   bool resizable = true;
+  // Smaller than this the canvas would be unreadable; 0: no minimum.
+  int minWidth = 270;
+  int minHeight = 480;
+  // A PNG for the window's icon; empty: none. One that cannot be read leaves the window without one.
+  std::string iconPath;
   // Off for scripted runs and benchmarks, where frames should not wait for the display.
   bool vsync = true;
 };

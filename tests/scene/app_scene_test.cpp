@@ -2,12 +2,17 @@
 // on the canvas, the models, the toast template and the operation table behind the buttons.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <map>
+
 #include "app/rotate.hpp"
 #include "app/theme_manager.hpp"
 #include "engine/gfx/renderer.hpp"
 #include "engine/ui/layout_rect.hpp"
 #include "net/internet_checking_manager.hpp"
 #include "scene/app_scene_names.hpp"
+#include "scene/home_layout.hpp"
 #include "tests/app/app_harness.hpp"
 
 namespace kribble::testing {
@@ -101,10 +106,88 @@ TEST(AppScene, TheScreensLieOnTheCanvasWithTheirButtonsApartAndTheBarUnderTheDow
   EXPECT_LT(percentage.y + percentage.height, bar.y + 1);
 }
 
+// The back key presses one marked button: the screen's Back (Home where a page has no Back), or the
+// Close of a panel or ad over it; the home screen and the splash have none.
+TEST(AppScene, EveryScreenMarksTheButtonTheBackKeyPresses) {
+  AppHarness app;
+  app.Build();
+  const std::vector<std::string> holders = {"MoreAppsList", "HomeScreen", "SkinSelectionScreen", "ModScreen1",
+                                            "AboutScreen", "HowToInstallScreen", "InstallScreen", "HowToPlayScreen",
+                                            "RatingPanel", "splashScreen", "InterstitialAd"};
+  std::map<std::string, std::vector<std::string>> marked;
+  std::function<void(SceneObject&)> visit = [&](SceneObject& o) {
+    if (auto* button = o.GetComponent<Button>(); button && button->backKey) {
+      const SceneObject* holder = o.parent();
+      while (holder && std::find(holders.begin(), holders.end(), holder->name()) == holders.end()) holder = holder->parent();
+      marked[holder ? holder->name() : "(none)"].push_back(o.name());
+    }
+    for (const auto& child : o.children()) visit(*child);
+  };
+  for (const auto& root : app.engine().roots()) visit(*root);
+  const std::map<std::string, std::vector<std::string>> expected = {
+      {"MoreAppsList", {"CloseMoreApps"}},
+      {"SkinSelectionScreen", {"BackFromSkinScreen"}},
+      {"ModScreen1", {"BackModScreen1"}},
+      {"AboutScreen", {"BackAbout"}},
+      {"HowToInstallScreen", {"BackHowToInstall"}},
+      {"InstallScreen", {"BackInstallFile"}},
+      {"HowToPlayScreen", {"BackToHome"}},
+      {"RatingPanel", {"CloseRatingPanel"}},
+      {"InterstitialAd", {"CloseInterstitial"}},
+  };
+  EXPECT_EQ(marked, expected);
+}
+
+// Hidden promotion views leave no hole: the list buttons take the row of a hidden video panel or
+// banner, and the mode pictures reach down to them.
+TEST(AppScene, TheHomeScreenClosesUpAroundHiddenPromotionViews) {
+  AppHarness app;
+  app.Build();
+  auto* layout = app.Object("HomeScreen").GetComponent<HomeLayout>();
+  ASSERT_NE(layout, nullptr);
+  struct Case {
+    bool video, banner;
+    float rowBottom;  // where the list buttons and the video sit
+  };
+  for (const Case& c : {Case{true, true, 400}, Case{true, false, 215}, Case{false, true, 400}, Case{false, false, 215}}) {
+    const std::string what = std::string(c.video ? "video" : "no video") + (c.banner ? ", banner" : ", no banner");
+    app.Object("CrosspromoContainer").SetActive(c.video);
+    app.Object("NativeBannerContainer").SetActive(c.banner);
+    layout->Apply();
+    const Rect more = CanvasRect(app.Object("ShowMoreApps")), all = CanvasRect(app.Object("TurnOffMoreApps"));
+    const Rect video = CanvasRect(app.Object("FHCrosspromo"));
+    float top = 0;  // of the promotion area
+    if (c.video) {
+      // Stacked at the left of the video, as an editor placed them.
+      EXPECT_EQ(more.x, 20) << what;
+      EXPECT_EQ(more.y, c.rowBottom) << what;
+      EXPECT_EQ(all.y, c.rowBottom + 120) << what;
+      EXPECT_EQ(video.y, c.rowBottom) << what;
+      EXPECT_LT(more.x + more.width, video.x) << what;
+      top = video.y + video.height;
+    } else {
+      // Side by side across the screen.
+      EXPECT_EQ(more.y, c.rowBottom) << what;
+      EXPECT_EQ(all.y, c.rowBottom) << what;
+      EXPECT_EQ(std::min(more.x, all.x), 20) << what;
+      EXPECT_EQ(std::max(more.x + more.width, all.x + all.width), 1060) << what;
+      EXPECT_LE(std::abs(more.x - (all.x + all.width)), 20.5f) << what;
+      top = more.y + more.height;
+    }
+    const Rect lowestMode = CanvasRect(app.Object("SelectMode" + std::to_string(DemoContent().modes.size() - 1)));
+    EXPECT_GE(lowestMode.y, top) << what;
+    EXPECT_LE(lowestMode.y - top, 30.5f) << what << ": the pictures reach down to the views";
+    EXPECT_NEAR(CanvasRect(app.Object("SelectMode0")).y + CanvasRect(app.Object("SelectMode0")).height, 1640, 0.5f) << what;
+  }
+}
+
 TEST(AppScene, TheModelsHaveSixRenderedBodyPartsAndTurn) {
   AppHarness app;
   app.Build();
   EXPECT_NE(app.Object("MainCharacterObject").GetComponent<Rotate>(), nullptr);
+  // Upright, so that turning about the vertical axis never makes it lean sideways or away; the
+  // window's camera gives it its lean towards the viewer.
+  EXPECT_EQ(app.Object("MainCharacterObject").eulerAngles(), glm::vec3(0));
   for (const char* name : {"player64x32", "player64x64", "playerSlim"}) {
     SceneObject& model = app.Object(name);
     EXPECT_EQ(model.parent()->name(), "MainCharacterObject");

@@ -20,16 +20,21 @@ struct Desktop {
     options.picturesDir = dir / "Pictures";
     options.setClipboard = std::move(clipboard);
     options.log = &log;
-    options.launch = [this, launchResult](const std::vector<std::string>& argv) {
+    options.launch = [this, launchResult](const std::vector<std::string>& argv, std::function<void(int)> onExit) {
       launches.push_back(argv);
+      exits.push_back(std::move(onExit));
       return launchResult;
     };
+    options.notify = [this](const std::string& notice) { notices.push_back(notice); };
     platform = MakeDesktopPlatform(std::move(options));
   }
   testing::TempDirectory dir;
   Log log;
   std::shared_ptr<CaptureLogSink> capture = std::make_shared<CaptureLogSink>();
   std::vector<std::vector<std::string>> launches;
+  // How each launched program tells that it ended.
+  std::vector<std::function<void(int)>> exits;
+  std::vector<std::string> notices;
   std::unique_ptr<Platform> platform;
 };
 
@@ -96,6 +101,56 @@ TEST(DesktopPlatform, SharesThroughTheClipboard) {
     if (c.hasClipboard) {
       EXPECT_EQ(clipboard, (std::vector<std::string>{"Try this\nline one  \nline two"}));
     }
+  }
+}
+
+// What a phone's system would say shows as a notice: a share copied, or nothing that takes a file or
+// link, whether xdg-open cannot start or ends without a program that took it.
+TEST(DesktopPlatform, TellsTheUserWhatHappenedOutsideTheApp) {
+  {
+    Desktop desktop([](const std::string&) { return true; });
+    desktop.platform->share->Share("Try this", "text", nullptr);
+    EXPECT_EQ(desktop.notices, (std::vector<std::string>{"Copied to the clipboard"}));
+  }
+  {
+    Desktop desktop([](const std::string&) { return false; });
+    desktop.platform->share->Share("Try this", "text", nullptr);
+    EXPECT_TRUE(desktop.notices.empty()) << "nothing was copied";
+  }
+  struct Case {
+    const char* what;
+    bool file;  // the add-on file, else a link
+    Status launched;
+    int exitCode;  // -2: the program is still running
+    std::vector<std::string> notices;
+  };
+  const std::string noProgram = "No program on this computer opens .mcaddon files";
+  const std::string noLink = "Could not open the link";
+  const Case cases[] = {
+      {"file opened", true, {}, 0, {}},
+      {"file still opening", true, {}, -2, {}},
+      {"no program for the file", true, {}, 3, {noProgram}},
+      {"file opener killed", true, {}, -1, {noProgram}},
+      {"xdg-open missing, file", true, Error{"cannot start xdg-open"}, -2, {noProgram}},
+      {"link opened", false, {}, 0, {}},
+      {"no browser", false, {}, 4, {noLink}},
+      {"xdg-open missing, link", false, Error{"cannot start xdg-open"}, -2, {noLink}},
+  };
+  for (const Case& c : cases) {
+    Desktop desktop(nullptr, c.launched);
+    std::string file = desktop.dir / "mod.mcaddon";
+    ASSERT_TRUE(Storage::WriteAll(file, std::string_view("zip")).ok());
+    if (c.file) {
+      (void)desktop.platform->files->OpenFile(file);
+    } else {
+      (void)desktop.platform->urls->OpenUrl("https://store.test/app");
+    }
+    ASSERT_EQ(desktop.exits.size(), 1u) << c.what;
+    if (c.exitCode != -2) {
+      ASSERT_TRUE(desktop.exits[0]) << c.what;
+      desktop.exits[0](c.exitCode);
+    }
+    EXPECT_EQ(desktop.notices, c.notices) << c.what;
   }
 }
 

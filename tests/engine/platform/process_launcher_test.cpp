@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include <unistd.h>
@@ -60,6 +61,21 @@ TEST(ProcessLauncher, ChildGetsArgumentsVerbatimAndQuietStandardStreams) {
     std::this_thread::sleep_for(20ms);
   }
   EXPECT_LE(launcher.runningCount(), 1u);
+}
+
+TEST(ProcessLauncher, TellsTheExitCodeOfAWatchedProgram) {
+  ProcessLauncher launcher;
+  struct Case {
+    std::vector<std::string> argv;
+    int expected;
+  } cases[] = {{{"sh", "-c", "exit 0"}, 0}, {{"sh", "-c", "exit 3"}, 3}, {{"sh", "-c", "kill -9 $$"}, -1}};
+  for (const auto& c : cases) {
+    std::promise<int> ended;
+    ASSERT_TRUE(launcher.Launch(c.argv, [&ended](int code) { ended.set_value(code); }).ok());
+    auto future = ended.get_future();
+    ASSERT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready) << c.argv[2];
+    EXPECT_EQ(future.get(), c.expected) << c.argv[2];
+  }
 }
 
 }  // namespace

@@ -150,18 +150,17 @@ class AppWindow : public ::testing::Test {
     return text;
   }
 
+  // The script line that saves the frame as NAME in the test's folder.
+  std::string Shot(const char* name) const { return "screenshot " + (dir_ / name).string() + "\n"; }
+
   fs::path dir_;
 };
 
 TEST_F(AppWindow, SplashHomeSkinsAndToastAreDrawn) {
   WriteContent();
-  std::string p = dir_.string() + "/";
-  std::string out = Run("wait 1.5\nscreenshot " + p + "splash.png\n"
-                        "wait 1.6\ntouch\nframes 3\nscreenshot " + p + "home.png\n"
-                        "tap SelectMode0\nscreenshot " + p + "skin0.png\n"
-                        "tap NextSkinLoad\nscreenshot " + p + "skin1.png\n"
-                        "tap NextSkinLoad\nscreenshot " + p + "skin2.png\n"
-                        "key T\nframes 2\nscreenshot " + p + "toast.png\n");
+  std::string out = Run("wait 1.5\n" + Shot("splash.png") + "wait 1.6\ntouch\nframes 3\n" + Shot("home.png") +
+                        "tap SelectMode0\n" + Shot("skin0.png") + "tap NextSkinLoad\n" + Shot("skin1.png") +
+                        "tap NextSkinLoad\n" + Shot("skin2.png") + "key T\nframes 2\n" + Shot("toast.png"));
   ASSERT_NE(out.find("toast.png"), std::string::npos) << out;
 
   auto splash = ReadPng(dir_ / "splash.png");
@@ -196,6 +195,87 @@ TEST_F(AppWindow, SplashHomeSkinsAndToastAreDrawn) {
   EXPECT_GT(before, 5000);
   EXPECT_LT(after, before / 5);
   EXPECT_GT(CountWhite(*toast, 785, 820), 200);
+  // Opaque: only its own grey and white show, no green of the button and no white of its label.
+  int tinted = 0;
+  for (int y = 785; y < 835; ++y) {
+    for (int x = 50; x < 490; ++x) {
+      Color32 c = toast->GetPixel(x, toast->height() - 1 - y);
+      tinted += (std::abs(c.r - c.g) > 3 || std::abs(c.g - c.b) > 4) ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(tinted, 0);
+}
+
+// The first row from the top (or the last, from the bottom) in which a pixel of the column range has
+// the colour; -1 when none has.
+int FirstRow(const Texture& t, Color32 c, int x0, int x1, int top, int bottom, bool fromBottom = false) {
+  for (int i = top; i < bottom; ++i) {
+    int y = fromBottom ? bottom - 1 - (i - top) : i;
+    for (int x = x0; x < x1; ++x) {
+      if (Near(t.GetPixel(x, t.height() - 1 - y), c)) return y;
+    }
+  }
+  return -1;
+}
+
+// What a first launch shows before the promotion media are cached: no hole where the views are
+// hidden; an opaque more-apps sheet the width of the screen over a dimmed home screen; a mode
+// picture clear of the Back button; pages whose button follows their text.
+TEST_F(AppWindow, HiddenViewsLeaveNoHolesAndSheetsHideWhatIsUnderThem) {
+  WriteContent();
+  std::string out = Run("wait 3.2\ntouch\nframes 3\n" + Shot("home.png") + "tap TurnOffMoreApps\nframes 2\n" +
+                        Shot("sheet.png") + "tap CloseMoreApps\ntap SelectMode0\nframes 2\n" + Shot("mode.png") +
+                        "tap LaunchMode\ntap NextModScreen1\ntap NextAbout\ntap NextHowToInstall\nframes 2\n" +
+                        Shot("install.png") + "tap NextInstallFile\nframes 2\n" + Shot("play.png"));
+  ASSERT_NE(out.find("play.png"), std::string::npos) << out;
+  const Color32 background{28, 33, 43, 255};
+
+  // Between the subtitle and the menu bar no band of rows is mostly bare background, but for the
+  // gaps between the pictures.
+  auto home = ReadPng(dir_ / "home.png");
+  int run = 0, longest = 0;
+  for (int y = 140; y < 860; ++y) {
+    int bare = Count(*home, background, y, y + 1);
+    run = bare * 2 > home->width() ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  EXPECT_LE(longest, 20) << "a hole of " << longest << " rows";
+
+  // The sheet covers the home screen from side to side (no button edge sticks out), its header
+  // hides the title beneath, and the rest of the screen is dimmed.
+  auto sheet = ReadPng(dir_ / "sheet.png");
+  const Color32 panel{26, 33, 46, 255};
+  int notPanel = 0;
+  for (int y = 70; y < 770; ++y) {
+    for (int x : {0, 5, 10, 15, 19, 521, 530, 539}) notPanel += Near(sheet->GetPixel(x, 959 - y), panel) ? 0 : 1;
+  }
+  for (int y = 72; y < 118; ++y) {
+    for (int x = 200; x < 400; ++x) notPanel += Near(sheet->GetPixel(x, 959 - y), panel) ? 0 : 1;
+  }
+  EXPECT_EQ(notPanel, 0);
+  EXPECT_TRUE(Near(sheet->GetPixel(5, 959 - 20), {11, 13, 17, 255})) << "the dimmed home screen above the sheet";
+  EXPECT_EQ(CountWhite(*sheet, 0, 60), 0) << "the home title is dimmed too";
+
+  // The mode picture starts below the Back button.
+  auto mode = ReadPng(dir_ / "mode.png");
+  const Color32 quiet{61, 69, 84, 255};
+  int buttonBottom = FirstRow(*mode, quiet, 20, 100, 0, 200, true);
+  int pictureTop = FirstRow(*mode, kHomePicture, 40, 500, 0, 300);
+  ASSERT_GT(buttonBottom, 0);
+  ASSERT_GT(pictureTop, 0);
+  EXPECT_LT(buttonBottom, pictureTop);
+
+  // On the install and how-to-play pages the button comes soon after the text.
+  const Color32 green{84, 158, 61, 255};
+  for (const char* page : {"install.png", "play.png"}) {
+    auto frame = ReadPng(dir_ / page);
+    int buttonTop = FirstRow(*frame, green, 100, 440, 100, 960);
+    ASSERT_GT(buttonTop, 0) << page;
+    int textEnd = 0;
+    for (int y = 100; y < buttonTop; ++y) textEnd = CountWhite(*frame, y, y + 1) > 0 ? y : textEnd;
+    ASSERT_GT(textEnd, 100) << page;
+    EXPECT_LT(buttonTop - textEnd, 150) << page;
+  }
 }
 
 // The download bar of the install page, filled to the half that a stalled transfer has delivered.

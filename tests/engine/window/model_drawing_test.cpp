@@ -127,23 +127,71 @@ TEST_F(ModelDrawing, LegacyLeftArmsMirrorTheRightOneAndModernOnesHaveTheirOwn) {
   EXPECT_GT(WidestRow(*frame, rightArm, 0, 270), 10);
 }
 
-TEST_F(ModelDrawing, TheOuterLayerCoversTheInnerWhereItIsOpaqueOnModernSkinsOnly) {
+// The outer layer is alpha-tested on both layouts; the old one has only the hat, and an old skin whose
+// hat area is wholly opaque (painted before transparency) has none.
+TEST_F(ModelDrawing, TheOuterLayerCoversTheInnerWhereItIsOpaque) {
   const Color32 head{40, 200, 40, 255};
   const Color32 hat{250, 0, 250, 255};
-  auto modern = MakeSkin(Kind::Classic, head, {250, 250, 250, 255});
-  PaintRect(*modern, 40, 8, 8, 4, hat);  // the hat's front, top half; the bottom half stays clear
-  BuildViewer(false, modern);
-  auto frame = Capture();
-  EXPECT_TRUE(Near(FirstFromTop(*frame), hat));
-  EXPECT_GT(WidestRow(*frame, hat), 60);
-  EXPECT_GT(WidestRow(*frame, head), 60);  // seen through the clear half
+  struct Case {
+    const char* what;
+    Kind kind;
+    bool clearHatArea;
+    bool hatShown;
+    int parts;
+  };
+  const Case cases[] = {
+      {"64x64", Kind::Classic, true, true, 12},
+      {"64x32 with a hat", Kind::Legacy, true, true, 7},
+      {"64x32 with an opaque hat area", Kind::Legacy, false, false, 6},
+  };
+  for (const Case& c : cases) {
+    auto skin = MakeSkin(c.kind, head, {250, 250, 250, 255});
+    if (c.clearHatArea) PaintRect(*skin, 32, 0, 32, 16, kClear);
+    PaintRect(*skin, 40, 8, 8, 4, hat);  // the hat's front, top half; the bottom half stays clear
+    BuildViewer(false, skin);
+    auto frame = Capture();
+    if (c.hatShown) {
+      EXPECT_TRUE(Near(FirstFromTop(*frame), hat)) << c.what;
+      EXPECT_GT(WidestRow(*frame, hat), 60) << c.what;
+      EXPECT_GT(WidestRow(*frame, head), 60) << c.what << ": seen through the clear half";
+    } else {
+      EXPECT_EQ(WidestRow(*frame, hat), 0) << c.what;
+      EXPECT_TRUE(Near(FirstFromTop(*frame), head)) << c.what;
+    }
+    EXPECT_EQ(renderer_->stats().modelParts, c.parts) << c.what;
+  }
+}
 
-  auto legacy = MakeSkin(Kind::Legacy, head, {250, 250, 250, 255});
-  PaintRect(*legacy, 40, 8, 8, 4, hat);
-  BuildViewer(false, legacy);
-  frame = Capture();
-  EXPECT_EQ(WidestRow(*frame, hat), 0);
-  EXPECT_TRUE(Near(FirstFromTop(*frame), head));
+// With the camera's tilt the model leans towards the viewer however far it has turned: the tops of
+// the shoulders show from every side, and no face looking down (under the head, the soles) ever does.
+TEST_F(ModelDrawing, ATiltedCameraSeesTheHeadFromAboveFromEverySide) {
+  RendererOptions options;
+  options.viewerTiltDegrees = 10;
+  renderer_ = std::make_unique<SceneRenderer>(options);
+  ASSERT_TRUE(renderer_->Init().ok());
+  const Color32 top{250, 0, 250, 255};
+  const Color32 bottom{0, 250, 250, 255};
+  auto skin = MakeSkin(Kind::Classic, {40, 200, 40, 255}, {250, 250, 250, 255});
+  PaintRect(*skin, 44, 16, 4, 4, top);  // the right arm's top, and the left one's
+  PaintRect(*skin, 36, 48, 4, 4, top);
+  PaintRect(*skin, 16, 0, 8, 8, bottom);  // under the head
+  PaintRect(*skin, 8, 16, 4, 4, bottom);  // the soles
+  PaintRect(*skin, 24, 48, 4, 4, bottom);
+  SceneObject* model = BuildViewer(false, skin);
+  for (float yaw : {0.0f, 45.0f, 90.0f, 135.0f, 180.0f, 270.0f}) {
+    model->SetEulerAngles({0, yaw, 0});
+    auto frame = Capture();
+    int topSeen = 0, bottomSeen = 0;
+    for (int y = 0; y < frame->height(); ++y) {
+      for (int x = 0; x < frame->width(); ++x) {
+        Color32 p = At(*frame, x, y);
+        topSeen += (p.r > 100 && p.g < 30 && p.b > 100) ? 1 : 0;
+        bottomSeen += (p.r < 30 && p.g > 60 && p.b > 60) ? 1 : 0;
+      }
+    }
+    EXPECT_GT(topSeen, 100) << yaw;
+    EXPECT_EQ(bottomSeen, 0) << yaw;
+  }
 }
 
 TEST_F(ModelDrawing, TheModelTurnsWithItsObjectAndStaysInsideItsArea) {

@@ -116,6 +116,9 @@ Result<Window*> SharedTestWindow() {
   if (!window && error.empty()) {
     WindowOptions options;
     options.vsync = false;
+    // Tests draw into windows of any size, down to a pixel.
+    options.minWidth = 0;
+    options.minHeight = 0;
     auto opened = Window::Open(options);
     if (opened) {
       window = opened->release();

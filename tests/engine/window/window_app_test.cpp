@@ -6,14 +6,17 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
 #include "app/rotate.hpp"
+#include "engine/storage/storage.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/image.hpp"
 #include "main/driver.hpp"
 #include "main/window_app.hpp"
 #include "tests/engine/window/test_display.hpp"
 #include "tests/engine/window/test_scene_parts.hpp"
+#include "tests/engine/window/x11_window.hpp"
 #include "tests/support/test_engine.hpp"
 
 namespace kribble::testing {
@@ -25,12 +28,14 @@ class InputProbe final : public ComponentOf<InputProbe> {
   static constexpr const char* kTypeName = "InputProbe";
   int pointerFrames = 0;
   int keyT = 0;
+  int keyEscape = 0;
   std::vector<bool> pauses;
 
  protected:
   void OnUpdate() override {
     pointerFrames += engine().input().pointerPressed() ? 1 : 0;
     keyT += engine().input().keyPressed("T") ? 1 : 0;
+    keyEscape += engine().input().keyPressed("ESCAPE") ? 1 : 0;
   }
   void OnPause(bool paused) override { pauses.push_back(paused); }
 };
@@ -152,6 +157,177 @@ TEST_F(WindowAppTest, DraggingTheViewerTurnsTheModelWhichTurnsOnByItselfWhenRele
   Pointer(WindowEvent::Type::PointerMove, {300, 100});
   app_->RunFrame();
   EXPECT_NEAR(rotate->angle.y, held + 100.0f + 100.0f / 60.0f, 0.05f);
+}
+
+// A button answers the pointer: lighter under it, darker while pressed, with the hand cursor over it.
+TEST_F(WindowAppTest, ButtonsShowHoverAndPressedStatesAndTheHandCursor) {
+  const Color grey{0.5f, 0.5f, 0.5f, 1};
+  test_.Build([&](Engine& e) {
+    SceneObject& canvas = e.CreateObject("Canvas");
+    PlaceObject(e, "Screen", &canvas, {0, 0, 1080, 1920}).AddComponent<Image>().color = {0, 0, 0, 1};
+    SceneObject& button = PlaceObject(e, "Button", &canvas, {100, 100, 400, 200});
+    button.AddComponent<Image>().color = grey;
+    button.AddComponent<Button>();
+    PlaceObject(e, "Picture", &canvas, {600, 100, 400, 200}).AddComponent<Image>().color = grey;
+  });
+  app_->RunFrame();  // whatever the window had queued goes first
+  auto shade = [this] {
+    auto frame = app_->Capture();
+    EXPECT_TRUE(frame.ok());
+    // Both rectangles, 100 canvas units above the bottom: the button and the plain picture.
+    const CanvasView& v = app_->renderer().view();
+    int y = static_cast<int>(v.offsetY + 200 * v.scale);
+    return std::pair<int, int>{(*frame)->GetPixel(static_cast<int>(v.offsetX + 300 * v.scale), y).r,
+                               (*frame)->GetPixel(static_cast<int>(v.offsetX + 800 * v.scale), y).r};
+  };
+  struct Step {
+    const char* what;
+    WindowEvent::Type type;
+    glm::vec2 at;
+    int lowest, highest;  // the button's red channel; the picture stays at 128
+    bool hand;
+  };
+  const Step steps[] = {
+      {"pointer elsewhere", WindowEvent::Type::PointerMove, {540, 1500}, 126, 130, false},
+      {"over the picture", WindowEvent::Type::PointerMove, {800, 200}, 126, 130, false},
+      {"over the button", WindowEvent::Type::PointerMove, {300, 200}, 140, 180, true},
+      {"pressed", WindowEvent::Type::PointerDown, {300, 200}, 60, 110, true},
+      {"pressed, pointer moved off", WindowEvent::Type::PointerMove, {540, 1500}, 60, 110, false},
+      {"released elsewhere", WindowEvent::Type::PointerUp, {540, 1500}, 126, 130, false},
+      {"back over it", WindowEvent::Type::PointerMove, {300, 200}, 140, 180, true},
+      {"pointer left the window", WindowEvent::Type::PointerLeft, {0, 0}, 126, 130, false},
+  };
+  for (const Step& step : steps) {
+    if (step.type == WindowEvent::Type::PointerLeft) {
+      Send(step.type);
+    } else {
+      Pointer(step.type, step.at);
+    }
+    app_->RunFrame();
+    auto [button, picture] = shade();
+    EXPECT_GE(button, step.lowest) << step.what;
+    EXPECT_LE(button, step.highest) << step.what;
+    EXPECT_NEAR(picture, 128, 2) << step.what;
+    EXPECT_EQ(app_->window().handCursor(), step.hand) << step.what;
+  }
+}
+
+// Escape is the phone's back key: the marked button of what is on top gets the click, and the key
+// still reaches the app.
+TEST_F(WindowAppTest, EscapePressesTheBackButtonOnShow) {
+  int backClicks = 0, closeClicks = 0, otherClicks = 0;
+  SceneObject *screen = nullptr, *panel = nullptr;
+  InputProbe* probe = nullptr;
+  test_.Build([&](Engine& e) {
+    SceneObject& canvas = e.CreateObject("Canvas");
+    auto button = [&](const char* name, SceneObject* parent, Rect rect, bool backKey, int& clicks) {
+      SceneObject& object = PlaceObject(e, name, parent, rect);
+      object.AddComponent<Image>();
+      Button& b = object.AddComponent<Button>();
+      b.backKey = backKey;
+      b.AddListener([&clicks] { ++clicks; });
+    };
+    screen = &PlaceObject(e, "Screen", &canvas, {0, 0, 1080, 1920});
+    button("Back", screen, {0, 1800, 200, 100}, true, backClicks);
+    button("Other", screen, {300, 1800, 200, 100}, false, otherClicks);
+    panel = &PlaceObject(e, "Panel", &canvas, {0, 0, 1080, 1920});
+    button("Close", panel, {400, 400, 200, 100}, true, closeClicks);
+    panel->SetActive(false);
+    probe = &canvas.AddComponent<InputProbe>();
+  });
+  struct Step {
+    const char* what;
+    bool screenOn, panelOn;
+    int back, close;  // clicks so far
+  };
+  const Step steps[] = {
+      {"the screen's Back", true, false, 1, 0},
+      {"the open panel's Close, not the screen's Back", true, true, 1, 1},
+      {"nothing marked on show: nothing", false, false, 1, 1},
+  };
+  for (const Step& step : steps) {
+    screen->SetActive(step.screenOn);
+    panel->SetActive(step.panelOn);
+    app_->RunFrame();
+    Send(WindowEvent::Type::Key, "ESCAPE");
+    app_->RunFrame();
+    EXPECT_EQ(backClicks, step.back) << step.what;
+    EXPECT_EQ(closeClicks, step.close) << step.what;
+  }
+  EXPECT_EQ(otherClicks, 0);
+  EXPECT_EQ(probe->keyEscape, 3) << "the key reaches the app as well";
+}
+
+// The desktop platform's notice shows over the app in a dark strip near the top, and goes.
+TEST_F(WindowAppTest, PlatformNoticesShowOverEverythingAndGo) {
+  test_.Build([&](Engine& e) {
+    SceneObject& canvas = e.CreateObject("Canvas");
+    PlaceObject(e, "Screen", &canvas, {0, 0, 1080, 1920}).AddComponent<Image>().color = {0.2f, 0.6f, 0.2f, 1};
+  });
+  auto strip = [this] {
+    auto frame = app_->Capture();
+    EXPECT_TRUE(frame.ok());
+    // Rows 40 to 120 from the top (canvas 1840 down to 1680), where the notice lies.
+    int dark = 0, white = 0;
+    for (int y = 40; y < 120; ++y) {
+      for (int x = 0; x < (*frame)->width(); ++x) {
+        Color32 p = (*frame)->GetPixel(x, (*frame)->height() - 1 - y);
+        dark += (p.r < 15 && p.g < 15 && p.b < 15) ? 1 : 0;
+        white += (p.r > 220 && p.g > 220 && p.b > 220) ? 1 : 0;
+      }
+    }
+    return std::pair<int, int>{dark, white};
+  };
+  app_->RunFrame();
+  EXPECT_EQ(strip(), (std::pair<int, int>{0, 0}));
+  NoticeShower()("Copied to the clipboard");
+  app_->RunFrame();
+  auto [dark, white] = strip();
+  EXPECT_GT(dark, 5000) << "the strip";
+  EXPECT_GT(white, 300) << "the text";
+  // A newer notice replaces it, and it goes when its time is up.
+  app_->ShowNotice("Could not open the link", std::chrono::milliseconds(100));
+  app_->RunFrame();
+  EXPECT_GT(strip().first, 5000);
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  app_->RunFrame();
+  EXPECT_EQ(strip(), (std::pair<int, int>{0, 0}));
+}
+
+// What the window system is told about the window: xprop reads it back from the X server.
+std::string WindowProperties() {
+  unsigned long id = CurrentX11Window();
+  if (id == 0) return {};
+  std::string command = "xprop -id " + std::to_string(id) + " _NET_WM_ICON WM_NORMAL_HINTS 2>&1";
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    pclose(pipe);
+  }
+  return out;
+}
+
+TEST_F(WindowAppTest, TheWindowCarriesTheAppsIconAndAMinimumSize) {
+  auto bytes = Storage::ReadAll(std::string(KRIBBLE_SOURCE_DIR) + "/assets/icon.png");
+  ASSERT_TRUE(bytes.ok());
+  Texture icon(0, 0);
+  ASSERT_TRUE(icon.Decode(*bytes).ok());
+  Window& window = app_->window();
+  window.SetIcon(icon);
+  window.SetMinimumSize(270, 480);
+  std::string properties = WindowProperties();
+  if (properties.empty() || properties.find("not found") != std::string::npos) {
+    GTEST_SKIP() << "no X11 window or no xprop: " << properties;
+  }
+  EXPECT_NE(properties.find("Icon (64 x 64)"), std::string::npos) << properties;
+  EXPECT_NE(properties.find("minimum size: 270 by 480"), std::string::npos) << properties;
+  window.Resize(100, 100);
+  EXPECT_EQ(window.framebufferSize(), glm::ivec2(270, 480));
+  // The other tests' windows may be as small as they like.
+  window.SetMinimumSize(1, 1);
+  window.Resize(540, 960);
 }
 
 TEST_F(WindowAppTest, TheScreenshotCommandWritesTheFrameAsPng) {
