@@ -70,6 +70,44 @@ void BindToOperation(Engine& engine, Button& button, std::string operation) {
   });
 }
 
+// Where a part sits in its parent: anchor, pivot, position and size.
+struct Placement {
+  glm::vec2 anchor, pivot, position, size;
+};
+
+// What the video panel and the banner share: a card that is a button, with a picture, a title and
+// an install button on it.
+struct CardParts {
+  SceneObject& container;
+  Button& containerButton;
+  RawImage& picture;
+  Text& title;
+  Button& playButton;
+};
+
+CardParts BuildCard(Engine& engine, SceneObject& parent, const std::string& prefix, const std::string& pictureName,
+                    const Placement& picturePlace,
+                    const Placement& titlePlace, TextAlignment titleAlignment, const Placement& playPlace) {
+  auto& container = engine.CreateObject(prefix + "Container", &parent);
+  container.AddComponent<LayoutRect>().Fill();
+  container.AddComponent<Image>().color = kCardColor;
+  Button& containerButton = container.AddComponent<Button>();
+
+  auto& picture = engine.CreateObject(pictureName, &container);
+  Lay(picture, picturePlace.anchor, picturePlace.pivot, picturePlace.position, picturePlace.size);
+  auto& raw = picture.AddComponent<RawImage>();
+  raw.blocksPointer = false;
+
+  auto& title = engine.CreateObject(prefix + "Title", &container);
+  Lay(title, titlePlace.anchor, titlePlace.pivot, titlePlace.position, titlePlace.size);
+  Text& titleText = AddText(title, "", 30, titleAlignment, kLightText);
+
+  auto& play = engine.CreateObject(prefix + "PlayButton", &container);
+  Lay(play, playPlace.anchor, playPlace.pivot, playPlace.position, playPlace.size);
+  Button& playButton = AddLabelledButton(engine, play, "Install", 32);
+  return {container, containerButton, raw, titleText, playButton};
+}
+
 FernHollowSdkManager& BuildManager(Engine& engine, const Content& content) {
   auto& object = engine.CreateObject("FernHollowSdkManager");
   auto& manager = object.AddComponent<FernHollowSdkManager>();
@@ -100,25 +138,15 @@ FHCrosspromo& BuildVideoPanel(Engine& engine, const Content& content, SceneObjec
   playerObject.AddComponent<VideoPlayer>();
   panel._videoPlayerObject = &playerObject;
 
-  auto& container = engine.CreateObject("CrosspromoContainer", &object);
-  container.AddComponent<LayoutRect>().Fill();
-  container.AddComponent<Image>().color = kCardColor;
-  panel._containerButton = &container.AddComponent<Button>();
-  panel._container = &container;
-
-  auto& video = engine.CreateObject("CrosspromoVideo", &container);
-  Lay(video, {0.5f, 1}, {0.5f, 1}, {0, -8}, {400, 225});
-  auto& raw = video.AddComponent<RawImage>();
-  raw.blocksPointer = false;
-  panel._videoContent = &raw;
-
-  auto& title = engine.CreateObject("CrosspromoTitle", &container);
-  Lay(title, {0.5f, 0}, {0.5f, 0}, {0, 64}, {500, 48});
-  panel._gameName = &AddText(title, "", 30, TextAlignment::Center, kLightText);
-
-  auto& play = engine.CreateObject("CrosspromoPlayButton", &container);
-  Lay(play, {0.5f, 0}, {0.5f, 0}, {0, 8}, {240, 56});
-  panel._playButton = &AddLabelledButton(engine, play, "Install", 32);
+  CardParts card = BuildCard(engine, object, "Crosspromo", "CrosspromoVideo",
+                             {{0.5f, 1}, {0.5f, 1}, {0, -8}, {400, 225}},
+                             {{0.5f, 0}, {0.5f, 0}, {0, 64}, {500, 48}}, TextAlignment::Center,
+                             {{0.5f, 0}, {0.5f, 0}, {0, 8}, {240, 56}});
+  panel._container = &card.container;
+  panel._containerButton = &card.containerButton;
+  panel._videoContent = &card.picture;
+  panel._gameName = &card.title;
+  panel._playButton = &card.playButton;
   return panel;
 }
 
@@ -129,25 +157,15 @@ FHNativeBanner& BuildNativeBanner(Engine& engine, const Content& content, SceneO
   auto& banner = object.AddComponent<FHNativeBanner>();
   banner.PlayStoreHost = content.store.android;
 
-  auto& container = engine.CreateObject("NativeBannerContainer", &object);
-  container.AddComponent<LayoutRect>().Fill();
-  container.AddComponent<Image>().color = kCardColor;
-  banner._containerButton = &container.AddComponent<Button>();
-  banner._container = &container;
-
-  auto& picture = engine.CreateObject("NativeBannerPicture", &container);
-  Lay(picture, {0, 0.5f}, {0, 0.5f}, {10, 0}, {480, 160});
-  auto& raw = picture.AddComponent<RawImage>();
-  raw.blocksPointer = false;
-  banner._bannerContent = &raw;
-
-  auto& title = engine.CreateObject("NativeBannerTitle", &container);
-  Lay(title, {0, 0.5f}, {0, 0.5f}, {510, 30}, {320, 60});
-  banner._gameName = &AddText(title, "", 30, TextAlignment::Left, kLightText);
-
-  auto& play = engine.CreateObject("NativeBannerPlayButton", &container);
-  Lay(play, {1, 0.5f}, {1, 0.5f}, {-20, 0}, {180, 90});
-  banner._playButton = &AddLabelledButton(engine, play, "Install", 32);
+  CardParts card = BuildCard(engine, object, "NativeBanner", "NativeBannerPicture",
+                             {{0, 0.5f}, {0, 0.5f}, {10, 0}, {480, 160}},
+                             {{0, 0.5f}, {0, 0.5f}, {510, 30}, {320, 60}}, TextAlignment::Left,
+                             {{1, 0.5f}, {1, 0.5f}, {-20, 0}, {180, 90}});
+  banner._container = &card.container;
+  banner._containerButton = &card.containerButton;
+  banner._bannerContent = &card.picture;
+  banner._gameName = &card.title;
+  banner._playButton = &card.playButton;
   return banner;
 }
 
