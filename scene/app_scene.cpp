@@ -11,6 +11,7 @@
 #include "app/uim_anager.hpp"
 #include "net/internet_checking_manager.hpp"
 #include "scene/app_operations.hpp"
+#include "scene/class_wide_state.hpp"
 #include "scene/player_models.hpp"
 #include "scene/ui_builder.hpp"
 
@@ -300,6 +301,7 @@ ThemeManager& BuildTheme(Engine& engine, const Content& content) {
 }  // namespace
 
 void BuildAppScene(Engine& engine, const Content& content) {
+  ClassWideState::ProvideTo(engine);
   UiBuilder ui(engine);
   Screens s;
   SceneObject& canvas = ui.FullPanel("Canvas", nullptr);

@@ -78,9 +78,6 @@ struct AppHarnessOptions {
 class AppHarness {
  public:
   explicit AppHarness(AppHarnessOptions options = {}, Content content = DemoContent()) : content_(std::move(content)) {
-    // The components' class-wide slots outlive a test's engine: start each test with none.
-    UIMAnager::Instance = nullptr;
-    ToastManager::Instance = nullptr;
     dataDir_ = options.dataDir.empty() ? data_.path() : options.dataDir;
     Engine& e = engine();
     e.Provide(std::make_unique<WebClient>());

@@ -9,6 +9,7 @@
 #include "engine/platform/recording_platform.hpp"
 #include "engine/storage/storage.hpp"
 #include "engine/web/web_client.hpp"
+#include "scene/class_wide_state.hpp"
 
 namespace kribble::testing {
 
@@ -31,7 +32,6 @@ std::string Escaped(const std::string& address) {
 }  // namespace
 
 PromoWorld::PromoWorld() : dataDir_(MakeTempDir()), events_(std::make_shared<std::vector<PlatformEvent>>()) {
-  FernHollowSdk::FernHollowSdkManager::OnDataArrive.Clear();
   server_.server().Post("/catalogue", [this](const httplib::Request& request, httplib::Response& response) {
     ++catalogueRequests_;
     std::lock_guard lock(mutex_);
@@ -55,6 +55,7 @@ PromoWorld::PromoWorld() : dataDir_(MakeTempDir()), events_(std::make_shared<std
   server_.server().set_keep_alive_max_count(1);
   server_.Start();
 
+  ClassWideState::ProvideTo(engine());
   engine().Provide(std::make_unique<WebClient>());
   engine().Provide(std::make_unique<Storage>(dataDir_));
   RecordingPlatformOptions options;
