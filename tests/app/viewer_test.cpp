@@ -4,6 +4,7 @@
 #include "engine/gfx/renderer.hpp"
 #include "scene/player_models.hpp"
 #include "tests/app/app_harness.hpp"
+#include "tests/support/switch_recorder.hpp"
 
 namespace kribble::testing {
 namespace {
@@ -87,20 +88,6 @@ TEST_F(ViewerTest, TheModelsNotChosenKeepTheirTexture) {
   EXPECT_EQ(TextureOn(models_.playerSlim), slimSkin);
   EXPECT_NE(TextureOn(models_.player64x32), slimSkin);
 }
-
-// Writes "show X" and "hide X" as its object X goes on and off.
-class SwitchRecorder final : public ComponentOf<SwitchRecorder> {
- public:
-  static constexpr const char* kTypeName = "SwitchRecorder";
-  explicit SwitchRecorder(std::vector<std::string>* record = nullptr) : record_(record) {}
-
- protected:
-  void OnEnable() override { record_->push_back("show " + object().name()); }
-  void OnDisable() override { record_->push_back("hide " + object().name()); }
-
- private:
-  std::vector<std::string>* record_;
-};
 
 TEST_F(ViewerTest, TheChosenModelIsShownFirstAndTheOthersHiddenInOrder) {
   std::vector<std::string> record;
