@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/general_float_format.hpp"
+#include "engine/core/general_float_format.hpp"
 #include "app/toast_manager.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/storage/settings_store.hpp"
@@ -102,9 +102,9 @@ void UIMAnager::GetEnvironmentPath() {
 }
 
 void UIMAnager::UpdateDownloadProgress(float progress) {
-  engine().log().Info("Checking the progress : " + FormatGeneralFloat(progress));
+  engine().log().Info("Checking the progress : " + kribble::FormatGeneralFloat(progress));
   if (downloadingImageSlider) downloadingImageSlider->SetFillAmount(progress);
-  if (downloadingText) downloadingText->SetText("+" + FormatGeneralFloat(progress * 100.0f) + " %");
+  if (downloadingText) downloadingText->SetText("+" + kribble::FormatGeneralFloat(progress * 100.0f) + " %");
 }
 
 void UIMAnager::OnRateButtonPressed() {
