@@ -14,8 +14,8 @@
 namespace kribble {
 
 void ClassWideState::Reset() {
-  UIMAnager::Instance = nullptr;
-  ToastManager::Instance = nullptr;
+  app::UIMAnager::Instance = nullptr;
+  app::ToastManager::Instance = nullptr;
   InternetCheckingManager::Instance = nullptr;
   ConnectionTester::instance = nullptr;
   NotificationManagerScript::Instance = nullptr;

@@ -45,7 +45,7 @@ PlayerModels BuildPlayerModels(Engine& engine) {
   SceneObject& root = engine.CreateObject("MainCharacterObject");
   // A slight tilt towards the viewer; Rotate keeps it while turning.
   root.SetEulerAngles({10.0f, 0.0f, 0.0f});
-  root.AddComponent<Rotate>();
+  root.AddComponent<app::Rotate>();
   models.root = &root;
   models.player64x32 = &BuildModel(engine, root, "player64x32", false);
   models.player64x64 = &BuildModel(engine, root, "player64x64", false);

@@ -68,7 +68,7 @@ class DownloadTest : public ::testing::Test {
     app.ui().SelectMode(index);
   }
   std::string StoredPath(AppHarness& app, int index) {
-    const ItemClassRoot& item = app.ui().ModsData[index]->ItemData;
+    const app::ItemClassRoot& item = app.ui().ModsData[index]->ItemData;
     return app.dataDir() + "/" + item.ItemId + item.ItemExtention;
   }
   static std::string Read(const std::string& path) {

@@ -35,7 +35,7 @@ class ViewerTest : public ::testing::Test {
     test_.Build([&](Engine& e) {
       PlayerModels models = BuildPlayerModels(e);
       models_ = models;
-      ui_ = &e.CreateObject("UIMAnager").AddComponent<UIMAnager>();
+      ui_ = &e.CreateObject("UIMAnager").AddComponent<app::UIMAnager>();
       ui_->Skins.resize(layouts.size());
       ui_->player64x32 = models.player64x32;
       ui_->player64x64 = models.player64x64;
@@ -62,7 +62,7 @@ class ViewerTest : public ::testing::Test {
   TempDir resources_;
   TestEngine test_;
   PlayerModels models_;
-  UIMAnager* ui_ = nullptr;
+  app::UIMAnager* ui_ = nullptr;
 };
 
 TEST_F(ViewerTest, TheTextureChoosesTheModel) {

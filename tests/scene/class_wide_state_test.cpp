@@ -33,7 +33,7 @@ TEST(ClassWideState, OutlivesASceneLoadOnTheSameEngine) {
   app.Build();
   app.engine().LoadScene();
   app.Frames(2);
-  EXPECT_TRUE(UIMAnager::Instance);
+  EXPECT_TRUE(app::UIMAnager::Instance);
   EXPECT_GT(FernHollowSdkManager::OnDataArrive.subscriberCount(), 0u);
   EXPECT_NE(FernHollowAd::lastInterstitial, 0.0f);
 }
