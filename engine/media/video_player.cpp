@@ -138,8 +138,8 @@ void VideoPlayer::DeliverEvents() {
 void VideoPlayer::RaisePrepared() {
   // Handlers may remove themselves, add others or destroy the player: they run from a copy.
   auto handlers = prepared_handlers_;
-  for (auto& [id, handler] : handlers) {
-    GuardHook(engine().log(), this, "prepare-completed handler", [&] { handler(*this); });
+  for (auto& entry : handlers) {
+    GuardHook(engine().log(), this, "prepare-completed handler", [&] { entry.second(*this); });
   }
 }
 
@@ -149,8 +149,8 @@ void VideoPlayer::RaiseError(const std::string& message) {
   playing_ = false;
   engine().log().Warning("VideoPlayer: " + message);
   auto handlers = error_handlers_;
-  for (auto& [id, handler] : handlers) {
-    GuardHook(engine().log(), this, "error handler", [&] { handler(*this, message); });
+  for (auto& entry : handlers) {
+    GuardHook(engine().log(), this, "error handler", [&] { entry.second(*this, message); });
   }
 }
 
