@@ -4,6 +4,8 @@
 #include "engine/platform/platform.hpp"
 #include "engine/storage/storage.hpp"
 
+namespace kribble::app {
+
 void OpenWithContentOpener(kribble::Engine& engine, const std::string& path) {
   if (path.empty() || !kribble::Storage::Exists(path)) {
     engine.log().Error("File does not exist at path or permission denied: " + path);
@@ -12,3 +14,5 @@ void OpenWithContentOpener(kribble::Engine& engine, const std::string& path) {
   kribble::Status opened = engine.Get<kribble::Platform>().files->OpenFile(path);
   if (!opened) engine.log().Error("The file could not be opened: " + opened.error());
 }
+
+}  // namespace kribble::app

@@ -3,7 +3,11 @@
 
 #include <string>
 
+namespace kribble::app {
+
 struct FileData {
   std::string StartURL;
   std::string DestinationURL;
 };
+
+}  // namespace kribble::app

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+namespace kribble::app {
+
 struct ItemClassRoot {
   std::string ItemId;  // base name of the stored file
   std::string ItemName;
@@ -15,3 +17,5 @@ struct ItemClassRoot {
   // Lower-case hex SHA-256 of the file; when set, a body that does not match is not stored.
   std::optional<std::string> sha256;
 };
+
+}  // namespace kribble::app

@@ -6,8 +6,12 @@
 
 #include "app/file_data.hpp"
 
+namespace kribble::app {
+
 struct ItemFile {
   std::string FileURL;
   std::string FilePassword;
   std::vector<FileData> FilesData;
 };
+
+}  // namespace kribble::app

@@ -11,6 +11,8 @@ namespace kribble {
 class Texture;
 }
 
+namespace kribble::app {
+
 struct ModDataMain {
   std::string About;
   std::vector<std::shared_ptr<kribble::Texture>> ModSprites;
@@ -19,3 +21,5 @@ struct ModDataMain {
   bool isDownloaded = false;  // kept in memory only; a successful download sets it
   int FileMode = 1;
 };
+
+}  // namespace kribble::app

@@ -8,6 +8,10 @@ namespace kribble {
 class Texture;
 }
 
+namespace kribble::app {
+
 struct ModeDataSprite {
   std::vector<std::shared_ptr<kribble::Texture>> AllModeSprites;
 };
+
+}  // namespace kribble::app

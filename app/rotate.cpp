@@ -4,6 +4,8 @@
 
 #include "engine/core/engine.hpp"
 
+namespace kribble::app {
+
 void Rotate::OnStart() { angle = object().eulerAngles(); }
 
 void Rotate::OnUpdate() {
@@ -11,3 +13,5 @@ void Rotate::OnUpdate() {
   angle.y = std::fmod(angle.y + engine().clock().deltaTime() * kDegreesPerSecond, 360.0f);
   object().SetEulerAngles(angle);
 }
+
+}  // namespace kribble::app

@@ -5,6 +5,8 @@
 
 #include "engine/core/component.hpp"
 
+namespace kribble::app {
+
 class Rotate final : public kribble::ComponentOf<Rotate> {
  public:
   static constexpr const char* kTypeName = "Rotate";
@@ -16,3 +18,5 @@ class Rotate final : public kribble::ComponentOf<Rotate> {
   void OnStart() override;
   void OnUpdate() override;
 };
+
+}  // namespace kribble::app

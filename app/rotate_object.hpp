@@ -5,6 +5,8 @@
 
 #include "engine/core/component.hpp"
 
+namespace kribble::app {
+
 class RotateObject final : public kribble::ComponentOf<RotateObject> {
  public:
   static constexpr const char* kTypeName = "RotateObject";
@@ -14,3 +16,5 @@ class RotateObject final : public kribble::ComponentOf<RotateObject> {
  protected:
   void OnUpdate() override;
 };
+
+}  // namespace kribble::app

@@ -8,9 +8,13 @@
 #include "engine/ui/image.hpp"
 #include "engine/ui/text.hpp"
 
+namespace kribble::app {
+
 struct ThemeDataQuandle {
   kribble::Color MainPanelColor;
   kribble::Color textColor;
   std::vector<kribble::Ref<kribble::Image>> allImages;
   std::vector<kribble::Ref<kribble::Text>> allText;
 };
+
+}  // namespace kribble::app

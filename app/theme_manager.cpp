@@ -1,5 +1,7 @@
 #include "app/theme_manager.hpp"
 
+namespace kribble::app {
+
 void ThemeManager::ChangeTheme() {
   for (const ThemeDataQuandle& group : themeDataQuandle) {
     for (const auto& image : group.allImages) {
@@ -17,3 +19,5 @@ void ThemeManager::RemapRefs(const kribble::RefRemap& remap) {
     for (auto& text : group.allText) text.Remap(remap);
   }
 }
+
+}  // namespace kribble::app

@@ -6,6 +6,8 @@
 #include "app/theme_data_quandle.hpp"
 #include "engine/core/component.hpp"
 
+namespace kribble::app {
+
 class ThemeManager final : public kribble::ComponentOf<ThemeManager> {
  public:
   static constexpr const char* kTypeName = "ThemeManager";
@@ -16,3 +18,5 @@ class ThemeManager final : public kribble::ComponentOf<ThemeManager> {
 
   void RemapRefs(const kribble::RefRemap& remap) override;
 };
+
+}  // namespace kribble::app

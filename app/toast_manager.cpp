@@ -4,6 +4,8 @@
 #include "engine/ui/layout_rect.hpp"
 #include "engine/ui/text.hpp"
 
+namespace kribble::app {
+
 void ToastManager::OnCreate() {
   if (!Instance) Instance = this;
 }
@@ -24,3 +26,5 @@ void ToastManager::ShowTost(const std::string& data) {
 void ToastManager::ShowNoInternetToast() { ShowTost("Please check Your Connection"); }
 
 void ToastManager::ShowDataLoading() { ShowTost("Data is Loading..."); }
+
+}  // namespace kribble::app

@@ -9,6 +9,8 @@
 #include "engine/core/object.hpp"
 #include "engine/core/scene_object.hpp"
 
+namespace kribble::app {
+
 class ToastManager final : public kribble::ComponentOf<ToastManager> {
  public:
   static constexpr const char* kTypeName = "ToastManager";
@@ -33,3 +35,5 @@ class ToastManager final : public kribble::ComponentOf<ToastManager> {
   void OnCreate() override;
   void OnUpdate() override;
 };
+
+}  // namespace kribble::app

@@ -4,12 +4,14 @@
 #include <cmath>
 #include <limits>
 
-#include "app/general_float_format.hpp"
 #include "app/toast_manager.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/core/general_float_format.hpp"
 #include "engine/storage/settings_store.hpp"
 #include "engine/storage/storage.hpp"
 #include "promo/fern_hollow_sdk_manager.hpp"
+
+namespace kribble::app {
 
 namespace {
 
@@ -102,9 +104,9 @@ void UIMAnager::GetEnvironmentPath() {
 }
 
 void UIMAnager::UpdateDownloadProgress(float progress) {
-  engine().log().Info("Checking the progress : " + FormatGeneralFloat(progress));
+  engine().log().Info("Checking the progress : " + kribble::FormatGeneralFloat(progress));
   if (downloadingImageSlider) downloadingImageSlider->SetFillAmount(progress);
-  if (downloadingText) downloadingText->SetText("+" + FormatGeneralFloat(progress * 100.0f) + " %");
+  if (downloadingText) downloadingText->SetText("+" + kribble::FormatGeneralFloat(progress * 100.0f) + " %");
 }
 
 void UIMAnager::OnRateButtonPressed() {
@@ -141,3 +143,5 @@ void UIMAnager::RemapRefs(const kribble::RefRemap& remap) {
   for (auto* r : {&DownloadSliderImage, &downloadingImageSlider}) r->Remap(remap);
   for (auto* r : {&loadingText, &downloadingText, &downloadInstallText}) r->Remap(remap);
 }
+
+}  // namespace kribble::app

@@ -19,6 +19,8 @@
 #include "engine/ui/image.hpp"
 #include "engine/ui/text.hpp"
 
+namespace kribble::app {
+
 class UIMAnager final : public kribble::ComponentOf<UIMAnager> {
  public:
   static constexpr const char* kTypeName = "UIMAnager";
@@ -114,3 +116,5 @@ class UIMAnager final : public kribble::ComponentOf<UIMAnager> {
   // The download's end: the display back to 0 and a toast; the mode stays not downloaded.
   void FailDownload(const std::shared_ptr<ModDataMain>& mode, const std::string& toast);
 };
+
+}  // namespace kribble::app

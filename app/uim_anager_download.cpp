@@ -7,6 +7,8 @@
 #include "engine/web/web_client.hpp"
 #include "engine/web/web_request.hpp"
 
+namespace kribble::app {
+
 void UIMAnager::onPressedDownloadOrInstallButton() {
   if (OnDownloadindex == 2) {
     NextInstallFile();
@@ -100,3 +102,5 @@ void UIMAnager::OnPlayButtonPressed() {
   engine().log().Info(path);
   OpenWithContentOpener(engine(), path);
 }
+
+}  // namespace kribble::app

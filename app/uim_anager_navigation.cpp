@@ -1,6 +1,8 @@
 // UIMAnager: the navigation between screens; each operation only switches objects, in this order.
 #include "app/uim_anager.hpp"
 
+namespace kribble::app {
+
 namespace {
 
 void Show(const kribble::Ref<kribble::SceneObject>& object) {
@@ -74,3 +76,5 @@ void UIMAnager::BackToHome() {
   Hide(InstallScreen);
   Show(HomeScreen);
 }
+
+}  // namespace kribble::app

@@ -7,6 +7,8 @@
 #include "engine/platform/platform.hpp"
 #include "net/internet_checking_manager.hpp"
 
+namespace kribble::app {
+
 namespace {
 
 constexpr size_t kBodyParts = 6;
@@ -111,3 +113,5 @@ void UIMAnager::ExportGallery() {
   ShowToast("Skin Saved Successfully!.");
   if (RateGive() == 0 && RatingPanel) RatingPanel->SetActive(true);
 }
+
+}  // namespace kribble::app

@@ -54,13 +54,13 @@ void BM_ModeScreenFrame(benchmark::State& state) {
   for (int i = 0; i < 200; ++i) engine.RunFrame();
   engine.input().QueuePointerPress();
   engine.RunFrame();
-  UIMAnager::Instance->SelectMode(0);
+  app::UIMAnager::Instance->SelectMode(0);
   for (int i = 0; i < 600; ++i) {
     engine.RunFrame();
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
 
-  UIMAnager& ui = *UIMAnager::Instance;
+  app::UIMAnager& ui = *app::UIMAnager::Instance;
   if (ui.onWelcome || !ui.SkinSelectionScreen->activeInHierarchy() || !ui.MainCharacterObject->activeInHierarchy()) {
     state.SkipWithError("the mode screen is not on show");
     return;

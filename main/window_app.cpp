@@ -109,7 +109,7 @@ void WindowApp::HoldModel(bool held) {
   if (!held || !viewer) return;
   std::function<void(SceneObject&)> collect = [&](SceneObject& o) {
     if (!o.activeInHierarchy()) return;
-    if (auto* rotate = o.GetComponent<Rotate>()) held_.push_back({Ref<Rotate>(rotate), rotate->angle.y});
+    if (auto* rotate = o.GetComponent<app::Rotate>()) held_.push_back({Ref<app::Rotate>(rotate), rotate->angle.y});
     for (const auto& child : o.children()) collect(*child);
   };
   collect(*viewer);

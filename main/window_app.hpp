@@ -18,9 +18,11 @@
 #include "engine/window/window.hpp"
 #include "engine/window/window_options.hpp"
 
-class Rotate;
-
 namespace kribble {
+
+namespace app {
+class Rotate;
+}
 
 class Driver;
 class Engine;
@@ -76,7 +78,7 @@ class WindowApp {
   InputRouter input_;
   // While a drag holds the model, its turning components keep the angle the hand gives them.
   struct HeldTurn {
-    Ref<Rotate> rotate;
+    Ref<app::Rotate> rotate;
     float angleY;
   };
   std::vector<HeldTurn> held_;

@@ -8,18 +8,15 @@ namespace FernHollowSdk {
 kribble::Result<bool> AndroidInternetConnectionTester::IsInternetConnected(kribble::Engine& engine) {
   kribble::Log& log = engine.log();
   log.Info("IsInternetConnected");
-  auto found = GetConnectivityManager(engine);
-  if (!found) return kribble::Error{found.error()};
-  std::shared_ptr<kribble::JavaObject> manager = found.value();
+  std::shared_ptr<kribble::JavaObject> manager = TRY(GetConnectivityManager(engine));
   if (!manager) {
     log.Info("IsInternetConnected: couldn't get ConnectionManager. Cannot test for internet connectivity.'");
     return false;
   }
   log.Info("IsInternetConnected: got ConnectionManager");
-  auto info = manager->CallObject("getActiveNetworkInfo", {});
-  if (!info) return kribble::Error{info.error()};
-  if (!info.value()) return false;
-  return info.value()->CallBool("isConnectedOrConnecting");
+  std::shared_ptr<kribble::JavaObject> info = TRY(manager->CallObject("getActiveNetworkInfo", {}));
+  if (!info) return false;
+  return info->CallBool("isConnectedOrConnecting");
 }
 
 kribble::Result<std::shared_ptr<kribble::JavaObject>> AndroidInternetConnectionTester::GetConnectivityManager(
@@ -27,9 +24,7 @@ kribble::Result<std::shared_ptr<kribble::JavaObject>> AndroidInternetConnectionT
   engine.log().Info("GetConnectivityManager");
   kribble::JavaBridge* java = engine.Get<kribble::Platform>().java.get();
   if (!java) return kribble::Error{"there is no Java bridge"};
-  auto activity = java->GetStaticObject(kPlayerClass, "currentActivity");
-  if (!activity) return kribble::Error{activity.error()};
-  std::shared_ptr<kribble::JavaObject> current = activity.value();
+  std::shared_ptr<kribble::JavaObject> current = TRY(java->GetStaticObject(kPlayerClass, "currentActivity"));
   if (!current) return std::shared_ptr<kribble::JavaObject>();
   return current->CallObject("getSystemService", {CONNECTIVITY_SERVICE});
 }

@@ -4,29 +4,21 @@
 #include "engine/storage/storage.hpp"
 #include "engine/ui/layout_rect.hpp"
 #include "promo/cache_file_name.hpp"
-#include "promo/cached_picture.hpp"
-#include "promo/fern_hollow_sdk_manager.hpp"
 #include "promo/fh_banner_details.hpp"
-#include "promo/open_url.hpp"
-#include "promo/store_link.hpp"
 
 namespace FernHollowSdk {
 
-std::string FHBannerCollection::PlayStoreUrl() const { return PlayStoreUrlPattern(PlayStoreHost); }
-
 void FHBannerCollection::OnEnable() {
-  FernHollowSdkManager::OnDataArrive.Subscribe(this, &FHBannerCollection::BannerColectionDataAarrived);
+  FollowDataArrive(this, &FHBannerCollection::BannerColectionDataAarrived);
   BannerColectionDataAarrived();
 }
 
-void FHBannerCollection::OnDisable() {
-  FernHollowSdkManager::OnDataArrive.Unsubscribe(this, &FHBannerCollection::BannerColectionDataAarrived);
-}
+void FHBannerCollection::OnDisable() { UnfollowDataArrive(this, &FHBannerCollection::BannerColectionDataAarrived); }
 
 void FHBannerCollection::BannerColectionDataAarrived() {
   if (BannerParent) BannerParent->SetActive(false);
-  FernHollowSdkManager* manager = FernHollowSdkManager::Instance.get();
-  if (!manager || !manager->isCrossPromoDataArrived) return;
+  FernHollowSdkManager* manager = ArrivedManager();
+  if (!manager) return;
   _currentCrossPromoAsset.clear();
 
   if (BannerParent) {
@@ -82,17 +74,7 @@ void FHBannerCollection::OnClickEvent(int index) {
     engine().log().Warning("FHBannerCollection.OnClickEvent: no entry at position " + std::to_string(index));
     return;
   }
-  const FHCrossPromoAsset& entry = *_currentCrossPromoAsset[static_cast<size_t>(index)];
-  OpenUrlWithSystem(engine(), FormatLink(PlayStoreUrl(), PercentEncodeQueryValue(entry.appstoreid.value_or(""))));
-}
-
-std::shared_ptr<kribble::Texture> FHBannerCollection::GetTexture(const std::string& path) {
-  auto texture = ReadCachedPicture(engine().log(), path);
-  if (!texture) {
-    engine().log().Error(texture.error());
-    return nullptr;
-  }
-  return *texture;
+  OpenStorePage(*_currentCrossPromoAsset[static_cast<size_t>(index)]);
 }
 
 }  // namespace FernHollowSdk

@@ -6,15 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/component.hpp"
-#include "engine/core/object.hpp"
-#include "engine/core/scene_object.hpp"
-#include "engine/gfx/texture.hpp"
-#include "promo/fh_cross_promo_asset.hpp"
+#include "promo/promo_view.hpp"
 
 namespace FernHollowSdk {
 
-class FHBannerCollection final : public kribble::ComponentOf<FHBannerCollection> {
+class FHBannerCollection final : public kribble::ComponentOf<FHBannerCollection, PromoView> {
  public:
   static constexpr const char* kTypeName = "FHBannerCollection";
 
@@ -29,9 +25,6 @@ class FHBannerCollection final : public kribble::ComponentOf<FHBannerCollection>
   bool isDataLaoded = false;
   // The list's layout: each entry sits this many canvas units below the one before it.
   float EntryStep = 0;
-  // Scheme and host of the Android store.
-  std::string PlayStoreHost;
-  std::string PlayStoreUrl() const;
 
   // Rebuilds the list (hidden); the handler of the data-arrived event.
   void BannerColectionDataAarrived();
@@ -39,8 +32,6 @@ class FHBannerCollection final : public kribble::ComponentOf<FHBannerCollection>
   // Shows the list, whether or not it holds entries.
   void TurnOffMoreApps();
   void OnClickEvent(int index);
-  // The file decoded into a new texture; null when it cannot be read.
-  std::shared_ptr<kribble::Texture> GetTexture(const std::string& path);
   void StartPanel() {}
   void closePanel() {}
 

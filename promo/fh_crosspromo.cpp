@@ -5,28 +5,14 @@
 #include "engine/core/engine.hpp"
 #include "engine/storage/storage.hpp"
 #include "promo/cache_file_name.hpp"
-#include "promo/fern_hollow_sdk_manager.hpp"
-#include "promo/open_url.hpp"
-#include "promo/pick_candidate.hpp"
-#include "promo/store_link.hpp"
 
 namespace FernHollowSdk {
 
-std::string FHCrosspromo::PlayStoreUrl() const { return PlayStoreUrlPattern(PlayStoreHost); }
-
 void FHCrosspromo::OnEnable() {
-  if (_container) _container->SetActive(false);
-  if (_videoContent) _videoContent->object().SetActive(false);
-  FernHollowSdkManager::OnDataArrive.Subscribe(this, &FHCrosspromo::CrossPromoDataAarrived);
-  engine().log().Error("on enable called");
-  FernHollowSdkManager* manager = FernHollowSdkManager::Instance.get();
-  if (!manager || !manager->isCrossPromoDataArrived) return;
-  SelectAndSetUp();
+  EnableSingleEntryView(this, &FHCrosspromo::CrossPromoDataAarrived, _container.get(), _videoContent.get());
 }
 
-void FHCrosspromo::OnDisable() {
-  FernHollowSdkManager::OnDataArrive.Unsubscribe(this, &FHCrosspromo::CrossPromoDataAarrived);
-}
+void FHCrosspromo::OnDisable() { UnfollowDataArrive(this, &FHCrosspromo::CrossPromoDataAarrived); }
 
 void FHCrosspromo::OnDestroy() {
   if (_containerButton) _containerButton->RemoveAllListeners();
@@ -34,49 +20,20 @@ void FHCrosspromo::OnDestroy() {
   UnsubscribePlayer();
 }
 
-void FHCrosspromo::CrossPromoDataAarrived() { SelectAndSetUp(); }
-
-void FHCrosspromo::SelectAndSetUp() {
-  const int index = GiveMeCrossPromoVideoIndex();
-  if (index == -1) {
-    engine().log().Info("No video Prepared");
-    return;
-  }
-  _currentCrossPromoAsset = FernHollowSdkManager::Instance->crossPromoAssetsRoot.data[static_cast<size_t>(index)];
-  SetUpCrosspromo();
+void FHCrosspromo::CrossPromoDataAarrived() {
+  SelectAndSetUp(this, &FHCrosspromo::GiveMeCrossPromoVideoIndex, &FHCrosspromo::SetUpCrosspromo, "No video Prepared");
 }
 
 int FHCrosspromo::GiveMeCrossPromoVideoIndex() {
-  FernHollowSdkManager* manager = FernHollowSdkManager::Instance.get();
-  if (!manager) return -1;
-  const auto& data = manager->crossPromoAssetsRoot.data;
-  std::vector<int> candidates;
-  for (size_t i = 0; i < data.size(); ++i) {
-    const FHCrossPromoAsset& entry = *data[i];
+  return PickCachedEntry(CurrentVideoIndex, [this](const FHCrossPromoAsset& entry) {
     // An entry without a type is not of the type "": the panel's type is always a text.
-    if (entry.isVideoDownloaded && entry.appvideotype && *entry.appvideotype == CrosspromoType) {
-      candidates.push_back(static_cast<int>(i));
-    }
-  }
-  const int index = PickCandidate(candidates, CurrentVideoIndex, engine().random());
-  if (index != -1) CurrentVideoIndex = index;
-  return index;
+    return entry.isVideoDownloaded && entry.appvideotype && *entry.appvideotype == CrosspromoType;
+  });
 }
 
 void FHCrosspromo::SetUpCrosspromo() {
   engine().log().Error("SetUpCrosspromo");
-  if (_containerButton && wiring_.containerButton != _containerButton.get()) {
-    _containerButton->AddListener([self = kribble::Ref<FHCrosspromo>(this)] {
-      if (self) self->OnClickEvent();
-    });
-    wiring_.containerButton = _containerButton;
-  }
-  if (_playButton && wiring_.playButton != _playButton.get()) {
-    _playButton->AddListener([self = kribble::Ref<FHCrosspromo>(this)] {
-      if (self) self->OnClickEvent();
-    });
-    wiring_.playButton = _playButton;
-  }
+  WireButtons(this, _containerButton.get(), _playButton.get());
   _videoPlayer = _videoPlayerObject ? _videoPlayerObject->GetComponent<kribble::VideoPlayer>() : nullptr;
   if (_videoContent) _videoContent->texture = _renderTexture;
   if (_videoPlayer) {
@@ -141,10 +98,7 @@ void FHCrosspromo::Play() {
 }
 
 void FHCrosspromo::OnClickEvent() {
-  if (!_currentCrossPromoAsset) return;
-  const std::string url =
-      FormatLink(PlayStoreUrl(), PercentEncodeQueryValue(_currentCrossPromoAsset->appstoreid.value_or("")));
-  OpenUrlWithSystem(engine(), url);
+  if (_currentCrossPromoAsset) OpenStorePage(*_currentCrossPromoAsset);
 }
 
 kribble::Routine FHCrosspromo::PlayNextVideo() {

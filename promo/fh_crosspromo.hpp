@@ -5,19 +5,14 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/component.hpp"
-#include "engine/core/object.hpp"
-#include "engine/core/scene_object.hpp"
 #include "engine/gfx/render_texture.hpp"
 #include "engine/media/video_player.hpp"
-#include "engine/ui/button.hpp"
-#include "engine/ui/raw_image.hpp"
 #include "engine/ui/text.hpp"
-#include "promo/fh_cross_promo_asset.hpp"
+#include "promo/promo_view.hpp"
 
 namespace FernHollowSdk {
 
-class FHCrosspromo final : public kribble::ComponentOf<FHCrosspromo> {
+class FHCrosspromo final : public kribble::ComponentOf<FHCrosspromo, PromoView> {
  public:
   static constexpr const char* kTypeName = "FHCrosspromo";
 
@@ -33,9 +28,6 @@ class FHCrosspromo final : public kribble::ComponentOf<FHCrosspromo> {
   std::shared_ptr<FHCrossPromoAsset> _currentCrossPromoAsset;
   bool DidLoad = false;
   int CurrentVideoIndex = -1;
-  // Scheme and host of the Android store.
-  std::string PlayStoreHost;
-  std::string PlayStoreUrl() const;
 
   void CrossPromoDataAarrived();
   // A catalogue position among the cached videos of this panel's type, other than the one shown
@@ -59,22 +51,19 @@ class FHCrosspromo final : public kribble::ComponentOf<FHCrosspromo> {
   void OnDestroy() override;
 
  private:
-  void SelectAndSetUp();
   void UnsubscribePlayer();
 
-  // What the handlers were added to, so that each gets them once however often the panel is set up.
-  // A copied panel wires its own buttons and player.
-  struct Wiring {
-    Wiring() = default;
-    Wiring(const Wiring&) {}
-    Wiring& operator=(const Wiring&) { return *this; }
-    kribble::Ref<kribble::Button> containerButton;
-    kribble::Ref<kribble::Button> playButton;
+  // The player the handlers were added to, so that it gets them once however often the panel is set
+  // up. A copied panel wires its own.
+  struct PlayerWiring {
+    PlayerWiring() = default;
+    PlayerWiring(const PlayerWiring&) {}
+    PlayerWiring& operator=(const PlayerWiring&) { return *this; }
     kribble::Ref<kribble::VideoPlayer> player;
     int preparedId = 0;
     int errorId = 0;
   };
-  Wiring wiring_;
+  PlayerWiring wiring_;
 };
 
 }  // namespace FernHollowSdk

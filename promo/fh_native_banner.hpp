@@ -5,18 +5,12 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/component.hpp"
-#include "engine/core/object.hpp"
-#include "engine/core/scene_object.hpp"
-#include "engine/gfx/texture.hpp"
-#include "engine/ui/button.hpp"
-#include "engine/ui/raw_image.hpp"
 #include "engine/ui/text.hpp"
-#include "promo/fh_cross_promo_asset.hpp"
+#include "promo/promo_view.hpp"
 
 namespace FernHollowSdk {
 
-class FHNativeBanner final : public kribble::ComponentOf<FHNativeBanner> {
+class FHNativeBanner final : public kribble::ComponentOf<FHNativeBanner, PromoView> {
  public:
   static constexpr const char* kTypeName = "FHNativeBanner";
 
@@ -27,9 +21,6 @@ class FHNativeBanner final : public kribble::ComponentOf<FHNativeBanner> {
   kribble::Ref<kribble::SceneObject> _container;
   int CurrentBannerIndex = -1;
   std::shared_ptr<FHCrossPromoAsset> _currentCrossPromoAsset;
-  // Scheme and host of the Android store.
-  std::string PlayStoreHost;
-  std::string PlayStoreUrl() const;
 
   void NativeBannerDataAarrived();
   // A catalogue position among the cached banners, other than the one shown last when there is
@@ -37,8 +28,6 @@ class FHNativeBanner final : public kribble::ComponentOf<FHNativeBanner> {
   int GiveMeNativeBannerIndex();
   void SetUpNativeBanner();
   void LoadNativeBanner();
-  // The file decoded into a new texture; null when it cannot be read.
-  std::shared_ptr<kribble::Texture> GetTexture(const std::string& path);
   void OnClickEvent();
 
   void RemapRefs(const kribble::RefRemap& remap) override;
@@ -46,19 +35,6 @@ class FHNativeBanner final : public kribble::ComponentOf<FHNativeBanner> {
  protected:
   void OnEnable() override;
   void OnDisable() override;
-
- private:
-  void SelectAndSetUp();
-
-  // The buttons the click handler was added to, so each carries it once. A copy wires its own.
-  struct Wiring {
-    Wiring() = default;
-    Wiring(const Wiring&) {}
-    Wiring& operator=(const Wiring&) { return *this; }
-    kribble::Ref<kribble::Button> containerButton;
-    kribble::Ref<kribble::Button> playButton;
-  };
-  Wiring wiring_;
 };
 
 }  // namespace FernHollowSdk

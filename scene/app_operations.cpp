@@ -41,8 +41,8 @@ void AddWithInt(Engine& engine, const std::string& name, T* component, void (T::
 }  // namespace
 
 void RegisterAppOperations(Engine& engine, const AppComponents& c) {
-  using U = UIMAnager;
-  UIMAnager* u = c.controller;
+  using U = app::UIMAnager;
+  app::UIMAnager* u = c.controller;
   AddWithInt(engine, "UIMAnager.SelectMode", u, &U::SelectMode);
   Add(engine, "UIMAnager.GetEnvironmentPath", u, &U::GetEnvironmentPath);
   Add(engine, "UIMAnager.BackFromSkinScreen", u, &U::BackFromSkinScreen);
@@ -67,9 +67,9 @@ void RegisterAppOperations(Engine& engine, const AppComponents& c) {
   AddWithInt(engine, "UIMAnager.LoadSkinDirect", u, &U::LoadSkinDirect);
   Add(engine, "UIMAnager.ExportGallery", u, &U::ExportGallery);
 
-  Add(engine, "ToastManager.ShowNoInternetToast", c.toasts, &ToastManager::ShowNoInternetToast);
-  Add(engine, "ToastManager.ShowDataLoading", c.toasts, &ToastManager::ShowDataLoading);
-  Add(engine, "ThemeManager.ChangeTheme", c.theme, &ThemeManager::ChangeTheme);
+  Add(engine, "ToastManager.ShowNoInternetToast", c.toasts, &app::ToastManager::ShowNoInternetToast);
+  Add(engine, "ToastManager.ShowDataLoading", c.toasts, &app::ToastManager::ShowDataLoading);
+  Add(engine, "ThemeManager.ChangeTheme", c.theme, &app::ThemeManager::ChangeTheme);
   Add(engine, "InternetCheckingManager.checkInternetWithInterval", c.monitor,
       &InternetCheckingManager::checkInternetWithInterval);
   Add(engine, "InternetCheckingManager.CheckInternet", c.monitor, &InternetCheckingManager::CheckInternet);

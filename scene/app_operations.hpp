@@ -4,17 +4,20 @@
 
 #include "engine/core/engine.hpp"
 
-class UIMAnager;
-class ToastManager;
-class ThemeManager;
 class InternetCheckingManager;
 
 namespace kribble {
 
+namespace app {
+class UIMAnager;
+class ToastManager;
+class ThemeManager;
+}  // namespace app
+
 struct AppComponents {
-  UIMAnager* controller = nullptr;
-  ToastManager* toasts = nullptr;
-  ThemeManager* theme = nullptr;
+  app::UIMAnager* controller = nullptr;
+  app::ToastManager* toasts = nullptr;
+  app::ThemeManager* theme = nullptr;
   InternetCheckingManager* monitor = nullptr;
   SceneObject* ratingPanel = nullptr;
 };

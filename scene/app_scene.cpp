@@ -11,6 +11,7 @@
 #include "app/uim_anager.hpp"
 #include "net/internet_checking_manager.hpp"
 #include "scene/app_operations.hpp"
+#include "scene/class_wide_state.hpp"
 #include "scene/home_layout.hpp"
 #include "scene/player_models.hpp"
 #include "scene/ui_builder.hpp"
@@ -231,10 +232,10 @@ void BuildSplash(UiBuilder& ui, SceneObject& canvas, Screens& s) {
                              {48, Color::White(), TextAlignment::Center, false});
 }
 
-UIMAnager& BuildController(Engine& engine, const Content& content, const Screens& s, const PlayerModels& models) {
-  UIMAnager& u = engine.CreateObject("UIMAnager").AddComponent<UIMAnager>();
+app::UIMAnager& BuildController(Engine& engine, const Content& content, const Screens& s, const PlayerModels& models) {
+  app::UIMAnager& u = engine.CreateObject("UIMAnager").AddComponent<app::UIMAnager>();
   for (const ModeContent& m : content.modes) {
-    auto mode = std::make_shared<ModDataMain>();
+    auto mode = std::make_shared<app::ModDataMain>();
     mode->ModDataStrings = m.ModDataStrings;
     mode->isDownloaded = m.isDownloaded;
     mode->ItemData.ItemId = m.ItemData.ItemId;
@@ -244,7 +245,7 @@ UIMAnager& BuildController(Engine& engine, const Content& content, const Screens
     mode->ItemData.isAvailable = true;
     mode->ItemData.sha256 = m.ItemData.sha256;
     u.ModsData.push_back(std::move(mode));
-    u.SubModeSprites.push_back(ModeDataSprite{m.pictures});
+    u.SubModeSprites.push_back(app::ModeDataSprite{m.pictures});
   }
   u.AllModesImageReference.assign(s.modeImages.begin(), s.modeImages.end());
   u.AllModesTextReference.assign(s.modeTexts.begin(), s.modeTexts.end());
@@ -278,23 +279,23 @@ UIMAnager& BuildController(Engine& engine, const Content& content, const Screens
   return u;
 }
 
-ToastManager& BuildToasts(Engine& engine, UiBuilder& ui, const Screens& s) {
+app::ToastManager& BuildToasts(Engine& engine, UiBuilder& ui, const Screens& s) {
   SceneObject& toast = engine.CreateTemplate("Toast");
   toast.AddComponent<LayoutRect>().Place(kBottom, {0, 0}, {900, 120});
   // Opaque, so that a toast stays readable over whatever is under it.
   ui.AddImage(toast, {0.05f, 0.05f, 0.06f, 1.0f}, false);
   SceneObject& text = ui.FullPanel("ToastText", &toast);
   ui.AddText(text, "", {40, Color::White(), TextAlignment::Center, false});
-  ToastManager& toasts = engine.CreateObject("ToastManager").AddComponent<ToastManager>();
+  app::ToastManager& toasts = engine.CreateObject("ToastManager").AddComponent<app::ToastManager>();
   toasts.tostObject = &toast;
   toasts.tostParent = s.toastParent;
   return toasts;
 }
 
-ThemeManager& BuildTheme(Engine& engine, const Content& content) {
-  ThemeManager& theme = engine.CreateObject("ThemeManager").AddComponent<ThemeManager>();
+app::ThemeManager& BuildTheme(Engine& engine, const Content& content) {
+  app::ThemeManager& theme = engine.CreateObject("ThemeManager").AddComponent<app::ThemeManager>();
   for (const ThemeGroupContent& g : content.theme) {
-    ThemeDataQuandle group{g.MainPanelColor, g.textColor, {}, {}};
+    app::ThemeDataQuandle group{g.MainPanelColor, g.textColor, {}, {}};
     // The names were checked against the scene's themable objects when the content was read.
     for (const std::string& name : g.allImages) {
       auto found = engine.FindObject(name);
@@ -327,6 +328,7 @@ void BuildHomeLayout(Engine& engine, const Screens& s) {
 }  // namespace
 
 void BuildAppScene(Engine& engine, const Content& content) {
+  ClassWideState::ProvideTo(engine);
   UiBuilder ui(engine);
   Screens s;
   SceneObject& canvas = ui.FullPanel("Canvas", nullptr);
@@ -340,9 +342,9 @@ void BuildAppScene(Engine& engine, const Content& content) {
   s.overlay = &ui.FullPanel("Overlay", &canvas);
 
   const PlayerModels models = BuildPlayerModels(engine);
-  UIMAnager& controller = BuildController(engine, content, s, models);
-  ToastManager& toasts = BuildToasts(engine, ui, s);
-  ThemeManager& theme = BuildTheme(engine, content);
+  app::UIMAnager& controller = BuildController(engine, content, s, models);
+  app::ToastManager& toasts = BuildToasts(engine, ui, s);
+  app::ThemeManager& theme = BuildTheme(engine, content);
   InternetCheckingManager& monitor =
       engine.CreateObject("InternetCheckingManager").AddComponent<InternetCheckingManager>();
   monitor.pingHost = content.INTERNET_TEST_PING_IP;

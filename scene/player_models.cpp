@@ -45,7 +45,7 @@ PlayerModels BuildPlayerModels(Engine& engine) {
   SceneObject& root = engine.CreateObject("MainCharacterObject");
   // Upright: it turns about the vertical axis only. The lean towards the viewer is the camera's, so
   // it does not turn with the model.
-  root.AddComponent<Rotate>();
+  root.AddComponent<app::Rotate>();
   models.root = &root;
   models.player64x32 = &BuildModel(engine, root, "player64x32", false);
   models.player64x64 = &BuildModel(engine, root, "player64x64", false);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/core/hook_guard.hpp"
+
 namespace kribble {
 
 // ---- Behaviour
@@ -20,9 +22,9 @@ void Behaviour::RefreshEnabled(bool stopRoutinesOnDisable) {
   if (want == hooksEnabled_) return;
   hooksEnabled_ = want;
   if (want) {
-    OnEnable();
+    GuardHook(engine().log(), this, "OnEnable", [this] { OnEnable(); });
   } else {
-    OnDisable();
+    GuardHook(engine().log(), this, "OnDisable", [this] { OnDisable(); });
   }
 }
 
@@ -104,7 +106,7 @@ void Engine::RunCreation(const std::vector<Behaviour*>& behaviours) {
     if (b->object().isDestroyed()) continue;
     b->created_ = true;
     pendingStart_.push_back(ref);
-    b->OnCreate();
+    GuardHook(log_, b, "OnCreate", [b] { b->OnCreate(); });
     if (ref) b->RefreshEnabled(false);
   }
 }
@@ -227,14 +229,14 @@ void Engine::DestroyNow(SceneObject& object) {
     routines_.StopAll(b);
     if (b->hooksEnabled_) {
       b->hooksEnabled_ = false;
-      b->OnDisable();
+      GuardHook(log_, b, "OnDisable", [b] { b->OnDisable(); });
     }
   }
   for (Behaviour* b : behaviours) {
     if (b->destroyHookRan_) continue;
     b->destroyHookRan_ = true;
     routines_.StopAll(b);
-    if (b->created_) b->OnDestroy();
+    if (b->created_) GuardHook(log_, b, "OnDestroy", [b] { b->OnDestroy(); });
   }
   for (SceneObject* o : objects) {
     for (auto& c : o->components_) c->MarkDead();
@@ -262,10 +264,10 @@ void Engine::Destroy(Component& component) {
     routines_.StopAll(b);
     if (b->hooksEnabled_) {
       b->hooksEnabled_ = false;
-      b->OnDisable();
+      GuardHook(log_, b, "OnDisable", [b] { b->OnDisable(); });
     }
     b->destroyHookRan_ = true;
-    if (b->created_) b->OnDestroy();
+    if (b->created_) GuardHook(log_, b, "OnDestroy", [b] { b->OnDestroy(); });
   }
   component.MarkDead();
   removeComponents_.push_back(&component);
@@ -310,7 +312,7 @@ void Engine::RunStartHooks() {
     Behaviour* b = pendingStart_[i].get();
     if (!b || b->started_ || !b->hooksEnabled_) continue;
     b->started_ = true;
-    b->OnStart();
+    GuardHook(log_, b, "OnStart", [b] { b->OnStart(); });
   }
   std::erase_if(pendingStart_, [](const Ref<Behaviour>& r) { return !r || r->started_; });
 }
@@ -333,7 +335,7 @@ void Engine::RunUpdates() {
   for (size_t i = 0; i < count; ++i) {
     Behaviour* b = updateList_[i];
     if (b->isDestroyed() || !b->hooksEnabled_ || !b->started_ || !b->wantsUpdate_) continue;
-    b->OnUpdate();
+    GuardHook(log_, b, "OnUpdate", [b] { b->OnUpdate(); });
     if (!b->wantsUpdate_) updateListDirty_ = true;
   }
 }
@@ -343,18 +345,18 @@ void Engine::RunFrame() {
   clock_.Advance();
   polling_ = true;
   for (size_t i = 0; i < pollers_.size(); ++i) {
-    if (pollers_[i]) pollers_[i]->Poll();
+    if (BackendPoller* poller = pollers_[i]) GuardHook(log_, nullptr, "poll", [poller] { poller->Poll(); });
   }
   polling_ = false;
   std::erase(pollers_, nullptr);
   input_.BeginFrame();
   uiThisFrame_.clear();
   uiThisFrame_.swap(queuedUi_);
-  for (auto& action : uiThisFrame_) action();
+  for (auto& action : uiThisFrame_) GuardHook(log_, nullptr, "input action", action);
   RunStartHooks();
   RunUpdates();
   routines_.Step();
-  timedCalls_.Step(clock_.preciseTime());
+  timedCalls_.Step(clock_.preciseTime(), log_);
   if (draw_) draw_();
   RemoveDestroyed();
   inFrame_ = false;
@@ -369,7 +371,9 @@ void Engine::SetApplicationPaused(bool paused) {
   std::vector<Ref<Behaviour>> refs(behaviours.begin(), behaviours.end());
   for (auto& ref : refs) {
     Behaviour* b = ref.get();
-    if (b && b->created_ && !b->destroyHookRan_ && b->object().activeInHierarchy()) b->OnPause(paused);
+    if (b && b->created_ && !b->destroyHookRan_ && b->object().activeInHierarchy()) {
+      GuardHook(log_, b, "OnPause", [b, paused] { b->OnPause(paused); });
+    }
   }
 }
 

@@ -12,6 +12,8 @@
 //   8 remove what was destroyed
 // Destroy is deferred: an object is marked at once (its hooks run, references to it read empty) and
 // removed in step 8. Walks over the tree use snapshots, so hooks may change it freely.
+// Every hook call goes through one exception boundary (engine/core/hook_guard.hpp): a hook that
+// throws is logged with its object, component and hook, and the frame goes on.
 #pragma once
 
 #include <cassert>

@@ -5,8 +5,10 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
+#include "engine/core/hook_guard.hpp"
 #include "engine/core/object.hpp"
 
 namespace kribble {
@@ -32,6 +34,7 @@ class Event {
   }
 
   // Calls every subscriber in subscription order; subscribers whose object was destroyed are skipped.
+  // A component's handler that throws is logged and the others still run.
   void Raise() {
     // Handlers may subscribe or unsubscribe while the event is raised: walk a copy.
     std::vector<Entry> snapshot = entries_;
@@ -63,7 +66,15 @@ class Event {
     e.call = [](void* t, const Key& key) {
       Method m;
       std::memcpy(&m, key.data(), sizeof(Method));
-      (static_cast<T*>(t)->*m)();
+      if constexpr (std::is_base_of_v<Component, T>) {
+        try {
+          (static_cast<T*>(t)->*m)();
+        } catch (...) {
+          ReportHookError(*static_cast<T*>(t), "event handler");
+        }
+      } else {
+        (static_cast<T*>(t)->*m)();
+      }
     };
     if constexpr (std::is_base_of_v<Object, T>) e.life = target->lifeToken();
     return e;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/core/hook_guard.hpp"
+
 namespace kribble {
 
 namespace {
@@ -24,7 +26,7 @@ void TimedCalls::Schedule(const Object* owner, double now, double delay, double 
              std::make_shared<std::function<void()>>(std::move(fn))});
 }
 
-void TimedCalls::Step(double now) {
+void TimedCalls::Step(double now, Log& log) {
   stepping_ = true;
   while (!heap_.empty() && heap_.front().due <= now + kTimeTolerance) {
     std::pop_heap(heap_.begin(), heap_.end(), Later);
@@ -32,13 +34,14 @@ void TimedCalls::Step(double now) {
     heap_.pop_back();
     if (e.life && !e.life->alive) continue;
     auto fn = e.fn;
+    const Object* owner = e.owner;
     if (e.period > 0) {
       // Queued before the call, so that the call can cancel it.
       e.due += e.period;
       e.sequence = nextSequence_++;
       Push(std::move(e));
     }
-    (*fn)();
+    GuardHook(log, owner, "timed call", *fn);
   }
   stepping_ = false;
   for (auto& e : incoming_) {

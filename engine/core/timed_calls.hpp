@@ -10,14 +10,17 @@
 
 namespace kribble {
 
+class Log;
+
 class TimedCalls {
  public:
   // Schedules fn at now + delay, then every period when period > 0. The call is dropped once
   // the owner (if any) is destroyed.
   void Schedule(const Object* owner, double now, double delay, double period, std::function<void()> fn);
   // Step 6: runs the calls that are due, earliest first (ties in the order they were scheduled).
-  // A call scheduled while the step runs waits for the next frame's step.
-  void Step(double now);
+  // A call scheduled while the step runs waits for the next frame's step. A call that throws is
+  // logged and the step goes on.
+  void Step(double now, Log& log);
   void CancelAll(const Object* owner);
   size_t pendingCount() const { return heap_.size(); }
 

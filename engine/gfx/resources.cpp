@@ -34,7 +34,7 @@ Resources::Resources(std::string root) : root_(std::move(root)) {}
 
 Result<std::shared_ptr<Texture>> Resources::LoadTexture(const std::string& path) {
   if (auto it = cache_.find(path); it != cache_.end()) return it->second;
-  if (Status check = CheckResourcePath(path); !check) return Error{check.error()};
+  TRY(CheckResourcePath(path));
 
   std::filesystem::path base = std::filesystem::path(root_) / path;
   for (const char* extension : {".png", ".jpg"}) {
@@ -42,9 +42,8 @@ Result<std::shared_ptr<Texture>> Resources::LoadTexture(const std::string& path)
     file += extension;
     std::error_code error;
     if (!std::filesystem::is_regular_file(file, error)) continue;
-    Result<std::shared_ptr<Texture>> texture = LoadTextureFile(file.string());
-    if (!texture) return texture;
-    cache_.emplace(path, texture.value());
+    std::shared_ptr<Texture> texture = TRY(LoadTextureFile(file.string()));
+    cache_.emplace(path, texture);
     return texture;
   }
   return Error{"no texture at resource path " + path};

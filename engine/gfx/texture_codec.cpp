@@ -6,11 +6,10 @@
 namespace kribble {
 
 Status Texture::Decode(std::span<const uint8_t> bytes) {
-  Result<DecodedImage> image = LooksLikePng(bytes)    ? DecodePng(bytes)
-                               : LooksLikeJpeg(bytes) ? DecodeJpeg(bytes)
-                                                      : Result<DecodedImage>(Error{"not a PNG or JPEG picture"});
-  if (!image) return Error{image.error()};
-  SetPixels(image->width, image->height, std::move(image->rgba));
+  DecodedImage image = TRY(LooksLikePng(bytes)    ? DecodePng(bytes)
+                           : LooksLikeJpeg(bytes) ? DecodeJpeg(bytes)
+                                                  : Result<DecodedImage>(Error{"not a PNG or JPEG picture"}));
+  SetPixels(image.width, image.height, std::move(image.rgba));
   return Status::Ok();
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/engine.hpp"
+#include "engine/core/hook_guard.hpp"
 #include "engine/media/video_worker.hpp"
 
 namespace kribble {
@@ -137,7 +138,9 @@ void VideoPlayer::DeliverEvents() {
 void VideoPlayer::RaisePrepared() {
   // Handlers may remove themselves, add others or destroy the player: they run from a copy.
   auto handlers = prepared_handlers_;
-  for (auto& [id, handler] : handlers) handler(*this);
+  for (auto& entry : handlers) {
+    GuardHook(engine().log(), this, "prepare-completed handler", [&] { entry.second(*this); });
+  }
 }
 
 void VideoPlayer::RaiseError(const std::string& message) {
@@ -146,7 +149,9 @@ void VideoPlayer::RaiseError(const std::string& message) {
   playing_ = false;
   engine().log().Warning("VideoPlayer: " + message);
   auto handlers = error_handlers_;
-  for (auto& [id, handler] : handlers) handler(*this, message);
+  for (auto& entry : handlers) {
+    GuardHook(engine().log(), this, "error handler", [&] { entry.second(*this, message); });
+  }
 }
 
 void VideoPlayer::ShowFrame(const VideoFrame& frame) {

@@ -34,30 +34,29 @@ Result<std::string> PictureGallery::PngFileName(const std::string& fileName) {
     return Error{"JPEG is not supported"};
   }
   std::string name = fileName.ends_with(".png") ? fileName : fileName + ".png";
-  if (Status s = CheckGalleryComponent(fileName, "file name"); !s) return Error{s.error()};
+  TRY(CheckGalleryComponent(fileName, "file name"));
   return name;
 }
 
 Result<std::string> PictureGallery::SaveImage(const Texture& texture, const std::string& album,
                                               const std::string& fileName) {
   if (picturesDirectory_.empty()) return Error{"no pictures directory to save into"};
-  if (Status s = CheckGalleryComponent(album, "album"); !s) return Error{s.error()};
-  auto name = PngFileName(fileName);
-  if (!name) return name;
+  TRY(CheckGalleryComponent(album, "album"));
+  const std::string name = TRY(PngFileName(fileName));
 
   auto png = texture.EncodePng();
   if (!png) return Error{"cannot encode the picture: " + png.error()};
 
   std::string albumDirectory = picturesDirectory_ + "/" + album;
-  if (Status s = Storage::CreateDirectories(albumDirectory); !s) return Error{s.error()};
+  TRY(Storage::CreateDirectories(albumDirectory));
 
-  std::string stem = name->substr(0, name->size() - 4);
-  std::string path = albumDirectory + "/" + *name;
+  std::string stem = name.substr(0, name.size() - 4);
+  std::string path = albumDirectory + "/" + name;
   for (int n = 1; Taken(path); ++n) {
-    if (n > kMaxNumberedNames) return Error{"no free name for " + *name + " in " + albumDirectory};
+    if (n > kMaxNumberedNames) return Error{"no free name for " + name + " in " + albumDirectory};
     path = albumDirectory + "/" + stem + " (" + std::to_string(n) + ").png";
   }
-  if (Status s = Storage::WriteAll(path, *png); !s) return Error{s.error()};
+  TRY(Storage::WriteAll(path, *png));
   return path;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/component.hpp"
+#include "engine/core/hook_guard.hpp"
 
 namespace kribble {
 
@@ -24,11 +25,18 @@ class Button final : public ComponentOf<Button, Component> {
   void AddListener(std::function<void()> handler) { handlers_.push_back(std::move(handler)); }
   void RemoveAllListeners() { handlers_.clear(); }
   size_t listenerCount() const { return handlers_.size(); }
-  // Runs every handler in order; a handler may add or remove handlers meanwhile.
+  // Runs every handler in order; a handler may add or remove handlers meanwhile. A handler that
+  // throws is logged and the others still run.
   void Click() {
     if (!interactable || isDestroyed()) return;
     auto snapshot = handlers_;
-    for (auto& h : snapshot) h();
+    for (auto& h : snapshot) {
+      try {
+        h();
+      } catch (...) {
+        ReportHookError(*this, "click handler");
+      }
+    }
   }
 
  private:

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "engine/core/engine.hpp"
+#include "engine/core/hook_guard.hpp"
 #include "engine/storage/storage.hpp"
 #include "engine/web/web_client.hpp"
 #include "engine/web/web_request.hpp"
@@ -127,7 +128,7 @@ void LocalPushSdk::Poll() {
   }
   if (pending_.empty()) return;
   delivering_.swap(pending_);
-  for (auto& event : delivering_) event();
+  for (auto& event : delivering_) GuardHook(engine_.log(), nullptr, "push SDK event", event);
   delivering_.clear();
 }
 

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,29 +20,10 @@
 #include "scene/app_scene.hpp"
 #include "scene/content.hpp"
 #include "tests/support/loopback_server.hpp"
+#include "tests/support/temp_dir.hpp"
 #include "tests/support/test_engine.hpp"
 
 namespace kribble::testing {
-
-// A fresh directory under the system's temporary folder, removed with everything in it.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kribble-app-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
-    EXPECT_FALSE(path_.empty()) << "no temporary directory";
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 // A loopback port that nothing listens on, the same for the whole test program.
 inline int ClosedPort() {
@@ -78,9 +57,6 @@ struct AppHarnessOptions {
 class AppHarness {
  public:
   explicit AppHarness(AppHarnessOptions options = {}, Content content = DemoContent()) : content_(std::move(content)) {
-    // The components' class-wide slots outlive a test's engine: start each test with none.
-    UIMAnager::Instance = nullptr;
-    ToastManager::Instance = nullptr;
     dataDir_ = options.dataDir.empty() ? data_.path() : options.dataDir;
     Engine& e = engine();
     e.Provide(std::make_unique<WebClient>());
@@ -105,7 +81,7 @@ class AppHarness {
   Engine& engine() { return test_->engine(); }
   TestEngine& test() { return *test_; }
   CaptureLogSink& log() { return test_->log(); }
-  UIMAnager& ui() { return *UIMAnager::Instance; }
+  app::UIMAnager& ui() { return *app::UIMAnager::Instance; }
   const std::string& dataDir() const { return dataDir_; }
   const std::string& picturesDir() const { return pictures_.path(); }
 

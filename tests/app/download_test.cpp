@@ -3,34 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 
 #include "app/sha256.hpp"
 #include "tests/app/app_harness.hpp"
+#include "tests/support/gate.hpp"
 
 namespace kribble::testing {
 namespace {
-
-// Holds chosen responses back until the test lets them go (or ten seconds pass).
-class Gate {
- public:
-  void Open() {
-    std::lock_guard lock(mutex_);
-    open_ = true;
-    changed_.notify_all();
-  }
-  void Wait() {
-    std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, std::chrono::seconds(10), [this] { return open_; });
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool open_ = false;
-};
 
 const std::string kBody(1000, 'k');
 
@@ -89,7 +68,7 @@ class DownloadTest : public ::testing::Test {
     app.ui().SelectMode(index);
   }
   std::string StoredPath(AppHarness& app, int index) {
-    const ItemClassRoot& item = app.ui().ModsData[index]->ItemData;
+    const app::ItemClassRoot& item = app.ui().ModsData[index]->ItemData;
     return app.dataDir() + "/" + item.ItemId + item.ItemExtention;
   }
   static std::string Read(const std::string& path) {

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "tests/app/app_harness.hpp"
+#include "tests/support/switch_recorder.hpp"
 
 namespace kribble::testing {
 namespace {
@@ -56,20 +57,6 @@ TEST(Navigation, TheButtonsWalkTheWholeRoadAndBackOneStepAtATime) {
     EXPECT_EQ(OnScreens(app), step.after) << "after " << step.button;
   }
 }
-
-// Writes "show X" and "hide X" as its object X goes on and off.
-class SwitchRecorder final : public ComponentOf<SwitchRecorder> {
- public:
-  static constexpr const char* kTypeName = "SwitchRecorder";
-  explicit SwitchRecorder(std::vector<std::string>* record = nullptr) : record_(record) {}
-
- protected:
-  void OnEnable() override { record_->push_back("show " + object().name()); }
-  void OnDisable() override { record_->push_back("hide " + object().name()); }
-
- private:
-  std::vector<std::string>* record_;
-};
 
 TEST(Navigation, EachOperationSwitchesItsScreensInTheTablesOrder) {
   std::vector<std::string> record;  // outlives the engine, whose teardown still disables

@@ -11,7 +11,7 @@ TEST(SelectMode, FillsTheModeScreensWithTheModesPicturesAndTexts) {
   app.Build();
   const Content& content = DemoContent();
   app.Click("SelectMode2");
-  UIMAnager& ui = app.ui();
+  app::UIMAnager& ui = app.ui();
   EXPECT_EQ(ui.CurrentModIndex, 2);
   EXPECT_EQ(ui.CurrentModsData, ui.ModsData[2]);
   ASSERT_EQ(ui.AllModesImageReference.size(), kModeSpritesNeeded);
@@ -107,30 +107,30 @@ TEST(StartHook, PutsEachModesFirstPictureOnTheHomeScreen) {
 
 TEST(StartHook, WithNoHomePicturesChangesNothing) {
   TestEngine t;
-  UIMAnager* ui = nullptr;
+  app::UIMAnager* ui = nullptr;
   t.Build([&](Engine& e) {
-    ui = &e.CreateObject("UIMAnager").AddComponent<UIMAnager>();
-    ui->SubModeSprites.push_back(ModeDataSprite{{std::make_shared<Texture>(2, 2)}});
+    ui = &e.CreateObject("UIMAnager").AddComponent<app::UIMAnager>();
+    ui->SubModeSprites.push_back(app::ModeDataSprite{{std::make_shared<Texture>(2, 2)}});
   });
   EXPECT_TRUE(ui->ModeMainSprites.empty());
-  EXPECT_EQ(UIMAnager::Instance.get(), ui);
+  EXPECT_EQ(app::UIMAnager::Instance.get(), ui);
 }
 
 TEST(Registration, ASecondControllerStaysAliveButUnregistered) {
   TestEngine t;
-  UIMAnager* first = nullptr;
-  UIMAnager* second = nullptr;
+  app::UIMAnager* first = nullptr;
+  app::UIMAnager* second = nullptr;
   t.Build([&](Engine& e) {
-    first = &e.CreateObject("First").AddComponent<UIMAnager>();
-    second = &e.CreateObject("Second").AddComponent<UIMAnager>();
+    first = &e.CreateObject("First").AddComponent<app::UIMAnager>();
+    second = &e.CreateObject("Second").AddComponent<app::UIMAnager>();
   });
-  EXPECT_EQ(UIMAnager::Instance.get(), first);
+  EXPECT_EQ(app::UIMAnager::Instance.get(), first);
   EXPECT_FALSE(second->isDestroyed());
   t->Destroy(first->object());
   t.Frames(1);
   // A controller created after the first is gone takes the slot.
-  auto& third = t->CreateObject("Third").AddComponent<UIMAnager>();
-  EXPECT_EQ(UIMAnager::Instance.get(), &third);
+  auto& third = t->CreateObject("Third").AddComponent<app::UIMAnager>();
+  EXPECT_EQ(app::UIMAnager::Instance.get(), &third);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ TEST(Toasts, EachCallMakesItsOwnToastThatGoesOneSecondLater) {
   app.Build();
   app.test().time().SetStep(0.25);
   app.Frames(1);
-  ToastManager& toasts = *ToastManager::Instance;
+  app::ToastManager& toasts = *app::ToastManager::Instance;
   toasts.ShowTost("one");
   toasts.ShowTost("");
   toasts.ShowDataLoading();
@@ -43,19 +43,19 @@ TEST(Toasts, TheTKeyShowsTheNoInternetToast) {
 
 TEST(Toasts, ASecondToastServiceStaysUnregistered) {
   TestEngine t;
-  ToastManager* first = nullptr;
-  ToastManager* second = nullptr;
+  app::ToastManager* first = nullptr;
+  app::ToastManager* second = nullptr;
   t.Build([&](Engine& e) {
-    first = &e.CreateObject("A").AddComponent<ToastManager>();
-    second = &e.CreateObject("B").AddComponent<ToastManager>();
+    first = &e.CreateObject("A").AddComponent<app::ToastManager>();
+    second = &e.CreateObject("B").AddComponent<app::ToastManager>();
   });
-  EXPECT_EQ(ToastManager::Instance.get(), first);
+  EXPECT_EQ(app::ToastManager::Instance.get(), first);
   EXPECT_FALSE(second->isDestroyed());
 }
 
 TEST(Theme, GroupsApplyInOrderAndALaterGroupWins) {
   TestEngine t;
-  ThemeManager* theme = nullptr;
+  app::ThemeManager* theme = nullptr;
   Image* shared = nullptr;
   Image* only = nullptr;
   Text* text = nullptr;
@@ -63,7 +63,7 @@ TEST(Theme, GroupsApplyInOrderAndALaterGroupWins) {
     shared = &e.CreateObject("Shared").AddComponent<Image>();
     only = &e.CreateObject("Only").AddComponent<Image>();
     text = &e.CreateObject("Text").AddComponent<Text>();
-    theme = &e.CreateObject("Theme").AddComponent<ThemeManager>();
+    theme = &e.CreateObject("Theme").AddComponent<app::ThemeManager>();
   });
   const Color red{1, 0, 0, 1}, blue{0, 0, 1, 1}, green{0, 1, 0, 1};
   theme->ChangeTheme();
@@ -100,7 +100,7 @@ TEST(Rotation, RotateTurnsAboutTheVerticalAxisAndKeepsItsTilt) {
   t.Build([&](Engine& e) {
     turning = &e.CreateObject("Turning");
     turning->SetEulerAngles({10, 0, 0});
-    turning->AddComponent<Rotate>();
+    turning->AddComponent<app::Rotate>();
   });
   t.Frames(2);  // 0.5 s: 50 degrees
   glm::vec3 angles = turning->eulerAngles();
@@ -117,7 +117,7 @@ TEST(Rotation, RotateObjectTurnsAboutItsOwnAxesByItsRate) {
   SceneObject* turning = nullptr;
   t.Build([&](Engine& e) {
     turning = &e.CreateObject("Turning");
-    turning->AddComponent<RotateObject>().Angle = {0, 0, 40};
+    turning->AddComponent<app::RotateObject>().Angle = {0, 0, 40};
   });
   t.Frames(1);
   EXPECT_NEAR(turning->eulerAngles().z, 20, 1e-3);
@@ -141,7 +141,7 @@ TEST(Rotation, RotateSetsTheWorldOrientationUnderATurnedParent) {
     parent.SetEulerAngles({0, 0, 90});
     turning = &e.CreateObject("Turning", &parent);
     turning->SetEulerAngles({10, 30, 0});
-    turning->AddComponent<Rotate>();
+    turning->AddComponent<app::Rotate>();
   });
   t.Frames(2);  // 0.5 s: 50 degrees more about the world's vertical axis
   ExpectSameRotation(turning->worldRotation(), EulerToQuat({10, 80, 0}));
@@ -153,7 +153,7 @@ TEST(Rotation, RotateObjectTurnsAboutItsOwnAxesNotTheWorlds) {
   t.Build([&](Engine& e) {
     turning = &e.CreateObject("Turning");
     turning->SetLocalRotation(EulerToQuat({0, 0, 90}));
-    turning->AddComponent<RotateObject>().Angle = {10, 40, 60};
+    turning->AddComponent<app::RotateObject>().Angle = {10, 40, 60};
   });
   t.Frames(1);
   const glm::quat tilt = EulerToQuat({0, 0, 90});

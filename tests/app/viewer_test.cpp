@@ -5,6 +5,7 @@
 #include "scene/player_models.hpp"
 #include "tests/app/app_harness.hpp"
 #include "tests/engine/gfx/test_pictures.hpp"
+#include "tests/support/switch_recorder.hpp"
 
 namespace kribble::testing {
 namespace {
@@ -56,7 +57,7 @@ class ViewerTest : public ::testing::Test {
     test_.Build([&](Engine& e) {
       PlayerModels models = BuildPlayerModels(e);
       models_ = models;
-      ui_ = &e.CreateObject("UIMAnager").AddComponent<UIMAnager>();
+      ui_ = &e.CreateObject("UIMAnager").AddComponent<app::UIMAnager>();
       ui_->Skins.resize(layouts.size());
       ui_->player64x32 = models.player64x32;
       ui_->player64x64 = models.player64x64;
@@ -83,7 +84,7 @@ class ViewerTest : public ::testing::Test {
   TempDir resources_;
   TestEngine test_;
   PlayerModels models_;
-  UIMAnager* ui_ = nullptr;
+  app::UIMAnager* ui_ = nullptr;
 };
 
 TEST_F(ViewerTest, TheTextureChoosesTheModel) {
@@ -111,20 +112,6 @@ TEST_F(ViewerTest, TheModelsNotChosenKeepTheirTexture) {
   EXPECT_EQ(TextureOn(models_.playerSlim), slimSkin);
   EXPECT_NE(TextureOn(models_.player64x32), slimSkin);
 }
-
-// Writes "show X" and "hide X" as its object X goes on and off.
-class SwitchRecorder final : public ComponentOf<SwitchRecorder> {
- public:
-  static constexpr const char* kTypeName = "SwitchRecorder";
-  explicit SwitchRecorder(std::vector<std::string>* record = nullptr) : record_(record) {}
-
- protected:
-  void OnEnable() override { record_->push_back("show " + object().name()); }
-  void OnDisable() override { record_->push_back("hide " + object().name()); }
-
- private:
-  std::vector<std::string>* record_;
-};
 
 TEST_F(ViewerTest, TheChosenModelIsShownFirstAndTheOthersHiddenInOrder) {
   std::vector<std::string> record;

@@ -2,24 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 
 #include "engine/platform/recording_platform.hpp"
 #include "engine/storage/storage.hpp"
 #include "engine/web/web_client.hpp"
+#include "scene/class_wide_state.hpp"
 
 namespace kribble::testing {
 
 namespace {
-std::string MakeTempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "kribble-promo-XXXXXX").string();
-  char* made = mkdtemp(pattern.data());
-  EXPECT_NE(made, nullptr) << "mkdtemp failed";
-  return pattern;
-}
-
 std::string Escaped(const std::string& address) {
   std::string out;
   for (char c : address) {
@@ -30,8 +22,7 @@ std::string Escaped(const std::string& address) {
 }
 }  // namespace
 
-PromoWorld::PromoWorld() : dataDir_(MakeTempDir()), events_(std::make_shared<std::vector<PlatformEvent>>()) {
-  FernHollowSdk::FernHollowSdkManager::OnDataArrive.Clear();
+PromoWorld::PromoWorld() : events_(std::make_shared<std::vector<PlatformEvent>>()) {
   server_.server().Post("/catalogue", [this](const httplib::Request& request, httplib::Response& response) {
     ++catalogueRequests_;
     std::lock_guard lock(mutex_);
@@ -55,19 +46,16 @@ PromoWorld::PromoWorld() : dataDir_(MakeTempDir()), events_(std::make_shared<std
   server_.server().set_keep_alive_max_count(1);
   server_.Start();
 
+  ClassWideState::ProvideTo(engine());
   engine().Provide(std::make_unique<WebClient>());
-  engine().Provide(std::make_unique<Storage>(dataDir_));
+  engine().Provide(std::make_unique<Storage>(data_.path()));
   RecordingPlatformOptions options;
   auto events = events_;
   options.onEvent = [events](const PlatformEvent& e) { events->push_back(e); };
   engine().Provide(MakeRecordingPlatform(std::move(options)));
 }
 
-PromoWorld::~PromoWorld() {
-  server_.Stop();
-  std::error_code ignored;
-  std::filesystem::remove_all(dataDir_, ignored);
-}
+PromoWorld::~PromoWorld() { server_.Stop(); }
 
 void PromoWorld::SetCatalogue(int status, std::string body, std::string contentType) {
   std::lock_guard lock(mutex_);
@@ -101,7 +89,7 @@ void PromoWorld::SetMedium(const std::string& file, std::string bytes) {
 }
 
 void PromoWorld::Cache(const std::string& fileName, const std::string& bytes) {
-  std::ofstream(dataDir_ + "/" + fileName, std::ios::binary) << bytes;
+  std::ofstream(data_ / fileName, std::ios::binary) << bytes;
 }
 
 std::string PromoWorld::lastCatId() const {

@@ -11,6 +11,7 @@
 #include "engine/platform/platform_event.hpp"
 #include "promo/fern_hollow_sdk_manager.hpp"
 #include "tests/support/loopback_server.hpp"
+#include "tests/support/temp_dir.hpp"
 #include "tests/support/test_engine.hpp"
 
 namespace kribble::testing {
@@ -37,7 +38,7 @@ class PromoWorld {
   TestEngine& te() { return te_; }
   Engine& engine() { return te_.engine(); }
   LoopbackServer& server() { return server_; }
-  const std::string& dataDir() const { return dataDir_; }
+  const std::string& dataDir() const { return data_.path(); }
 
   // The catalogue service's reply.
   void SetCatalogue(int status, std::string body, std::string contentType = "application/json");
@@ -75,9 +76,9 @@ class PromoWorld {
   static constexpr const char* kStoreHost = "https://play.example";
 
  private:
+  TempDir data_;  // first, so that it goes after the engine that writes into it
   TestEngine te_;
   LoopbackServer server_;
-  std::string dataDir_;
   mutable std::mutex mutex_;
   int catalogueStatus_ = 200;
   std::string catalogueBody_;

@@ -33,7 +33,7 @@ class PushDeviceIds : public ::testing::Test {
     return ids;
   }
 
-  TempDirectory data;
+  TempDir data;
   TestEngine t;
 };
 

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -13,26 +12,10 @@
 #include "promo/fern_hollow_sdk_manager.hpp"
 #include "push/notification_manager_script.hpp"
 #include "push/sdk/local_push_sdk.hpp"
+#include "tests/support/temp_dir.hpp"
 #include "tests/support/test_engine.hpp"
 
 namespace kribble::testing {
-
-// A fresh directory under the system's temporary directory, removed afterwards.
-class TempDirectory {
- public:
-  TempDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kribble-push-XXXXXX").string();
-    path_ = mkdtemp(pattern.data()) ? pattern : std::string();
-  }
-  ~TempDirectory() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 class PushFixture : public ::testing::Test {
  protected:
@@ -50,7 +33,7 @@ class PushFixture : public ::testing::Test {
     });
   }
 
-  TempDirectory data;
+  TempDir data;
   TestEngine t;
   LocalPushSdk* sdk = nullptr;
   NotificationManagerScript* script = nullptr;

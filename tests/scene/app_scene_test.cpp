@@ -34,7 +34,7 @@ TEST(AppScene, EveryNamedObjectExistsOnceAndTheControllerRefersToIt) {
   for (const char* page : {"ModScreen1", "AboutScreen", "HowToInstallScreen", "InstallScreen", "HowToPlayScreen"}) {
     EXPECT_TRUE(app.engine().FindObject(std::string("Canvas/") + page + "/BackToHome").ok()) << page;
   }
-  UIMAnager& ui = app.ui();
+  app::UIMAnager& ui = app.ui();
   for (size_t i = 0; i < kModeStringsNeeded; ++i)
     EXPECT_EQ(ui.AllModesTextReference[i].get(), app.Object("ModeText" + std::to_string(i)).GetComponent<Text>());
   for (size_t i = 0; i < kModeSpritesNeeded; ++i)
@@ -184,7 +184,7 @@ TEST(AppScene, TheHomeScreenClosesUpAroundHiddenPromotionViews) {
 TEST(AppScene, TheModelsHaveSixRenderedBodyPartsAndTurn) {
   AppHarness app;
   app.Build();
-  EXPECT_NE(app.Object("MainCharacterObject").GetComponent<Rotate>(), nullptr);
+  EXPECT_NE(app.Object("MainCharacterObject").GetComponent<app::Rotate>(), nullptr);
   // Upright, so that turning about the vertical axis never makes it lean sideways or away; the
   // window's camera gives it its lean towards the viewer.
   EXPECT_EQ(app.Object("MainCharacterObject").eulerAngles(), glm::vec3(0));
@@ -206,7 +206,7 @@ TEST(AppScene, TheModelsHaveSixRenderedBodyPartsAndTurn) {
 TEST(AppScene, ToastsAreCopiesOfATemplateUnderTheToastParent) {
   AppHarness app;
   app.Build();
-  ToastManager& toasts = *ToastManager::Instance;
+  app::ToastManager& toasts = *app::ToastManager::Instance;
   EXPECT_EQ(toasts.tostParent.get(), &app.Object("ToastParent"));
   ASSERT_TRUE(toasts.tostObject);
   EXPECT_TRUE(toasts.tostObject->isTemplate());

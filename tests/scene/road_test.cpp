@@ -39,7 +39,7 @@ TEST(Road, FromTheSplashToTheGameWithADownloadFromTheDemoServer) {
   }
   EXPECT_GT(between, 0);
 
-  const ItemClassRoot& item = app.ui().ModsData[1]->ItemData;
+  const app::ItemClassRoot& item = app.ui().ModsData[1]->ItemData;
   const std::string stored = app.dataDir() + "/" + item.ItemId + item.ItemExtention;
   auto bytes = Storage::ReadAll(stored);
   ASSERT_TRUE(bytes.ok());

@@ -16,7 +16,8 @@ class LoopbackServer {
   LoopbackServer& operator=(const LoopbackServer&) = delete;
 
   httplib::Server& server() { return server_; }
-  // Binds 127.0.0.1 on a free port and serves until Stop; returns the port.
+  // Binds 127.0.0.1 on a free port and serves until Stop; returns the port. A server that cannot bind
+  // or does not start within ten seconds fails the test at once.
   int Start();
   void Stop();
   int port() const { return port_; }
@@ -28,7 +29,7 @@ class LoopbackServer {
   int port_ = 0;
 };
 
-// A port on 127.0.0.1 that nothing listens on (bound, then closed).
+// A port on 127.0.0.1 that nothing listens on (bound, then closed); no port fails the test at once.
 int ClosedLoopbackPort();
 
 }  // namespace kribble::testing

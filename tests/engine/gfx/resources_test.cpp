@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/gfx/resources.hpp"
-#include "tests/engine/gfx/temp_dir.hpp"
+#include "tests/support/temp_dir.hpp"
 #include "tests/engine/gfx/test_pictures.hpp"
 
 namespace kribble {
@@ -23,7 +23,7 @@ TEST_F(ResourcesTest, PathMapsToPngThenJpgBelowTheRoot) {
   dir.Write("Skins/1.jpg", testing::MakeJpeg(8, 8, JCS_GRAYSCALE, std::vector<uint8_t>(64, 200)));
   dir.Write("Skins/2.png", SolidPng(4, 4, {0, 0, 255, 255}));
   dir.Write("Skins/2.jpg", testing::MakeJpeg(8, 8, JCS_GRAYSCALE, std::vector<uint8_t>(64, 10)));
-  Resources resources(dir.path().string());
+  Resources resources(dir.path());
 
   Result<std::shared_ptr<Texture>> png = resources.LoadTexture("Skins/0");
   ASSERT_TRUE(png.ok()) << png.error();
@@ -47,7 +47,7 @@ TEST_F(ResourcesTest, PathMapsToPngThenJpgBelowTheRoot) {
 TEST_F(ResourcesTest, SamePathGivesTheSameSharedTexture) {
   dir.Write("Skins/0.png", SolidPng(2, 2, {1, 2, 3, 255}));
   dir.Write("Skins/1.png", SolidPng(2, 2, {1, 2, 3, 255}));
-  Resources resources(dir.path().string());
+  Resources resources(dir.path());
   auto first = resources.LoadTexture("Skins/0");
   auto again = resources.LoadTexture("Skins/0");
   auto other = resources.LoadTexture("Skins/1");
@@ -55,7 +55,7 @@ TEST_F(ResourcesTest, SamePathGivesTheSameSharedTexture) {
   EXPECT_EQ(first->get(), again->get());
   EXPECT_NE(first->get(), other->get());
   // The cache answers even after the file is gone.
-  std::filesystem::remove(dir.path() / "Skins/0.png");
+  std::filesystem::remove(dir / "Skins/0.png");
   auto cached = resources.LoadTexture("Skins/0");
   ASSERT_TRUE(cached.ok());
   EXPECT_EQ(cached->get(), first->get());
@@ -65,7 +65,7 @@ TEST_F(ResourcesTest, PathsOutsideTheRootAreRefused) {
   // A picture just outside the root, which an escaping path would reach.
   dir.Write("secret.png", SolidPng(1, 1, {0, 0, 0, 255}));
   dir.Write("root/Skins/0.png", SolidPng(1, 1, {0, 0, 0, 255}));
-  Resources resources((dir.path() / "root").string());
+  Resources resources(dir / "root");
   for (const char* path : {"../secret", "Skins/../../secret", "/etc/passwd", "..", "Skins/..\\..\\secret",
                            "\\secret", ""}) {
     SCOPED_TRACE(path);
@@ -73,7 +73,7 @@ TEST_F(ResourcesTest, PathsOutsideTheRootAreRefused) {
     ASSERT_FALSE(texture.ok());
     EXPECT_FALSE(texture.error().empty());
   }
-  const std::string absolute = (dir.path() / "secret").string();
+  const std::string absolute = dir / "secret";
   EXPECT_FALSE(resources.LoadTexture(absolute).ok());
   EXPECT_TRUE(resources.LoadTexture("Skins/0").ok());
 }
@@ -81,7 +81,7 @@ TEST_F(ResourcesTest, PathsOutsideTheRootAreRefused) {
 TEST_F(ResourcesTest, BrokenPictureIsAnErrorAndIsNotCached) {
   std::vector<uint8_t> png = SolidPng(3, 3, {9, 9, 9, 255});
   dir.Write("Skins/0.png", std::vector<uint8_t>(png.begin(), png.begin() + png.size() / 2));
-  Resources resources(dir.path().string());
+  Resources resources(dir.path());
   EXPECT_FALSE(resources.LoadTexture("Skins/0").ok());
   dir.Write("Skins/0.png", png);
   auto fixed = resources.LoadTexture("Skins/0");
@@ -91,10 +91,10 @@ TEST_F(ResourcesTest, BrokenPictureIsAnErrorAndIsNotCached) {
 
 TEST_F(ResourcesTest, LoadTextureFileReadsAnyPathAndReportsMissingFiles) {
   auto file = dir.Write("picture.png", SolidPng(5, 2, {0, 255, 0, 255}));
-  auto texture = LoadTextureFile(file.string());
+  auto texture = LoadTextureFile(file);
   ASSERT_TRUE(texture.ok()) << texture.error();
   EXPECT_EQ((*texture)->width(), 5);
-  auto missing = LoadTextureFile((dir.path() / "nothing.png").string());
+  auto missing = LoadTextureFile(dir / "nothing.png");
   ASSERT_FALSE(missing.ok());
   EXPECT_NE(missing.error().find("nothing.png"), std::string::npos);
 }

@@ -7,7 +7,7 @@
 
 #include "engine/media/video_player.hpp"
 #include "engine/media/video_worker.hpp"
-#include "tests/engine/gfx/temp_dir.hpp"
+#include "tests/support/temp_dir.hpp"
 #include "tests/engine/media/test_video.hpp"
 #include "tests/support/test_engine.hpp"
 
@@ -44,7 +44,7 @@ class VideoPlayerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // 64 x 48 at 10 frames a second: 0.3 s each of red, green and blue.
-    video = (dir.path() / "promo.mp4").string();
+    video = dir / "promo.mp4";
     Status written = testing::WriteTestVideo(video, 64, 48, 10,
                                              {kRed, kRed, kRed, kGreen, kGreen, kGreen, kBlue, kBlue, kBlue});
     ASSERT_TRUE(written.ok()) << written.error();
@@ -239,21 +239,21 @@ TEST_F(VideoPlayerTest, UnplayableSourcesRaiseTheErrorEventWithAReadableMessage)
   std::vector<uint8_t> noise(4096);
   uint32_t state = 99;
   for (auto& b : noise) b = uint8_t((state = state * 1664525u + 1013904223u) >> 24);
-  const std::string randomFile = dir.Write("noise.mp4", noise).string();
-  const std::string wav = (dir.path() / "silence.wav").string();
+  const std::string randomFile = dir.Write("noise.mp4", noise);
+  const std::string wav = dir / "silence.wav";
   testing::WriteSilentWav(wav);
   std::vector<uint8_t> bytes;
   {
     std::ifstream in(video, std::ios::binary);
     bytes.assign(std::istreambuf_iterator<char>(in), {});
   }
-  const std::string cut = dir.Write("cut.mp4", std::span(bytes).first(bytes.size() / 3)).string();
+  const std::string cut = dir.Write("cut.mp4", std::span(bytes).first(bytes.size() / 3));
 
   struct Case {
     std::string name, url, expectedInMessage;
   };
   const std::vector<Case> cases{
-      {"missing file", (dir.path() / "absent.mp4").string(), "absent.mp4"},
+      {"missing file", dir / "absent.mp4", "absent.mp4"},
       {"random bytes", randomFile, "noise.mp4"},
       {"no video stream", wav, "no video stream"},
       {"empty url", "", "no video URL"},
@@ -297,7 +297,7 @@ TEST_F(VideoPlayerTest, ErrorHandlersAreRemovedById) {
   player->RemoveErrorReceived(id);
   player->RemoveErrorReceived(12345);
   EXPECT_EQ(player->errorReceivedCount(), 1u);
-  player->SetUrl((dir.path() / "absent.mp4").string());
+  player->SetUrl(dir / "absent.mp4");
   player->Prepare();
   ASSERT_TRUE(test->RunUntil([&] { return second > 0; }, 10));
   EXPECT_EQ(first, 0);

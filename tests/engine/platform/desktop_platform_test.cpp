@@ -7,7 +7,7 @@
 #include "engine/core/log.hpp"
 #include "engine/gfx/texture.hpp"
 #include "engine/storage/storage.hpp"
-#include "tests/engine/storage/temp_directory.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace kribble {
 namespace {
@@ -28,7 +28,7 @@ struct Desktop {
     options.notify = [this](const std::string& notice) { notices.push_back(notice); };
     platform = MakeDesktopPlatform(std::move(options));
   }
-  testing::TempDirectory dir;
+  testing::TempDir dir;
   Log log;
   std::shared_ptr<CaptureLogSink> capture = std::make_shared<CaptureLogSink>();
   std::vector<std::vector<std::string>> launches;

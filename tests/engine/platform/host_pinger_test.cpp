@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <chrono>
@@ -10,6 +11,7 @@
 
 #include "engine/core/log.hpp"
 #include "engine/storage/unique_fd.hpp"
+#include "tests/support/loopback_socket.hpp"
 
 namespace kribble {
 namespace {
@@ -26,24 +28,7 @@ bool Eventually(const std::function<bool()>& predicate, std::chrono::millisecond
   return predicate();
 }
 
-// A TCP socket on 127.0.0.1 with an ephemeral port; listening or merely bound.
-struct LoopbackSocket {
-  explicit LoopbackSocket(bool listening, int backlog = 16) {
-    fd.reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(::bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    socklen_t size = sizeof address;
-    ::getsockname(fd.get(), reinterpret_cast<sockaddr*>(&address), &size);
-    port = ntohs(address.sin_port);
-    if (listening) {
-      EXPECT_EQ(::listen(fd.get(), backlog), 0);
-    }
-  }
-  UniqueFd fd;
-  uint16_t port = 0;
-};
+using testing::LoopbackSocket;
 
 TEST(HostPinger, LoopbackAnswersWhicheverWayThePingGoes) {
   HostPinger pinger;
@@ -53,9 +38,9 @@ TEST(HostPinger, LoopbackAnswersWhicheverWayThePingGoes) {
 }
 
 TEST(HostPinger, TcpFallbackCountsConnectAndRefusalAsReplies) {
-  LoopbackSocket open(true);
-  LoopbackSocket closed(false);  // bound but not listening: connections are refused
-  for (uint16_t port : {open.port, closed.port}) {
+  LoopbackSocket open(16);
+  LoopbackSocket closed;  // bound but not listening: connections are refused
+  for (uint16_t port : {open.port(), closed.port()}) {
     HostPinger pinger(PingOptions{.useIcmp = false, .tcpPort = port});
     auto ping = pinger.StartPing("127.0.0.1");
     ASSERT_TRUE(Eventually([&] { return ping->isDone(); })) << "port " << port;
@@ -84,22 +69,24 @@ TEST(HostPinger, HostThatIsNoHostNeverCompletesAndIsLogged) {
 TEST(HostPinger, AbandonedPingIsReleasedByItsWorker) {
   // A listener with a full accept queue drops further connection attempts, so the worker is
   // still busy (or giving up) when the last outside handle goes.
-  LoopbackSocket busy(true, 0);
+  LoopbackSocket busy(0);
   std::vector<UniqueFd> fillers;
   for (int i = 0; i < 4; ++i) {
     UniqueFd client(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(busy.port);
+    address.sin_port = htons(busy.port());
     (void)::connect(client.get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
     fillers.push_back(std::move(client));
   }
-  std::this_thread::sleep_for(50ms);
+  // The first attempt takes the one place in the queue; once it is connected, the queue is full.
+  pollfd connected{fillers.front().get(), POLLOUT, 0};
+  ASSERT_EQ(::poll(&connected, 1, 10'000), 1) << "the first connection attempt did not complete within 10 s";
 
   std::weak_ptr<Ping> weak;
   {
-    auto pinger = std::make_unique<HostPinger>(PingOptions{.useIcmp = false, .tcpPort = busy.port, .giveUpAfter = 300ms});
+    auto pinger = std::make_unique<HostPinger>(PingOptions{.useIcmp = false, .tcpPort = busy.port(), .giveUpAfter = 300ms});
     weak = pinger->StartPing("127.0.0.1");
   }  // pinger and every handle gone while the worker still runs
   ASSERT_TRUE(Eventually([&] { return weak.expired(); })) << "the worker never let go of its ping";

@@ -6,7 +6,7 @@
 
 #include "engine/gfx/texture.hpp"
 #include "engine/storage/storage.hpp"
-#include "tests/engine/storage/temp_directory.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace kribble {
 namespace {
@@ -20,7 +20,7 @@ Texture Checkerboard() {
 }
 
 TEST(PictureGallery, SavesPngAndNumbersTakenNames) {
-  testing::TempDirectory dir;
+  testing::TempDir dir;
   PictureGallery gallery(dir / "Pictures");
   Texture skin = Checkerboard();
 
@@ -52,7 +52,7 @@ TEST(PictureGallery, ExtensionRules) {
       {"Skin.jpg.png", "Skin.jpg.png"},
   };
   for (const auto& c : cases) {
-    testing::TempDirectory dir;
+    testing::TempDir dir;
     PictureGallery gallery(dir.path());
     auto path = gallery.SaveImage(Checkerboard(), "album", c.given);
     if (c.written.empty()) {
@@ -67,7 +67,7 @@ TEST(PictureGallery, ExtensionRules) {
 }
 
 TEST(PictureGallery, RefusesNamesThatLeaveTheAlbum) {
-  testing::TempDirectory dir;
+  testing::TempDir dir;
   PictureGallery gallery(dir / "Pictures");
   struct Case {
     std::string album, name;
@@ -81,7 +81,7 @@ TEST(PictureGallery, RefusesNamesThatLeaveTheAlbum) {
 }
 
 TEST(PictureGallery, ReportsWhereItCannotWrite) {
-  testing::TempDirectory dir;
+  testing::TempDir dir;
   EXPECT_FALSE(PictureGallery("").SaveImage(Checkerboard(), "album", "Skin").ok());
 
   ASSERT_TRUE(Storage::WriteAll(dir / "album", std::string_view("a file, not a folder")).ok());

@@ -7,7 +7,7 @@
 
 #include "engine/storage/storage.hpp"
 #include "tests/support/scoped_env.hpp"
-#include "tests/engine/storage/temp_directory.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace kribble {
 namespace {
@@ -34,7 +34,7 @@ TEST(PicturesDirectory, ReadsUserDirsFile) {
 using testing::ScopedEnv;
 
 TEST(PicturesDirectory, DefaultPrefersEnvironmentThenUserDirsThenPictures) {
-  testing::TempDirectory home;
+  testing::TempDir home;
   ScopedEnv homeEnv("HOME", home.path());
   ScopedEnv configEnv("XDG_CONFIG_HOME", std::nullopt);
   {

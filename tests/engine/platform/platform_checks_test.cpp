@@ -6,7 +6,7 @@
 
 #include "engine/platform/platform.hpp"
 #include "engine/storage/storage.hpp"
-#include "tests/engine/storage/temp_directory.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace kribble {
 namespace {
@@ -27,7 +27,7 @@ TEST(PlatformChecks, AnUnopenableUrlIsRefusedWithItsRealCause) {
 }
 
 TEST(PlatformChecks, FileOpenerRefusesWhatIsNotARegularFile) {
-  testing::TempDirectory dir;
+  testing::TempDir dir;
   ASSERT_TRUE(Storage::WriteAll(dir / "mod.mcaddon", std::string_view("zip")).ok());
   std::filesystem::create_directory(dir / "folder");
   EXPECT_TRUE(CheckOpenableFile(dir / "mod.mcaddon").ok());

@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "engine/storage/storage.hpp"
-#include "tests/engine/storage/temp_directory.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace kribble {
 namespace {
@@ -25,7 +25,7 @@ TEST(ProcessLauncher, MissingProgramIsAnError) {
 }
 
 TEST(ProcessLauncher, ChildGetsArgumentsVerbatimAndQuietStandardStreams) {
-  testing::TempDirectory dir;
+  testing::TempDir dir;
   std::string out = dir / "report.txt";
   // A descriptor without close-on-exec, as a careless library might leave one.
   int leaked = ::dup2(2, 40);
@@ -54,7 +54,6 @@ TEST(ProcessLauncher, ChildGetsArgumentsVerbatimAndQuietStandardStreams) {
 
   // Once ended, the child is reaped by the next launch rather than left as a zombie.
   ASSERT_TRUE(launcher.Launch({"true"}).ok());
-  std::this_thread::sleep_for(50ms);
   deadline = std::chrono::steady_clock::now() + 10s;
   while (launcher.runningCount() > 1 && std::chrono::steady_clock::now() < deadline) {
     ASSERT_TRUE(launcher.Launch({"true"}).ok());

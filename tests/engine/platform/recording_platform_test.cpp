@@ -7,7 +7,7 @@
 #include "engine/gfx/texture.hpp"
 #include "engine/platform/fake_java_bridge.hpp"
 #include "engine/storage/storage.hpp"
-#include "tests/engine/storage/temp_directory.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace kribble {
 namespace {
@@ -20,7 +20,7 @@ struct Recording {
     if (options.picturesDir.empty()) options.picturesDir = dir / "Pictures";
     platform = MakeRecordingPlatform(std::move(options), &control);
   }
-  testing::TempDirectory dir;
+  testing::TempDir dir;
   std::vector<PlatformEvent> events;
   std::shared_ptr<RecordingPlatformControl> control;
   std::unique_ptr<Platform> platform;

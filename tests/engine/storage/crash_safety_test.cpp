@@ -11,12 +11,12 @@
 #include "engine/core/log.hpp"
 #include "engine/storage/settings_store.hpp"
 #include "engine/storage/storage.hpp"
-#include "tests/engine/storage/temp_directory.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace kribble {
 namespace {
 
-using testing::TempDirectory;
+using testing::TempDir;
 
 // About 6 KB that say the counter in every line, so any torn or mixed write is visible.
 std::string BlobFor(long counter) {
@@ -59,7 +59,7 @@ bool WaitReadable(int fd, int timeoutMs) {
 }
 
 TEST(StorageCrashSafety, KilledWriterLeavesWholeFiles) {
-  TempDirectory dir;
+  TempDir dir;
   const std::string blobPath = dir / "blob.txt";
   const std::string settingsPath = dir / "settings.ini";
   std::mt19937 random(12345);

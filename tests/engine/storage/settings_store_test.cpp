@@ -8,16 +8,16 @@
 
 #include "engine/core/log.hpp"
 #include "engine/storage/storage.hpp"
-#include "tests/engine/storage/temp_directory.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace kribble {
 namespace {
 
-using testing::TempDirectory;
+using testing::TempDir;
 
 struct Fixture {
   Fixture() { log.AddSink(capture); }
-  TempDirectory dir;
+  TempDir dir;
   Log log;
   std::shared_ptr<CaptureLogSink> capture = std::make_shared<CaptureLogSink>();
   std::string path = dir / "settings.ini";

@@ -9,12 +9,12 @@
 #include <optional>
 
 #include "tests/support/scoped_env.hpp"
-#include "tests/engine/storage/temp_directory.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace kribble {
 namespace {
 
-using testing::TempDirectory;
+using testing::TempDir;
 
 std::string ReadText(const std::string& path) {
   auto bytes = Storage::ReadAll(path);
@@ -33,7 +33,7 @@ TEST(Storage, PlainFileNamesStayInTheirFolder) {
 }
 
 TEST(Storage, WritesReadsBackAndReplacesWholeFiles) {
-  TempDirectory dir;
+  TempDir dir;
   std::string path = dir / "data.bin";
   std::vector<uint8_t> binary(200000);
   for (size_t i = 0; i < binary.size(); ++i) binary[i] = uint8_t(i * 31 + (i >> 8));
@@ -59,7 +59,7 @@ TEST(Storage, WritesReadsBackAndReplacesWholeFiles) {
 }
 
 TEST(Storage, WriteIntoMissingDirectoryFailsAndLeavesNothing) {
-  TempDirectory dir;
+  TempDir dir;
   std::string path = dir / "missing/file.txt";
   Status status = Storage::WriteAll(path, std::string_view("x"));
   ASSERT_FALSE(status.ok());
@@ -69,7 +69,7 @@ TEST(Storage, WriteIntoMissingDirectoryFailsAndLeavesNothing) {
 }
 
 TEST(Storage, FailedReplaceRemovesTemporaryAndKeepsTarget) {
-  TempDirectory dir;
+  TempDir dir;
   // The rename cannot replace a non-empty directory, so the write fails after the temporary exists.
   std::filesystem::create_directories(dir / "target/inner");
   Status status = Storage::WriteAll(dir / "target", std::string_view("new"));
@@ -87,7 +87,7 @@ TEST(Storage, RefusesPathsThatNameNoFile) {
 }
 
 TEST(Storage, ReadErrorsNameThePathAndReason) {
-  TempDirectory dir;
+  TempDir dir;
   struct Case {
     std::string path;
     int error;
@@ -101,7 +101,7 @@ TEST(Storage, ReadErrorsNameThePathAndReason) {
 }
 
 TEST(Storage, ExistsOnlyForRegularFiles) {
-  TempDirectory dir;
+  TempDir dir;
   ASSERT_TRUE(Storage::WriteAll(dir / "file", std::string_view("x")).ok());
   std::filesystem::create_directory(dir / "folder");
   std::filesystem::create_symlink(dir / "file", dir / "link");
@@ -115,7 +115,7 @@ TEST(Storage, ExistsOnlyForRegularFiles) {
 }
 
 TEST(Storage, CreatesDataDirectoryWithParents) {
-  TempDirectory dir;
+  TempDir dir;
   Storage storage(dir / "a/b/c/");
   EXPECT_TRUE(storage.directoryStatus().ok()) << storage.directoryStatus().error();
   EXPECT_EQ(storage.dataDirectory(), dir / "a/b/c");

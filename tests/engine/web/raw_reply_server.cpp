@@ -1,12 +1,9 @@
 #include "tests/engine/web/raw_reply_server.hpp"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cassert>
 
 namespace kribble::testing {
 namespace {
@@ -18,33 +15,19 @@ constexpr int kMaxRequestWaits = 100;
 }  // namespace
 
 RawReplyServer::RawReplyServer(std::string reply) : reply_(std::move(reply)) {
-  listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-  assert(listener_ >= 0 && "no socket for the raw reply server");
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = 0;
-  [[maybe_unused]] int rc = ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  assert(rc == 0 && "the raw reply server could not bind 127.0.0.1");
-  rc = ::listen(listener_, 8);
-  assert(rc == 0 && "the raw reply server could not listen");
-  socklen_t len = sizeof addr;
-  ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
-  port_ = ntohs(addr.sin_port);
   thread_ = std::thread([this] { Serve(); });
 }
 
 RawReplyServer::~RawReplyServer() {
   stopping_ = true;
   thread_.join();
-  ::close(listener_);
 }
 
 void RawReplyServer::Serve() {
   while (!stopping_) {
-    pollfd p{listener_, POLLIN, 0};
+    pollfd p{listener_.fd(), POLLIN, 0};
     if (::poll(&p, 1, kWaitMs) <= 0) continue;
-    const int connection = ::accept(listener_, nullptr, nullptr);
+    const int connection = ::accept(listener_.fd(), nullptr, nullptr);
     if (connection < 0) continue;
     Answer(connection);
     ::close(connection);

@@ -6,6 +6,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/loopback_socket.hpp"
+
 namespace kribble::testing {
 
 class RawReplyServer {
@@ -16,15 +18,16 @@ class RawReplyServer {
   RawReplyServer(const RawReplyServer&) = delete;
   RawReplyServer& operator=(const RawReplyServer&) = delete;
 
-  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  std::string url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(listener_.port()) + path;
+  }
 
  private:
   void Serve();
   void Answer(int connection);
 
   std::string reply_;
-  int listener_ = -1;
-  int port_ = 0;
+  LoopbackSocket listener_{8};
   std::atomic<bool> stopping_{false};
   std::thread thread_;
 };

@@ -8,7 +8,7 @@
 
 #include "engine/web/web_client.hpp"
 #include "engine/web/web_request.hpp"
-#include "tests/engine/web/gate.hpp"
+#include "tests/support/gate.hpp"
 #include "tests/support/loopback_server.hpp"
 #include "tests/support/test_engine.hpp"
 

@@ -7,6 +7,7 @@
 #include "engine/ui/raw_image.hpp"
 #include "engine/ui/text.hpp"
 #include "engine/window/pointer_target.hpp"
+#include "tests/engine/window/test_scene_parts.hpp"
 #include "tests/support/test_engine.hpp"
 
 namespace kribble {
@@ -20,29 +21,19 @@ struct Scene {
   SceneObject* cover;   // an image above both, off until a test turns it on
 };
 
-SceneObject& Place(Engine& e, const char* name, SceneObject* parent, Rect r) {
-  SceneObject& o = e.CreateObject(name, parent);
-  auto& layout = o.AddComponent<LayoutRect>();
-  layout.anchorMin = layout.anchorMax = {0, 0};
-  layout.pivot = {0, 0};
-  layout.anchoredPosition = {r.x, r.y};
-  layout.size = {r.width, r.height};
-  return o;
-}
-
 Scene Build(Engine& e) {
   Scene s;
   s.canvas = &e.CreateObject("Canvas");
-  s.back = &Place(e, "Back", s.canvas, {0, 0, 1080, 1920});
+  s.back = &testing::PlaceObject(e, "Back", s.canvas, {0, 0, 1080, 1920});
   s.back->AddComponent<Image>();
   s.back->AddComponent<Button>();
-  s.front = &Place(e, "Front", s.canvas, {100, 100, 400, 200});
+  s.front = &testing::PlaceObject(e, "Front", s.canvas, {100, 100, 400, 200});
   s.front->AddComponent<Image>();
   s.front->AddComponent<Button>();
-  s.label = &Place(e, "Label", s.front, {0, 0, 400, 200});
+  s.label = &testing::PlaceObject(e, "Label", s.front, {0, 0, 400, 200});
   s.label->AddComponent<Text>().SetText("Go");
   s.label->AddComponent<Image>();  // a child graphic is part of its button
-  s.cover = &Place(e, "Cover", s.canvas, {0, 0, 300, 1920});
+  s.cover = &testing::PlaceObject(e, "Cover", s.canvas, {0, 0, 300, 1920});
   s.cover->AddComponent<Image>();
   s.cover->SetActive(false);
   return s;

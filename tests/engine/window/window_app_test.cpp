@@ -130,12 +130,12 @@ TEST_F(WindowAppTest, KeysReachTheEngineAndWindowFocusPausesTheApp) {
 
 TEST_F(WindowAppTest, DraggingTheViewerTurnsTheModelWhichTurnsOnByItselfWhenReleased) {
   SceneObject* model = nullptr;
-  Rotate* rotate = nullptr;
+  app::Rotate* rotate = nullptr;
   test_.Build([&](Engine& e) {
     SceneObject& canvas = e.CreateObject("Canvas");
     SceneObject& viewer = PlaceObject(e, "MainCharacterObject", &canvas, {140, 400, 800, 1200});
     model = &BuildPlayerModel(e, "Model", &viewer, false, SolidTexture(64, 64, {90, 90, 90, 255}));
-    rotate = &model->AddComponent<Rotate>();
+    rotate = &model->AddComponent<app::Rotate>();
   });
   app_->RunFrame();
   float start = rotate->angle.y;

@@ -1,6 +1,8 @@
 // Gate: lets a server handler hold a reply back until the test opens it (or a time-out passes).
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -16,10 +18,13 @@ class Gate {
     }
     changed_.notify_all();
   }
-  // True once opened; false after the time-out, so a forgotten gate cannot hang a server thread.
+  // True once opened; after the time-out the test fails and this is false, so that a forgotten gate
+  // cannot hang a server thread.
   bool Wait(std::chrono::seconds timeout = std::chrono::seconds(10)) {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, timeout, [this] { return open_; });
+    if (changed_.wait_for(lock, timeout, [this] { return open_; })) return true;
+    ADD_FAILURE() << "a held reply waited " << timeout.count() << " s for a gate that was never opened";
+    return false;
   }
 
  private:

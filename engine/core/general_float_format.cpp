@@ -1,7 +1,9 @@
-#include "app/general_float_format.hpp"
+#include "engine/core/general_float_format.hpp"
 
 #include <cmath>
 #include <cstdio>
+
+namespace kribble {
 
 std::string FormatGeneralFloat(float value) {
   if (std::isnan(value)) return "NaN";
@@ -18,3 +20,5 @@ std::string FormatGeneralFloat(float value) {
   }
   return text;
 }
+
+}  // namespace kribble
