@@ -15,12 +15,12 @@
 #include "engine/window/scene_renderer.hpp"
 #include "engine/window/window.hpp"
 #include "engine/window/window_options.hpp"
+#include "main/driver.hpp"
 
 class Rotate;
 
 namespace kribble {
 
-class Driver;
 class Engine;
 class Texture;
 
@@ -58,6 +58,8 @@ class WindowApp {
   WindowApp(Engine& engine, std::unique_ptr<Window> owned, Window& window, RendererOptions rendererOptions);
   Status Init();
   void Draw();
+  Driver::Reply ScreenshotVerb(std::string_view rest);
+  Driver::Reply FrameStatsVerb(const std::vector<std::string>& words);
   void HoldModel(bool held);
   void TurnModel(float degrees);
 
