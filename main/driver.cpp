@@ -23,6 +23,26 @@ constexpr size_t kMaxRememberedLogs = 100000;
 
 using Reply = Driver::Reply;
 
+// The text of a waiting verb and its time-out: a last word that is a number is the time-out
+// (when there are more than `fixedWords` words before it), the rest is the text.
+std::pair<std::string, double> TextAndSeconds(const std::vector<std::string>& w, size_t fixedWords, std::string_view rest) {
+  std::string text(rest);
+  double seconds = kDefaultWaitLogSeconds;
+  if (w.size() > fixedWords + 1) {
+    if (auto s = ParseNumber(w.back())) {
+      seconds = *s;
+      text = std::string(TrimSpaces(rest.substr(0, rest.rfind(w.back()))));
+    }
+  }
+  return {text, seconds};
+}
+
+std::string SecondsText(double seconds) {
+  std::ostringstream text;
+  text << seconds << " s";
+  return text.str();
+}
+
 Reply NoReply() { return std::optional<Json::Value>{}; }
 Reply WithReply(Json::Value reply) { return std::optional<Json::Value>(std::move(reply)); }
 
@@ -98,7 +118,8 @@ void Driver::WriteLine(const Json::Value& object) {
     line += JsonReplyText(object[names[i]]);
   }
   line += "}\n";
-  out_ << line;
+  // Texts may carry any bytes (a server's reply quoted in a log line); a JSON reader takes UTF-8 only.
+  out_ << ValidUtf8(line);
   out_.flush();
 }
 
@@ -150,6 +171,10 @@ void Driver::AddBuiltInVerbs() {
   add("frames", "frames N", &Driver::Frames);
   add("wait", "wait S", &Driver::Wait);
   AddVerb("wait-log", "wait-log TEXT [S]", [this](const Words& w, std::string_view rest) { return WaitLog(w, rest); });
+  add("wait-real", "wait-real S", &Driver::WaitReal);
+  add("wait-for", "wait-for NAME [S]", &Driver::WaitFor);
+  AddVerb("wait-text", "wait-text NAME TEXT [S]",
+          [this](const Words& w, std::string_view rest) { return WaitText(w, rest); });
   add("touch", "touch", &Driver::Touch);
   add("key", "key NAME", &Driver::Key);
   add("tap", "tap NAME", &Driver::Tap);
@@ -200,32 +225,111 @@ Reply Driver::Wait(const Words& w) {
 
 Reply Driver::WaitLog(const Words& w, std::string_view rest) {
   if (w.size() < 2) return Error{"wait-log needs a text"};
-  std::string text(rest);
-  double seconds = kDefaultWaitLogSeconds;
-  if (w.size() > 2) {
-    if (auto s = ParseNumber(w.back())) {
-      seconds = *s;
-      text = std::string(TrimSpaces(rest.substr(0, rest.rfind(w.back()))));
-    }
-  }
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  const auto [text, seconds] = TextAndSeconds(w, 1, rest);
   size_t searched = 0;
+  return WaitUntil(
+      [&, text = text] {
+        for (; searched < recentLogs_.size(); ++searched) {
+          if (recentLogs_[searched].find(text) != std::string::npos) {
+            recentLogs_.erase(recentLogs_.begin(), recentLogs_.begin() + static_cast<long>(searched) + 1);
+            return true;
+          }
+        }
+        return false;
+      },
+      seconds, [text = text, seconds = seconds] { return "no log entry containing \"" + text + "\" within " + SecondsText(seconds); });
+}
+
+Reply Driver::WaitUntil(const std::function<bool()>& done, double seconds, const std::function<std::string()>& failure) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   for (;;) {
-    for (; searched < recentLogs_.size(); ++searched) {
-      if (recentLogs_[searched].find(text) != std::string::npos) {
-        recentLogs_.erase(recentLogs_.begin(), recentLogs_.begin() + static_cast<long>(searched) + 1);
-        return NoReply();
-      }
-    }
-    if (std::chrono::steady_clock::now() >= deadline) {
-      std::ostringstream message;
-      message << "no log entry containing \"" << text << "\" within " << seconds << " s";
-      return Error{message.str()};
-    }
+    if (done()) return NoReply();
+    if (std::chrono::steady_clock::now() >= deadline) return Error{failure()};
     RunFrame();
     // Give transfers and decoders on other threads room; frames need not outrun them.
     std::this_thread::sleep_for(std::chrono::microseconds(500));
   }
+}
+
+Reply Driver::WaitReal(const Words& w) {
+  auto s = w.size() == 2 ? ParseNumber(w[1]) : std::nullopt;
+  if (!s || *s < 0) return Error{"wait-real needs a number of seconds"};
+  // Frame i starts i/60 s after the first, so game time and real time agree; a slow frame is
+  // caught up without sleeping.
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  const auto frame = std::chrono::duration<double>(kFrameSeconds);
+  const long frames = std::lround(*s / kFrameSeconds);
+  for (long i = 0; i < frames; ++i) {
+    std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(frame * static_cast<double>(i)));
+    RunFrame();
+  }
+  std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(*s)));
+  return NoReply();
+}
+
+Reply Driver::WaitFor(const Words& w) {
+  if (w.size() < 2 || w.size() > 3) return Error{"wait-for needs an object name and at most a number of seconds"};
+  const double seconds = w.size() == 3 ? TRY(ReadNumber(w[2], "wait-for's time-out")) : kDefaultWaitLogSeconds;
+  const std::string& name = w[1];
+  return WaitUntil(
+      [&] {
+        auto objects = Named(name);
+        return std::any_of(objects.begin(), objects.end(), [](SceneObject* o) { return o->activeInHierarchy(); });
+      },
+      seconds, [&] { return name + " is not active in hierarchy within " + SecondsText(seconds); });
+}
+
+Reply Driver::WaitText(const Words& w, std::string_view rest) {
+  if (w.size() < 3) return Error{"wait-text needs an object name and a text"};
+  CommandWords afterName(rest);
+  const std::string name(afterName.Next());
+  auto [text, seconds] = TextAndSeconds(w, 2, afterName.Rest());
+  text = ReadText(text);
+  std::string last = "no text seen";
+  return WaitUntil(
+      [&] {
+        auto object = FindActiveOne(name);
+        if (!object) {
+          last = object.error();
+          return false;
+        }
+        auto* label = (*object)->GetComponent<Text>();
+        if (!label) {
+          last = (*object)->path() + " has no text";
+          return false;
+        }
+        if (label->text() == text) return true;
+        last = "its text is \"" + label->text() + "\"";
+        return false;
+      },
+      seconds, [&] { return name + "'s text is not \"" + text + "\" within " + SecondsText(seconds) + ": " + last; });
+}
+
+std::vector<SceneObject*> Driver::Named(const std::string& nameOrPath) const {
+  if (nameOrPath.find('/') != std::string::npos) {
+    auto found = engine_.FindObject(nameOrPath);
+    return found ? std::vector<SceneObject*>{*found} : std::vector<SceneObject*>{};
+  }
+  std::vector<SceneObject*> named;
+  for (SceneObject* o : engine_.AllObjects()) {
+    if (o->name() == nameOrPath) named.push_back(o);
+  }
+  return named;
+}
+
+Result<SceneObject*> Driver::FindActiveOne(const std::string& nameOrPath) const {
+  std::vector<SceneObject*> named = Named(nameOrPath);
+  if (named.size() <= 1) return engine_.FindObject(nameOrPath);
+  std::vector<SceneObject*> active;
+  std::copy_if(named.begin(), named.end(), std::back_inserter(active), [](SceneObject* o) { return o->activeInHierarchy(); });
+  if (active.size() == 1) return active.front();
+  // Several active: those are the candidates; none active: every one of that name is.
+  const std::vector<SceneObject*>& candidates = active.empty() ? named : active;
+  std::string message = "more than one object is named " + nameOrPath +
+                        (active.empty() ? " and none is active in hierarchy: " : " and active in hierarchy: ");
+  for (size_t i = 0; i < candidates.size(); ++i) message += (i ? ", " : "") + candidates[i]->path();
+  return Error{message};
 }
 
 Reply Driver::Touch(const Words& w) {
@@ -246,7 +350,7 @@ Reply Driver::Key(const Words& w) {
 
 Reply Driver::Tap(const Words& w) {
   if (w.size() != 2) return Error{"tap needs one object name"};
-  SceneObject* object = TRY(engine_.FindObject(w[1]));
+  SceneObject* object = TRY(FindActiveOne(w[1]));
   if (!object->activeInHierarchy()) return Error{object->path() + " is not active"};
   auto* button = object->GetComponent<Button>();
   if (!button) return Error{object->path() + " has no button"};

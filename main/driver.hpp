@@ -53,6 +53,15 @@ class Driver {
   Reply Frames(const Words& w);
   Reply Wait(const Words& w);
   Reply WaitLog(const Words& w, std::string_view rest);
+  Reply WaitReal(const Words& w);
+  Reply WaitFor(const Words& w);
+  Reply WaitText(const Words& w, std::string_view rest);
+  // Runs frames until done() holds; after `seconds` of real time an error with failure()'s text.
+  Reply WaitUntil(const std::function<bool()>& done, double seconds, const std::function<std::string()>& failure);
+  // Every object of that name (or the one at that path).
+  std::vector<SceneObject*> Named(const std::string& nameOrPath) const;
+  // A unique name or path, or of several objects of that name the only one active in hierarchy.
+  Result<SceneObject*> FindActiveOne(const std::string& nameOrPath) const;
   Reply Touch(const Words& w);
   Reply Key(const Words& w);
   Reply Tap(const Words& w);
