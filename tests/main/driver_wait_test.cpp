@@ -8,8 +8,7 @@
 
 #include "engine/ui/button.hpp"
 #include "engine/ui/text.hpp"
-#include "main/driver.hpp"
-#include "tests/support/test_engine.hpp"
+#include "tests/main/driver_run.hpp"
 
 namespace kribble {
 namespace {
@@ -53,23 +52,10 @@ class DriverWaitTest : public ::testing::Test {
   }
 
   int Run(const std::string& script) {
-    std::ostringstream out;
-    int code;
-    {
-      Driver driver(test.engine(), out, [this] { test->RunFrame(); });
-      std::istringstream in(script);
-      code = driver.Run(in);
-    }
-    raw = out.str();
-    lines.clear();
-    std::istringstream read(raw);
-    for (std::string line; std::getline(read, line);) {
-      Json::Value v;
-      std::istringstream one(line);
-      EXPECT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), one, &v, nullptr)) << line;
-      lines.push_back(v);
-    }
-    return code;
+    auto run = testing::RunDriverScript(test, script);
+    raw = run.raw;
+    lines = run.lines;
+    return run.code;
   }
   std::string ErrorMessage() const {
     for (const auto& l : lines) {
