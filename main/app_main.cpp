@@ -143,6 +143,9 @@ int RunKribble(const CommandLine& commandLine) {
     Driver headless(engine, std::cout, [&engine] { engine.RunFrame(); });
     driver = &headless;
     AddSdkVerbs(headless, engine);
+#ifdef KRIBBLE_HAS_WINDOW
+    AddHeadlessScreenshot(headless, engine);
+#endif
     engine.BuildScene();
     int code = headless.Run(script);
     driver = nullptr;

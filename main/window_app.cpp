@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <thread>
 
@@ -13,6 +12,7 @@
 #include "engine/core/engine.hpp"
 #include "engine/gfx/texture.hpp"
 #include "main/driver.hpp"
+#include "engine/storage/storage.hpp"
 #include "main/sdk_verbs.hpp"
 
 namespace kribble {
@@ -38,21 +38,38 @@ Result<std::unique_ptr<WindowApp>> WindowApp::Open(Engine& engine, const WindowO
   return app;
 }
 
+Result<std::unique_ptr<WindowApp>> WindowApp::OpenOffscreen(Engine& engine, RendererOptions rendererOptions) {
+  WindowOptions options;
+  options.offscreen = true;
+  options.vsync = false;
+  auto window = Window::Open(options);
+  if (!window) return Error{window.error()};
+  Window& borrowed = **window;
+  std::unique_ptr<WindowApp> app(new WindowApp(engine, std::move(*window), borrowed, std::move(rendererOptions)));
+  // Frames are not drawn: a capture draws the frame it shows.
+  if (Status s = app->Init(/*drawFrames=*/false); !s) return Error{s.error()};
+  return app;
+}
+
 Result<std::unique_ptr<WindowApp>> WindowApp::Attach(Engine& engine, Window& window, RendererOptions rendererOptions) {
   std::unique_ptr<WindowApp> app(new WindowApp(engine, nullptr, window, std::move(rendererOptions)));
   if (Status s = app->Init(); !s) return Error{s.error()};
   return app;
 }
 
-Status WindowApp::Init() {
+Status WindowApp::Init(bool drawFrames) {
   if (Status s = renderer_.Init(); !s) return s;
   if (!renderer_.fontError().empty()) engine_.log().Warning(renderer_.fontError());
+  drawsFrames_ = drawFrames;
+  if (!drawFrames) return Status::Ok();
   engine_.SetDrawHook([this] { Draw(); });
   input_.SetViewerDrag([this](float degrees) { TurnModel(degrees); }, [this](bool held) { HoldModel(held); });
   return Status::Ok();
 }
 
-WindowApp::~WindowApp() { engine_.SetDrawHook(nullptr); }
+WindowApp::~WindowApp() {
+  if (drawsFrames_) engine_.SetDrawHook(nullptr);
+}
 
 void WindowApp::HandleEvent(const WindowEvent& event) { input_.Handle(event, renderer_); }
 
@@ -100,22 +117,8 @@ Status WindowApp::Screenshot(const std::string& path) {
   if (!frame) return Error{frame.error()};
   auto png = (*frame)->EncodePng();
   if (!png) return Error{"screenshot: " + png.error()};
-  // Written beside the target and renamed, so a reader never sees half a picture.
-  std::string temporary = path + ".part";
-  {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    if (!file) return Error{"screenshot: cannot write " + path};
-    file.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
-    file.flush();
-    if (!file) {
-      std::remove(temporary.c_str());
-      return Error{"screenshot: cannot write " + path};
-    }
-  }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    return Error{"screenshot: cannot write " + path};
-  }
+  // Atomically, so a reader never sees half a picture.
+  if (!Storage::WriteAll(path, std::span<const uint8_t>(*png))) return Error{"screenshot: cannot write " + path};
   return Status::Ok();
 }
 
@@ -169,15 +172,29 @@ void WindowApp::AddVerbs(Driver& driver) {
                  [this](const std::vector<std::string>& words, std::string_view) { return FrameStatsVerb(words); });
 }
 
+void AddHeadlessScreenshot(Driver& driver, Engine& engine) {
+  // Opened at the first screenshot, so that runs without one need no GL at all.
+  auto offscreen = std::make_shared<std::unique_ptr<WindowApp>>();
+  driver.AddVerb("screenshot", "screenshot PATH",
+                 [offscreen, &engine](const std::vector<std::string>&, std::string_view rest) -> Driver::Reply {
+                   if (!*offscreen) *offscreen = TRY(WindowApp::OpenOffscreen(engine, AppRendererOptions()));
+                   return (*offscreen)->ScreenshotVerb(rest);
+                 });
+}
+
+RendererOptions AppRendererOptions() {
+  RendererOptions renderer;
+  // The app scene's frame on the mode screen that the player model is drawn into.
+  renderer.viewerArea = "SkinViewer";
+  return renderer;
+}
+
 int RunWindowed(Engine& engine, const WindowOptions& options, std::istream* script, std::ostream& out,
                 const std::function<void(Driver&)>& prepareDriver) {
   WindowOptions opened = options;
   // Scripted runs go as fast as frames can be drawn.
   if (script) opened.vsync = false;
-  RendererOptions renderer;
-  // The app scene's frame on the mode screen that the player model is drawn into.
-  renderer.viewerArea = "SkinViewer";
-  auto app = WindowApp::Open(engine, opened, renderer);
+  auto app = WindowApp::Open(engine, opened, AppRendererOptions());
   if (!app) {
     std::cerr << "kribble: " << app.error() << "\n";
     return 1;

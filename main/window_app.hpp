@@ -30,6 +30,8 @@ class WindowApp {
   // before or after.
   static Result<std::unique_ptr<WindowApp>> Open(Engine& engine, const WindowOptions& options,
                                                  RendererOptions rendererOptions = {});
+  // On SDL's offscreen video (no display server); frames are drawn only when captured.
+  static Result<std::unique_ptr<WindowApp>> OpenOffscreen(Engine& engine, RendererOptions rendererOptions = {});
   // The same on a window that the caller keeps (tests share one).
   static Result<std::unique_ptr<WindowApp>> Attach(Engine& engine, Window& window,
                                                    RendererOptions rendererOptions = {});
@@ -49,6 +51,8 @@ class WindowApp {
 
   Window& window() { return *window_; }
   SceneRenderer& renderer() { return renderer_; }
+  // `screenshot PATH`: the frame written as a PNG; its reply.
+  Driver::Reply ScreenshotVerb(std::string_view rest);
   // Adds `screenshot PATH`, and `frame-stats N` which runs N frames and reports their times.
   void AddVerbs(Driver& driver);
   // Milliseconds from the start of the process to the first frame shown; negative before it.
@@ -56,9 +60,8 @@ class WindowApp {
 
  private:
   WindowApp(Engine& engine, std::unique_ptr<Window> owned, Window& window, RendererOptions rendererOptions);
-  Status Init();
+  Status Init(bool drawFrames = true);
   void Draw();
-  Driver::Reply ScreenshotVerb(std::string_view rest);
   Driver::Reply FrameStatsVerb(const std::vector<std::string>& words);
   void HoldModel(bool held);
   void TurnModel(float degrees);
@@ -76,6 +79,7 @@ class WindowApp {
   std::vector<HeldTurn> held_;
   bool holding_ = false;
   double startToFirstFrameMs_ = -1;
+  bool drawsFrames_ = false;
 };
 
 // Runs the app in a window. Without a script: until the window is closed. With one: the driver's
@@ -83,6 +87,11 @@ class WindowApp {
 // Returns the exit code.
 int RunWindowed(Engine& engine, const WindowOptions& options, std::istream* script, std::ostream& out,
                 const std::function<void(Driver&)>& prepareDriver = {});
+
+// How the app scene is drawn: the player model into the mode screen's viewer area.
+RendererOptions AppRendererOptions();
+// Adds `screenshot PATH` to a headless driver: drawn offscreen, the same picture as in a window.
+void AddHeadlessScreenshot(Driver& driver, Engine& engine);
 
 // For the desktop share sheet: puts text on the clipboard while a window is open.
 std::function<bool(const std::string&)> ClipboardSetter();
