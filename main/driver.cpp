@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <istream>
+#include <limits>
 #include <ostream>
 #include <sstream>
 #include <thread>
@@ -20,6 +21,9 @@ namespace {
 constexpr double kFrameSeconds = 1.0 / 60.0;
 constexpr double kDefaultWaitLogSeconds = 10.0;
 constexpr size_t kMaxRememberedLogs = 100000;
+// Longer real-time waits than a day are surely typing mistakes, and past some size a time point
+// no longer fits the clock's type.
+constexpr double kMaxRealSeconds = 86400.0;
 
 using Reply = Driver::Reply;
 
@@ -215,7 +219,8 @@ Reply Driver::Wait(const Words& w) {
   if (!s || *s < 0) return Error{"wait needs a number of seconds"};
   const double end = engine_.clock().preciseTime() + *s;
   // While game time stands still (an interstitial is open) it can never pass: give up then.
-  const long budget = static_cast<long>(std::ceil(*s / kFrameSeconds)) * 4 + 600;
+  const double frames = std::ceil(*s / kFrameSeconds) * 4 + 600;
+  const long budget = frames < 1e18 ? static_cast<long>(frames) : std::numeric_limits<long>::max();
   for (long i = 0; engine_.clock().preciseTime() + 1e-7 < end; ++i) {
     if (i >= budget) return Error{"game time did not advance (is the time scale 0?)"};
     RunFrame();
@@ -241,7 +246,9 @@ Reply Driver::WaitLog(const Words& w, std::string_view rest) {
 }
 
 Reply Driver::WaitUntil(const std::function<bool()>& done, double seconds, const std::function<std::string()>& failure) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  auto deadline = std::chrono::steady_clock::now() +
+                  std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                      std::chrono::duration<double>(std::clamp(seconds, 0.0, kMaxRealSeconds)));
   for (;;) {
     if (done()) return NoReply();
     if (std::chrono::steady_clock::now() >= deadline) return Error{failure()};
@@ -253,7 +260,7 @@ Reply Driver::WaitUntil(const std::function<bool()>& done, double seconds, const
 
 Reply Driver::WaitReal(const Words& w) {
   auto s = w.size() == 2 ? ParseNumber(w[1]) : std::nullopt;
-  if (!s || *s < 0) return Error{"wait-real needs a number of seconds"};
+  if (!s || *s < 0 || *s > kMaxRealSeconds) return Error{"wait-real needs a number of seconds from 0 to 86400"};
   // Frame i starts i/60 s after the first, so game time and real time agree; a slow frame is
   // caught up without sleeping.
   using Clock = std::chrono::steady_clock;

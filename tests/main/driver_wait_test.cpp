@@ -87,7 +87,7 @@ TEST_F(DriverWaitTest, WaitForAndWaitTextRunFramesUntilTheSceneShowsIt) {
   EXPECT_EQ(test->frameCount(), 20u);
   EXPECT_EQ(Run("wait-text Status ready now 5\n"), 0) << raw;
   EXPECT_EQ(test->frameCount(), 30u);
-  EXPECT_EQ(Run("wait-for Canvas/Shown\nwait-text Canvas/ScreenA/Status ready now\n"), 0) << raw;
+  EXPECT_EQ(Run("wait-for Canvas/Shown 1e300\nwait-text Canvas/ScreenA/Status ready now\n"), 0) << raw;
   EXPECT_EQ(test->frameCount(), 30u) << "what already holds runs no frame";
 
   struct Case {
@@ -102,6 +102,7 @@ TEST_F(DriverWaitTest, WaitForAndWaitTextRunFramesUntilTheSceneShowsIt) {
       {"wait-for Shown soon", "wait-for's time-out must be a number, not \"soon\""},
       {"wait-real", "wait-real needs a number of seconds"},
       {"wait-real -1", "wait-real needs a number of seconds"},
+      {"wait-real 1e300", "wait-real needs a number of seconds from 0 to 86400"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Run(c.line + "\n"), 1) << c.line;
