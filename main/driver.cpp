@@ -230,10 +230,12 @@ Reply Driver::Wait(const Words& w) {
 
 Reply Driver::WaitLog(const Words& w, std::string_view rest) {
   if (w.size() < 2) return Error{"wait-log needs a text"};
-  const auto [text, seconds] = TextAndSeconds(w, 1, rest);
+  const auto parsed = TextAndSeconds(w, 1, rest);
+  const std::string& text = parsed.first;
+  const double seconds = parsed.second;
   size_t searched = 0;
   return WaitUntil(
-      [&, text = text] {
+      [&] {
         for (; searched < recentLogs_.size(); ++searched) {
           if (recentLogs_[searched].find(text) != std::string::npos) {
             recentLogs_.erase(recentLogs_.begin(), recentLogs_.begin() + static_cast<long>(searched) + 1);
@@ -242,7 +244,7 @@ Reply Driver::WaitLog(const Words& w, std::string_view rest) {
         }
         return false;
       },
-      seconds, [text = text, seconds = seconds] { return "no log entry containing \"" + text + "\" within " + SecondsText(seconds); });
+      seconds, [&] { return "no log entry containing \"" + text + "\" within " + SecondsText(seconds); });
 }
 
 Reply Driver::WaitUntil(const std::function<bool()>& done, double seconds, const std::function<std::string()>& failure) {
@@ -291,8 +293,10 @@ Reply Driver::WaitText(const Words& w, std::string_view rest) {
   if (w.size() < 3) return Error{"wait-text needs an object name and a text"};
   CommandWords afterName(rest);
   const std::string name(afterName.Next());
-  auto [text, seconds] = TextAndSeconds(w, 2, afterName.Rest());
-  text = ReadText(text);
+  // Plain variables: structured bindings cannot be captured by every compiler we build with.
+  const auto parsed = TextAndSeconds(w, 2, afterName.Rest());
+  const std::string text = ReadText(parsed.first);
+  const double seconds = parsed.second;
   std::string last = "no text seen";
   return WaitUntil(
       [&] {
