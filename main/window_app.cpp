@@ -11,8 +11,8 @@
 #include "app/rotate.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/gfx/texture.hpp"
-#include "main/driver.hpp"
 #include "engine/storage/storage.hpp"
+#include "main/driver.hpp"
 #include "main/sdk_verbs.hpp"
 
 namespace kribble {
@@ -135,41 +135,39 @@ Driver::Reply WindowApp::ScreenshotVerb(std::string_view rest) {
   return std::optional<Json::Value>(reply);
 }
 
-Driver::Reply WindowApp::FrameStatsVerb(const std::vector<std::string>& words) {
-  // Bounded, so that a mistyped count neither overflows nor asks for gigabytes of timings.
-  constexpr int kMaxFrames = 100000;
-  const int count = words.size() == 2 ? ParseInt(words[1]).value_or(0) : 0;
-  if (count <= 0 || count > kMaxFrames) return Error{"frame-stats needs a frame count from 1 to 100000"};
-  RenderStats before = renderer_.stats();
-  std::vector<double> times;
-  times.reserve(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) {
-    auto start = std::chrono::steady_clock::now();
-    RunFrame();
-    times.push_back(Milliseconds(std::chrono::steady_clock::now() - start));
-  }
-  std::sort(times.begin(), times.end());
-  RenderStats after = renderer_.stats();
-  Json::Value reply(Json::objectValue);
-  reply["reply"] = "frame-stats";
-  reply["frames"] = count;
-  reply["medianMs"] = times[times.size() / 2];
-  reply["p95Ms"] = times[std::min(times.size() - 1, times.size() * 95 / 100)];
-  reply["maxMs"] = times.back();
-  reply["textureUploads"] = static_cast<Json::UInt64>(after.textureUploads - before.textureUploads);
-  reply["videoFrameUploads"] = static_cast<Json::UInt64>(after.renderTextureUploads - before.renderTextureUploads);
-  reply["textRasterisations"] = static_cast<Json::UInt64>(after.textRasterisations - before.textRasterisations);
-  reply["drawCalls"] = after.drawCalls;
-  reply["modelParts"] = after.modelParts;
-  reply["startToFirstFrameMs"] = startToFirstFrameMs_;
-  return std::optional<Json::Value>(reply);
-}
-
 void WindowApp::AddVerbs(Driver& driver) {
   driver.AddVerb("screenshot", "screenshot PATH",
                  [this](const std::vector<std::string>&, std::string_view rest) { return ScreenshotVerb(rest); });
-  driver.AddVerb("frame-stats", "frame-stats N",
-                 [this](const std::vector<std::string>& words, std::string_view) { return FrameStatsVerb(words); });
+  driver.AddVerb("frame-stats", "frame-stats N", [this](const std::vector<std::string>& words, std::string_view)
+                                    -> Result<std::optional<Json::Value>> {
+    // Bounded, so that a mistyped count neither overflows nor asks for gigabytes of timings.
+    constexpr int kMaxFrames = 100000;
+    const int count = words.size() == 2 ? ParseInt(words[1]).value_or(0) : 0;
+    if (count <= 0 || count > kMaxFrames) return Error{"frame-stats needs a frame count from 1 to 100000"};
+    RenderStats before = renderer_.stats();
+    std::vector<double> times;
+    times.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+      auto start = std::chrono::steady_clock::now();
+      RunFrame();
+      times.push_back(Milliseconds(std::chrono::steady_clock::now() - start));
+    }
+    std::sort(times.begin(), times.end());
+    RenderStats after = renderer_.stats();
+    Json::Value reply(Json::objectValue);
+    reply["reply"] = "frame-stats";
+    reply["frames"] = count;
+    reply["medianMs"] = times[times.size() / 2];
+    reply["p95Ms"] = times[std::min(times.size() - 1, times.size() * 95 / 100)];
+    reply["maxMs"] = times.back();
+    reply["textureUploads"] = static_cast<Json::UInt64>(after.textureUploads - before.textureUploads);
+    reply["videoFrameUploads"] = static_cast<Json::UInt64>(after.renderTextureUploads - before.renderTextureUploads);
+    reply["textRasterisations"] = static_cast<Json::UInt64>(after.textRasterisations - before.textRasterisations);
+    reply["drawCalls"] = after.drawCalls;
+    reply["modelParts"] = after.modelParts;
+    reply["startToFirstFrameMs"] = startToFirstFrameMs_;
+    return std::optional<Json::Value>(reply);
+  });
 }
 
 void AddHeadlessScreenshot(Driver& driver, Engine& engine) {

@@ -62,7 +62,6 @@ class WindowApp {
   WindowApp(Engine& engine, std::unique_ptr<Window> owned, Window& window, RendererOptions rendererOptions);
   Status Init(bool drawFrames = true);
   void Draw();
-  Driver::Reply FrameStatsVerb(const std::vector<std::string>& words);
   void HoldModel(bool held);
   void TurnModel(float degrees);
 
