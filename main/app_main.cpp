@@ -122,6 +122,9 @@ int Run(Engine& engine, const CommandLine& commandLine, bool scripted, std::istr
     driver = &headless;
     engine.log().ReleaseHeld();
     AddSdkVerbs(headless, engine);
+#ifdef KRIBBLE_HAS_WINDOW
+    AddHeadlessScreenshot(headless, engine);
+#endif
     engine.BuildScene();
     int code = headless.Run(script);
     driver = nullptr;

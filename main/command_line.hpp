@@ -16,9 +16,12 @@ struct CommandLine {
   bool headless = false;
   std::string scriptPath;  // empty: commands from standard input (headless) or none (window)
   bool help = false;
+  bool version = false;
 };
 
 Result<CommandLine> ParseCommandLine(const std::vector<std::string>& args);
 extern const char* const kUsage;
+// "kribble VERSION\n", the version being the project's.
+extern const char* const kVersionLine;
 
 }  // namespace kribble

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "main/demo_routes.hpp"
-#include "push/sdk/json_text.hpp"
+#include "engine/command/command.hpp"
 #include "push/sdk/uuid.hpp"
 
 namespace kribble {

@@ -4,11 +4,10 @@
 #include <chrono>
 #include <cmath>
 #include <istream>
+#include <limits>
 #include <ostream>
 #include <sstream>
 #include <thread>
-
-#include <json/writer.h>
 
 #include "engine/ui/button.hpp"
 #include "engine/ui/image.hpp"
@@ -22,42 +21,34 @@ namespace {
 constexpr double kFrameSeconds = 1.0 / 60.0;
 constexpr double kDefaultWaitLogSeconds = 10.0;
 constexpr size_t kMaxRememberedLogs = 100000;
+// Longer real-time waits than a day are surely typing mistakes, and past some size a time point
+// no longer fits the clock's type.
+constexpr double kMaxRealSeconds = 86400.0;
 
-std::vector<std::string> SplitWords(std::string_view line) {
-  std::vector<std::string> words;
-  std::istringstream in{std::string(line)};
-  std::string w;
-  while (in >> w) words.push_back(w);
-  return words;
-}
+using Reply = Driver::Reply;
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-  return s;
-}
-
-std::optional<double> ParseNumber(const std::string& s) {
-  try {
-    size_t used = 0;
-    double v = std::stod(s, &used);
-    if (used != s.size() || !std::isfinite(v)) return std::nullopt;
-    return v;
-  } catch (...) {
-    return std::nullopt;
+// The text of a waiting verb and its time-out: a last word that is a number is the time-out
+// (when there are more than `fixedWords` words before it), the rest is the text.
+std::pair<std::string, double> TextAndSeconds(const std::vector<std::string>& w, size_t fixedWords, std::string_view rest) {
+  std::string text(rest);
+  double seconds = kDefaultWaitLogSeconds;
+  if (w.size() > fixedWords + 1) {
+    if (auto s = ParseNumber(w.back())) {
+      seconds = *s;
+      text = std::string(TrimSpaces(rest.substr(0, rest.rfind(w.back()))));
+    }
   }
+  return {text, seconds};
 }
 
-std::optional<long> ParseCount(const std::string& s) {
-  try {
-    size_t used = 0;
-    long v = std::stol(s, &used);
-    if (used != s.size() || v < 0) return std::nullopt;
-    return v;
-  } catch (...) {
-    return std::nullopt;
-  }
+std::string SecondsText(double seconds) {
+  std::ostringstream text;
+  text << seconds << " s";
+  return text.str();
 }
+
+Reply NoReply() { return std::optional<Json::Value>{}; }
+Reply WithReply(Json::Value reply) { return std::optional<Json::Value>(std::move(reply)); }
 
 Json::Value ColorJson(const Color& c) {
   Json::Value v(Json::arrayValue);
@@ -106,16 +97,11 @@ Driver::Driver(Engine& engine, std::ostream& out, FrameRunner runFrame)
 
 Driver::~Driver() { engine_.log().RemoveSink(logSink_.get()); }
 
-void Driver::AddVerb(const std::string& name, Verb verb) { verbs_[name] = std::move(verb); }
+void Driver::AddVerb(const std::string& name, const std::string& usage, Verb verb) {
+  verbs_.Add(name, usage, std::move(verb));
+}
 
 void Driver::WriteLine(const Json::Value& object) {
-  static const Json::StreamWriterBuilder builder = [] {
-    Json::StreamWriterBuilder b;
-    b["indentation"] = "";
-    b["emitUTF8"] = true;
-    b["precision"] = 7;
-    return b;
-  }();
   // Members in a reading order ("event" or "reply" first) rather than the alphabetical one.
   static const std::vector<std::string> leading = {"event", "reply", "command", "level", "time", "text", "path"};
   std::vector<std::string> names = object.getMemberNames();
@@ -131,12 +117,13 @@ void Driver::WriteLine(const Json::Value& object) {
   std::string line = "{";
   for (size_t i = 0; i < names.size(); ++i) {
     if (i) line += ',';
-    line += Json::writeString(builder, Json::Value(names[i]));
+    line += JsonReplyText(Json::Value(names[i]));
     line += ':';
-    line += Json::writeString(builder, object[names[i]]);
+    line += JsonReplyText(object[names[i]]);
   }
   line += "}\n";
-  out_ << line;
+  // Texts may carry any bytes (a server's reply quoted in a log line); a JSON reader takes UTF-8 only.
+  out_ << ValidUtf8(line);
   out_.flush();
 }
 
@@ -156,7 +143,7 @@ int Driver::Run(std::istream& in) {
     if (!status.ok()) {
       Json::Value reply(Json::objectValue);
       reply["reply"] = "error";
-      reply["command"] = std::string(Trim(line));
+      reply["command"] = std::string(TrimSpaces(line));
       reply["message"] = status.error();
       WriteLine(reply);
       return 1;
@@ -166,210 +153,313 @@ int Driver::Run(std::istream& in) {
 }
 
 Status Driver::Execute(const std::string& rawLine) {
-  std::string_view line = Trim(rawLine);
+  std::string_view line = TrimSpaces(rawLine);
   if (line.empty() || line.front() == '#') return Status::Ok();
-  auto words = SplitWords(line);
-  const std::string& verb = words.front();
-  std::string_view rest = Trim(line.substr(verb.size()));
-  return RunVerb(verb, words, rest);
+  CommandWords reader(line);
+  const std::string verb(reader.Next());
+  return RunVerb(verb, SplitWords(line), reader.Rest());
 }
 
-Status Driver::RunVerb(const std::string& verb, const std::vector<std::string>& words, std::string_view rest) {
-  auto it = verbs_.find(verb);
-  if (it == verbs_.end()) return Error{"unknown command " + verb};
-  auto result = it->second(words, rest);
-  if (!result.ok()) return Error{result.error()};
-  if (result.value()) WriteLine(*result.value());
+Status Driver::RunVerb(const std::string& verb, const Words& words, std::string_view rest) {
+  const auto* entry = verbs_.Find(verb);
+  if (!entry) return Error{"unknown command " + verb};
+  if (auto reply = TRY(entry->handler(words, rest))) WriteLine(*reply);
   return Status::Ok();
 }
 
 void Driver::AddBuiltInVerbs() {
-  using Reply = Result<std::optional<Json::Value>>;
-  auto none = []() -> Reply { return std::optional<Json::Value>{}; };
+  // Verbs that read the words only.
+  const auto add = [this](const std::string& name, const std::string& usage, Reply (Driver::*handler)(const Words&)) {
+    AddVerb(name, usage, [this, handler](const Words& w, std::string_view) { return (this->*handler)(w); });
+  };
+  add("frames", "frames N", &Driver::Frames);
+  add("wait", "wait S", &Driver::Wait);
+  AddVerb("wait-log", "wait-log TEXT [S]", [this](const Words& w, std::string_view rest) { return WaitLog(w, rest); });
+  add("wait-real", "wait-real S", &Driver::WaitReal);
+  add("wait-for", "wait-for NAME [S]", &Driver::WaitFor);
+  AddVerb("wait-text", "wait-text NAME TEXT [S]",
+          [this](const Words& w, std::string_view rest) { return WaitText(w, rest); });
+  add("touch", "touch", &Driver::Touch);
+  add("key", "key NAME", &Driver::Key);
+  add("tap", "tap NAME", &Driver::Tap);
+  add("get", "get NAME", &Driver::Get);
+  add("texts", "texts", &Driver::Texts);
+  add("tree", "tree", &Driver::Tree);
+  add("pause", "pause on|off", &Driver::Pause);
+  add("load-scene", "load-scene", &Driver::LoadScene);
+  add("call", "call Component.Operation [ARG]", &Driver::Call);
+  add("help", "help", &Driver::Help);
+  add("quit", "quit", &Driver::Quit);
+}
 
-  AddVerb("quit", [this, none](const auto&, std::string_view) -> Reply {
-    quit_ = true;
-    return none();
-  });
+Reply Driver::Quit(const Words&) {
+  quit_ = true;
+  return NoReply();
+}
 
-  AddVerb("frames", [this, none](const std::vector<std::string>& w, std::string_view) -> Reply {
-    auto n = w.size() == 2 ? ParseCount(w[1]) : std::nullopt;
-    if (!n) return Error{"frames needs a frame count"};
-    for (long i = 0; i < *n; ++i) RunFrame();
-    return none();
-  });
+Reply Driver::Help(const Words& w) {
+  if (w.size() != 1) return Error{"help takes no argument"};
+  Json::Value list(Json::arrayValue);
+  for (const auto& entry : verbs_.entries()) list.append(entry.usage);
+  Json::Value reply(Json::objectValue);
+  reply["reply"] = "help";
+  reply["commands"] = list;
+  return WithReply(reply);
+}
 
-  AddVerb("wait", [this, none](const std::vector<std::string>& w, std::string_view) -> Reply {
-    auto s = w.size() == 2 ? ParseNumber(w[1]) : std::nullopt;
-    if (!s || *s < 0) return Error{"wait needs a number of seconds"};
-    const double end = engine_.clock().preciseTime() + *s;
-    // While game time stands still (an interstitial is open) it can never pass: give up then.
-    const long budget = static_cast<long>(std::ceil(*s / kFrameSeconds)) * 4 + 600;
-    for (long i = 0; engine_.clock().preciseTime() + 1e-7 < end; ++i) {
-      if (i >= budget) return Error{"game time did not advance (is the time scale 0?)"};
-      RunFrame();
-    }
-    return none();
-  });
+Reply Driver::Frames(const Words& w) {
+  auto n = w.size() == 2 ? ParseCount(w[1]) : std::nullopt;
+  if (!n) return Error{"frames needs a frame count"};
+  for (long i = 0; i < *n; ++i) RunFrame();
+  return NoReply();
+}
 
-  AddVerb("wait-log", [this, none](const std::vector<std::string>& w, std::string_view rest) -> Reply {
-    if (w.size() < 2) return Error{"wait-log needs a text"};
-    std::string text(rest);
-    double seconds = kDefaultWaitLogSeconds;
-    if (w.size() > 2) {
-      if (auto s = ParseNumber(w.back())) {
-        seconds = *s;
-        text = std::string(Trim(rest.substr(0, rest.rfind(w.back()))));
-      }
-    }
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    size_t searched = 0;
-    for (;;) {
-      for (; searched < recentLogs_.size(); ++searched) {
-        if (recentLogs_[searched].find(text) != std::string::npos) {
-          recentLogs_.erase(recentLogs_.begin(), recentLogs_.begin() + static_cast<long>(searched) + 1);
-          return none();
+Reply Driver::Wait(const Words& w) {
+  auto s = w.size() == 2 ? ParseNumber(w[1]) : std::nullopt;
+  if (!s || *s < 0) return Error{"wait needs a number of seconds"};
+  const double end = engine_.clock().preciseTime() + *s;
+  // While game time stands still (an interstitial is open) it can never pass: give up then.
+  const double frames = std::ceil(*s / kFrameSeconds) * 4 + 600;
+  const long budget = frames < 1e18 ? static_cast<long>(frames) : std::numeric_limits<long>::max();
+  for (long i = 0; engine_.clock().preciseTime() + 1e-7 < end; ++i) {
+    if (i >= budget) return Error{"game time did not advance (is the time scale 0?)"};
+    RunFrame();
+  }
+  return NoReply();
+}
+
+Reply Driver::WaitLog(const Words& w, std::string_view rest) {
+  if (w.size() < 2) return Error{"wait-log needs a text"};
+  const auto parsed = TextAndSeconds(w, 1, rest);
+  const std::string& text = parsed.first;
+  const double seconds = parsed.second;
+  size_t searched = 0;
+  return WaitUntil(
+      [&] {
+        for (; searched < recentLogs_.size(); ++searched) {
+          if (recentLogs_[searched].find(text) != std::string::npos) {
+            recentLogs_.erase(recentLogs_.begin(), recentLogs_.begin() + static_cast<long>(searched) + 1);
+            return true;
+          }
         }
-      }
-      if (std::chrono::steady_clock::now() >= deadline) {
-        std::ostringstream message;
-        message << "no log entry containing \"" << text << "\" within " << seconds << " s";
-        return Error{message.str()};
-      }
-      RunFrame();
-      // Give transfers and decoders on other threads room; frames need not outrun them.
-      std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
-  });
+        return false;
+      },
+      seconds, [&] { return "no log entry containing \"" + text + "\" within " + SecondsText(seconds); });
+}
 
-  AddVerb("touch", [this, none](const std::vector<std::string>& w, std::string_view) -> Reply {
-    if (w.size() != 1) return Error{"touch takes no argument"};
-    engine_.input().QueuePointerPress();
+Reply Driver::WaitUntil(const std::function<bool()>& done, double seconds, const std::function<std::string()>& failure) {
+  auto deadline = std::chrono::steady_clock::now() +
+                  std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                      std::chrono::duration<double>(std::clamp(seconds, 0.0, kMaxRealSeconds)));
+  for (;;) {
+    if (done()) return NoReply();
+    if (std::chrono::steady_clock::now() >= deadline) return Error{failure()};
     RunFrame();
-    return none();
-  });
+    // Give transfers and decoders on other threads room; frames need not outrun them.
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+}
 
-  AddVerb("key", [this, none](const std::vector<std::string>& w, std::string_view) -> Reply {
-    if (w.size() != 2) return Error{"key needs a key name"};
-    std::string name = w[1];
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    engine_.input().QueueKey(name);
+Reply Driver::WaitReal(const Words& w) {
+  auto s = w.size() == 2 ? ParseNumber(w[1]) : std::nullopt;
+  if (!s || *s < 0 || *s > kMaxRealSeconds) return Error{"wait-real needs a number of seconds from 0 to 86400"};
+  // Frame i starts i/60 s after the first, so game time and real time agree; a slow frame is
+  // caught up without sleeping.
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  const auto frame = std::chrono::duration<double>(kFrameSeconds);
+  const long frames = std::lround(*s / kFrameSeconds);
+  for (long i = 0; i < frames; ++i) {
+    std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(frame * static_cast<double>(i)));
     RunFrame();
-    return none();
-  });
+  }
+  std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(*s)));
+  return NoReply();
+}
 
-  AddVerb("tap", [this, none](const std::vector<std::string>& w, std::string_view) -> Reply {
-    if (w.size() != 2) return Error{"tap needs one object name"};
-    auto found = engine_.FindObject(w[1]);
-    if (!found.ok()) return Error{found.error()};
-    SceneObject* object = found.value();
-    if (!object->activeInHierarchy()) return Error{object->path() + " is not active"};
-    auto* button = object->GetComponent<Button>();
-    if (!button) return Error{object->path() + " has no button"};
-    if (!button->interactable) return Error{object->path() + " is not interactable"};
-    Ref<Button> target(button);
-    engine_.QueueUiAction([target] {
-      if (Button* b = target.get()) b->Click();
-    });
-    RunFrame();
-    return none();
-  });
+Reply Driver::WaitFor(const Words& w) {
+  if (w.size() < 2 || w.size() > 3) return Error{"wait-for needs an object name and at most a number of seconds"};
+  const double seconds = w.size() == 3 ? TRY(ReadNumber(w[2], "wait-for's time-out")) : kDefaultWaitLogSeconds;
+  const std::string& name = w[1];
+  return WaitUntil(
+      [&] {
+        auto objects = Named(name);
+        return std::any_of(objects.begin(), objects.end(), [](SceneObject* o) { return o->activeInHierarchy(); });
+      },
+      seconds, [&] { return name + " is not active in hierarchy within " + SecondsText(seconds); });
+}
 
-  AddVerb("get", [this](const std::vector<std::string>& w, std::string_view) -> Reply {
-    if (w.size() != 2) return Error{"get needs one object name"};
-    auto found = engine_.FindObject(w[1]);
-    if (!found.ok()) return Error{found.error()};
-    SceneObject* o = found.value();
-    Json::Value reply(Json::objectValue);
-    reply["reply"] = "get";
-    reply["path"] = o->path();
-    reply["activeSelf"] = o->activeSelf();
-    reply["activeInHierarchy"] = o->activeInHierarchy();
-    Json::Value children(Json::arrayValue);
-    for (const auto& c : o->children()) {
-      if (!c->isDestroyed()) children.append(c->name());
-    }
-    reply["children"] = children;
-    if (auto* text = o->GetComponent<Text>()) {
-      reply["text"] = text->text();
-      reply["color"] = ColorJson(text->color);
-    }
-    if (auto* image = o->GetComponent<Image>()) {
-      reply["fill"] = image->fillAmount;
-      reply["color"] = ColorJson(image->color);
-      if (image->picture) reply["texture"] = SizeJson(*image->picture);
-    }
-    if (auto* raw = o->GetComponent<RawImage>()) {
-      reply["color"] = ColorJson(raw->color);
-      if (raw->texture) reply["texture"] = SizeJson(*raw->texture);
-    }
-    return std::optional<Json::Value>(reply);
-  });
+Reply Driver::WaitText(const Words& w, std::string_view rest) {
+  if (w.size() < 3) return Error{"wait-text needs an object name and a text"};
+  CommandWords afterName(rest);
+  const std::string name(afterName.Next());
+  // Plain variables: structured bindings cannot be captured by every compiler we build with.
+  const auto parsed = TextAndSeconds(w, 2, afterName.Rest());
+  const std::string text = ReadText(parsed.first);
+  const double seconds = parsed.second;
+  std::string last = "no text seen";
+  return WaitUntil(
+      [&] {
+        auto object = FindActiveOne(name);
+        if (!object) {
+          last = object.error();
+          return false;
+        }
+        auto* label = (*object)->GetComponent<Text>();
+        if (!label) {
+          last = (*object)->path() + " has no text";
+          return false;
+        }
+        if (label->text() == text) return true;
+        last = "its text is \"" + label->text() + "\"";
+        return false;
+      },
+      seconds, [&] { return name + "'s text is not \"" + text + "\" within " + SecondsText(seconds) + ": " + last; });
+}
 
-  AddVerb("texts", [this](const std::vector<std::string>& w, std::string_view) -> Reply {
-    if (w.size() != 1) return Error{"texts takes no argument"};
-    Json::Value list(Json::arrayValue);
-    for (SceneObject* o : engine_.AllObjects()) {
-      if (!o->activeInHierarchy()) continue;
-      for (const auto& c : o->components()) {
-        auto* text = dynamic_cast<Text*>(c.get());
-        if (!text || text->isDestroyed()) continue;
-        Json::Value entry(Json::objectValue);
-        entry["path"] = o->path();
-        entry["text"] = text->text();
-        list.append(entry);
-      }
-    }
-    Json::Value reply(Json::objectValue);
-    reply["reply"] = "texts";
-    reply["texts"] = list;
-    return std::optional<Json::Value>(reply);
-  });
+std::vector<SceneObject*> Driver::Named(const std::string& nameOrPath) const {
+  if (nameOrPath.find('/') != std::string::npos) {
+    auto found = engine_.FindObject(nameOrPath);
+    return found ? std::vector<SceneObject*>{*found} : std::vector<SceneObject*>{};
+  }
+  std::vector<SceneObject*> named;
+  for (SceneObject* o : engine_.AllObjects()) {
+    if (o->name() == nameOrPath) named.push_back(o);
+  }
+  return named;
+}
 
-  AddVerb("tree", [this](const std::vector<std::string>& w, std::string_view) -> Reply {
-    if (w.size() != 1) return Error{"tree takes no argument"};
-    Json::Value list(Json::arrayValue);
-    for (SceneObject* o : engine_.AllObjects()) {
+Result<SceneObject*> Driver::FindActiveOne(const std::string& nameOrPath) const {
+  std::vector<SceneObject*> named = Named(nameOrPath);
+  if (named.size() <= 1) return engine_.FindObject(nameOrPath);
+  std::vector<SceneObject*> active;
+  std::copy_if(named.begin(), named.end(), std::back_inserter(active), [](SceneObject* o) { return o->activeInHierarchy(); });
+  if (active.size() == 1) return active.front();
+  // Several active: those are the candidates; none active: every one of that name is.
+  const std::vector<SceneObject*>& candidates = active.empty() ? named : active;
+  std::string message = "more than one object is named " + nameOrPath +
+                        (active.empty() ? " and none is active in hierarchy: " : " and active in hierarchy: ");
+  for (size_t i = 0; i < candidates.size(); ++i) message += (i ? ", " : "") + candidates[i]->path();
+  return Error{message};
+}
+
+Reply Driver::Touch(const Words& w) {
+  if (w.size() != 1) return Error{"touch takes no argument"};
+  engine_.input().QueuePointerPress();
+  RunFrame();
+  return NoReply();
+}
+
+Reply Driver::Key(const Words& w) {
+  if (w.size() != 2) return Error{"key needs a key name"};
+  std::string name = w[1];
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  engine_.input().QueueKey(name);
+  RunFrame();
+  return NoReply();
+}
+
+Reply Driver::Tap(const Words& w) {
+  if (w.size() != 2) return Error{"tap needs one object name"};
+  SceneObject* object = TRY(FindActiveOne(w[1]));
+  if (!object->activeInHierarchy()) return Error{object->path() + " is not active"};
+  auto* button = object->GetComponent<Button>();
+  if (!button) return Error{object->path() + " has no button"};
+  if (!button->interactable) return Error{object->path() + " is not interactable"};
+  Ref<Button> target(button);
+  engine_.QueueUiAction([target] {
+    if (Button* b = target.get()) b->Click();
+  });
+  RunFrame();
+  return NoReply();
+}
+
+Reply Driver::Get(const Words& w) {
+  if (w.size() != 2) return Error{"get needs one object name"};
+  SceneObject* o = TRY(engine_.FindObject(w[1]));
+  Json::Value reply(Json::objectValue);
+  reply["reply"] = "get";
+  reply["path"] = o->path();
+  reply["activeSelf"] = o->activeSelf();
+  reply["activeInHierarchy"] = o->activeInHierarchy();
+  Json::Value children(Json::arrayValue);
+  for (const auto& c : o->children()) {
+    if (!c->isDestroyed()) children.append(c->name());
+  }
+  reply["children"] = children;
+  if (auto* text = o->GetComponent<Text>()) {
+    reply["text"] = text->text();
+    reply["color"] = ColorJson(text->color);
+  }
+  if (auto* image = o->GetComponent<Image>()) {
+    reply["fill"] = image->fillAmount;
+    reply["color"] = ColorJson(image->color);
+    if (image->picture) reply["texture"] = SizeJson(*image->picture);
+  }
+  if (auto* raw = o->GetComponent<RawImage>()) {
+    reply["color"] = ColorJson(raw->color);
+    if (raw->texture) reply["texture"] = SizeJson(*raw->texture);
+  }
+  return WithReply(reply);
+}
+
+Reply Driver::Texts(const Words& w) {
+  if (w.size() != 1) return Error{"texts takes no argument"};
+  Json::Value list(Json::arrayValue);
+  for (SceneObject* o : engine_.AllObjects()) {
+    if (!o->activeInHierarchy()) continue;
+    for (const auto& c : o->components()) {
+      auto* text = dynamic_cast<Text*>(c.get());
+      if (!text || text->isDestroyed()) continue;
       Json::Value entry(Json::objectValue);
       entry["path"] = o->path();
-      entry["activeSelf"] = o->activeSelf();
-      entry["activeInHierarchy"] = o->activeInHierarchy();
+      entry["text"] = text->text();
       list.append(entry);
     }
-    Json::Value reply(Json::objectValue);
-    reply["reply"] = "tree";
-    reply["objects"] = list;
-    return std::optional<Json::Value>(reply);
-  });
+  }
+  Json::Value reply(Json::objectValue);
+  reply["reply"] = "texts";
+  reply["texts"] = list;
+  return WithReply(reply);
+}
 
-  AddVerb("pause", [this, none](const std::vector<std::string>& w, std::string_view) -> Reply {
-    if (w.size() != 2 || (w[1] != "on" && w[1] != "off")) return Error{"pause needs on or off"};
-    engine_.SetApplicationPaused(w[1] == "on");
-    return none();
-  });
+Reply Driver::Tree(const Words& w) {
+  if (w.size() != 1) return Error{"tree takes no argument"};
+  Json::Value list(Json::arrayValue);
+  for (SceneObject* o : engine_.AllObjects()) {
+    Json::Value entry(Json::objectValue);
+    entry["path"] = o->path();
+    entry["activeSelf"] = o->activeSelf();
+    entry["activeInHierarchy"] = o->activeInHierarchy();
+    list.append(entry);
+  }
+  Json::Value reply(Json::objectValue);
+  reply["reply"] = "tree";
+  reply["objects"] = list;
+  return WithReply(reply);
+}
 
-  AddVerb("load-scene", [this, none](const std::vector<std::string>& w, std::string_view) -> Reply {
-    if (w.size() != 1) return Error{"load-scene takes no argument"};
-    engine_.LoadScene();
-    return none();
-  });
+Reply Driver::Pause(const Words& w) {
+  if (w.size() != 2 || (w[1] != "on" && w[1] != "off")) return Error{"pause needs on or off"};
+  engine_.SetApplicationPaused(w[1] == "on");
+  return NoReply();
+}
 
-  AddVerb("call", [this, none](const std::vector<std::string>& w, std::string_view) -> Reply {
-    if (w.size() < 2 || w.size() > 3) return Error{"call needs Component.Operation and at most one int"};
-    std::optional<int> argument;
-    if (w.size() == 3) {
-      try {
-        size_t used = 0;
-        argument = std::stoi(w[2], &used);
-        if (used != w[2].size()) return Error{"call's argument must be an int"};
-      } catch (...) {
-        return Error{"call's argument must be an int"};
-      }
-    }
-    Status status = engine_.operations().Invoke(w[1], argument);
-    if (!status.ok()) return Error{status.error()};
-    return none();
-  });
+Reply Driver::LoadScene(const Words& w) {
+  if (w.size() != 1) return Error{"load-scene takes no argument"};
+  engine_.LoadScene();
+  return NoReply();
+}
+
+Reply Driver::Call(const Words& w) {
+  if (w.size() < 2 || w.size() > 3) return Error{"call needs Component.Operation and at most one int"};
+  std::optional<int> argument;
+  if (w.size() == 3) {
+    argument = ParseInt(w[2]);
+    if (!argument) return Error{"call's argument must be an int"};
+  }
+  TRY(engine_.operations().Invoke(w[1], argument));
+  return NoReply();
 }
 
 }  // namespace kribble

@@ -10,6 +10,10 @@ int main(int argc, char** argv) {
     std::cerr << "kribble: " << line.error() << "\n" << kribble::kUsage;
     return 2;
   }
+  if (line->version) {
+    std::cout << kribble::kVersionLine;
+    return 0;
+  }
   if (line->help) {
     std::cout << kribble::kUsage;
     return 0;

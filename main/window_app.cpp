@@ -1,10 +1,8 @@
 #include "main/window_app.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <thread>
 
@@ -13,6 +11,7 @@
 #include "app/rotate.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/gfx/texture.hpp"
+#include "engine/storage/storage.hpp"
 #include "main/driver.hpp"
 #include "main/sdk_verbs.hpp"
 
@@ -43,15 +42,30 @@ Result<std::unique_ptr<WindowApp>> WindowApp::Open(Engine& engine, const WindowO
   return app;
 }
 
+Result<std::unique_ptr<WindowApp>> WindowApp::OpenOffscreen(Engine& engine, RendererOptions rendererOptions) {
+  WindowOptions options;
+  options.offscreen = true;
+  options.vsync = false;
+  auto window = Window::Open(options);
+  if (!window) return Error{window.error()};
+  Window& borrowed = **window;
+  std::unique_ptr<WindowApp> app(new WindowApp(engine, std::move(*window), borrowed, std::move(rendererOptions)));
+  // Frames are not drawn: a capture draws the frame it shows.
+  if (Status s = app->Init(/*drawFrames=*/false); !s) return Error{s.error()};
+  return app;
+}
+
 Result<std::unique_ptr<WindowApp>> WindowApp::Attach(Engine& engine, Window& window, RendererOptions rendererOptions) {
   std::unique_ptr<WindowApp> app(new WindowApp(engine, nullptr, window, std::move(rendererOptions)));
   if (Status s = app->Init(); !s) return Error{s.error()};
   return app;
 }
 
-Status WindowApp::Init() {
+Status WindowApp::Init(bool drawFrames) {
   if (Status s = renderer_.Init(); !s) return s;
   if (!renderer_.fontError().empty()) engine_.log().Warning(renderer_.fontError());
+  drawsFrames_ = drawFrames;
+  if (!drawFrames) return Status::Ok();
   engine_.SetDrawHook([this] { Draw(); });
   input_.SetViewerDrag([this](float degrees) { TurnModel(degrees); }, [this](bool held) { HoldModel(held); });
   if (!window_->iconError().empty()) engine_.log().Warning(window_->iconError());
@@ -65,7 +79,7 @@ WindowApp::~WindowApp() {
     std::lock_guard lock(shownWindowMutex);
     if (shownWindow == this) shownWindow = nullptr;
   }
-  engine_.SetDrawHook(nullptr);
+  if (drawsFrames_) engine_.SetDrawHook(nullptr);
 }
 
 void WindowApp::ShowNotice(const std::string& text, std::chrono::milliseconds shownFor) {
@@ -129,49 +143,32 @@ Status WindowApp::Screenshot(const std::string& path) {
   if (!frame) return Error{frame.error()};
   auto png = (*frame)->EncodePng();
   if (!png) return Error{"screenshot: " + png.error()};
-  // Written beside the target and renamed, so a reader never sees half a picture.
-  std::string temporary = path + ".part";
-  {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    if (!file) return Error{"screenshot: cannot write " + path};
-    file.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
-    file.flush();
-    if (!file) {
-      std::remove(temporary.c_str());
-      return Error{"screenshot: cannot write " + path};
-    }
-  }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    return Error{"screenshot: cannot write " + path};
-  }
+  // Atomically, so a reader never sees half a picture.
+  if (!Storage::WriteAll(path, std::span<const uint8_t>(*png))) return Error{"screenshot: cannot write " + path};
   return Status::Ok();
 }
 
+Driver::Reply WindowApp::ScreenshotVerb(std::string_view rest) {
+  if (rest.empty()) return Error{"screenshot needs a file path"};
+  std::string path(rest);
+  TRY(Screenshot(path));
+  glm::ivec2 size = window_->framebufferSize();
+  Json::Value reply(Json::objectValue);
+  reply["reply"] = "screenshot";
+  reply["path"] = path;
+  reply["size"].append(size.x);
+  reply["size"].append(size.y);
+  return std::optional<Json::Value>(reply);
+}
+
 void WindowApp::AddVerbs(Driver& driver) {
-  driver.AddVerb("screenshot", [this](const std::vector<std::string>&, std::string_view rest)
-                                   -> Result<std::optional<Json::Value>> {
-    if (rest.empty()) return Error{"screenshot needs a file path"};
-    std::string path(rest);
-    if (Status s = Screenshot(path); !s) return Error{s.error()};
-    glm::ivec2 size = window_->framebufferSize();
-    Json::Value reply(Json::objectValue);
-    reply["reply"] = "screenshot";
-    reply["path"] = path;
-    reply["size"].append(size.x);
-    reply["size"].append(size.y);
-    return std::optional<Json::Value>(reply);
-  });
-  driver.AddVerb("frame-stats", [this](const std::vector<std::string>& words, std::string_view)
+  driver.AddVerb("screenshot", "screenshot PATH",
+                 [this](const std::vector<std::string>&, std::string_view rest) { return ScreenshotVerb(rest); });
+  driver.AddVerb("frame-stats", "frame-stats N", [this](const std::vector<std::string>& words, std::string_view)
                                     -> Result<std::optional<Json::Value>> {
     // Bounded, so that a mistyped count neither overflows nor asks for gigabytes of timings.
     constexpr int kMaxFrames = 100000;
-    int count = 0;
-    if (words.size() == 2) {
-      const std::string& word = words[1];
-      auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), count);
-      if (error != std::errc() || end != word.data() + word.size()) count = 0;
-    }
+    const int count = words.size() == 2 ? ParseInt(words[1]).value_or(0) : 0;
     if (count <= 0 || count > kMaxFrames) return Error{"frame-stats needs a frame count from 1 to 100000"};
     RenderStats before = renderer_.stats();
     std::vector<double> times;
@@ -199,17 +196,31 @@ void WindowApp::AddVerbs(Driver& driver) {
   });
 }
 
-int RunWindowed(Engine& engine, const WindowOptions& options, std::istream* script, std::ostream& out,
-                const std::function<void(Driver&)>& prepareDriver) {
-  WindowOptions opened = options;
-  // Scripted runs go as fast as frames can be drawn.
-  if (script) opened.vsync = false;
+void AddHeadlessScreenshot(Driver& driver, Engine& engine) {
+  // Opened at the first screenshot, so that runs without one need no GL at all.
+  auto offscreen = std::make_shared<std::unique_ptr<WindowApp>>();
+  driver.AddVerb("screenshot", "screenshot PATH",
+                 [offscreen, &engine](const std::vector<std::string>&, std::string_view rest) -> Driver::Reply {
+                   if (!*offscreen) *offscreen = TRY(WindowApp::OpenOffscreen(engine, AppRendererOptions()));
+                   return (*offscreen)->ScreenshotVerb(rest);
+                 });
+}
+
+RendererOptions AppRendererOptions() {
   RendererOptions renderer;
   // The app scene's frame on the mode screen that the player model is drawn into.
   renderer.viewerArea = "SkinViewer";
   // The model leans towards the viewer, whichever way it has turned.
   renderer.viewerTiltDegrees = 10;
-  auto app = WindowApp::Open(engine, opened, renderer);
+  return renderer;
+}
+
+int RunWindowed(Engine& engine, const WindowOptions& options, std::istream* script, std::ostream& out,
+                const std::function<void(Driver&)>& prepareDriver) {
+  WindowOptions opened = options;
+  // Scripted runs go as fast as frames can be drawn.
+  if (script) opened.vsync = false;
+  auto app = WindowApp::Open(engine, opened, AppRendererOptions());
   if (!app) {
     std::cerr << "kribble: " << app.error() << "\n";
     return 1;

@@ -17,6 +17,7 @@
 #include "engine/window/scene_renderer.hpp"
 #include "engine/window/window.hpp"
 #include "engine/window/window_options.hpp"
+#include "main/driver.hpp"
 
 namespace kribble {
 
@@ -24,7 +25,6 @@ namespace app {
 class Rotate;
 }
 
-class Driver;
 class Engine;
 class Texture;
 
@@ -34,6 +34,8 @@ class WindowApp {
   // before or after.
   static Result<std::unique_ptr<WindowApp>> Open(Engine& engine, const WindowOptions& options,
                                                  RendererOptions rendererOptions = {});
+  // On SDL's offscreen video (no display server); frames are drawn only when captured.
+  static Result<std::unique_ptr<WindowApp>> OpenOffscreen(Engine& engine, RendererOptions rendererOptions = {});
   // The same on a window that the caller keeps (tests share one).
   static Result<std::unique_ptr<WindowApp>> Attach(Engine& engine, Window& window,
                                                    RendererOptions rendererOptions = {});
@@ -53,6 +55,8 @@ class WindowApp {
 
   Window& window() { return *window_; }
   SceneRenderer& renderer() { return renderer_; }
+  // `screenshot PATH`: the frame written as a PNG; its reply.
+  Driver::Reply ScreenshotVerb(std::string_view rest);
   // Adds `screenshot PATH`, and `frame-stats N` which runs N frames and reports their times.
   void AddVerbs(Driver& driver);
   // Off: buttons show no hover or pressed state and the cursor stays the arrow, so that scripted runs
@@ -66,7 +70,7 @@ class WindowApp {
 
  private:
   WindowApp(Engine& engine, std::unique_ptr<Window> owned, Window& window, RendererOptions rendererOptions);
-  Status Init();
+  Status Init(bool drawFrames = true);
   void Draw();
   void HoldModel(bool held);
   void TurnModel(float degrees);
@@ -88,6 +92,7 @@ class WindowApp {
   std::mutex noticeMutex_;
   std::string notice_;
   std::chrono::steady_clock::time_point noticeUntil_;
+  bool drawsFrames_ = false;
 };
 
 // Runs the app in a window. Without a script: until the window is closed. With one: the driver's
@@ -95,6 +100,11 @@ class WindowApp {
 // Returns the exit code.
 int RunWindowed(Engine& engine, const WindowOptions& options, std::istream* script, std::ostream& out,
                 const std::function<void(Driver&)>& prepareDriver = {});
+
+// How the app scene is drawn: the player model into the mode screen's viewer area.
+RendererOptions AppRendererOptions();
+// Adds `screenshot PATH` to a headless driver: drawn offscreen, the same picture as in a window.
+void AddHeadlessScreenshot(Driver& driver, Engine& engine);
 
 // For the desktop share sheet: puts text on the clipboard while a window is open.
 std::function<bool(const std::string&)> ClipboardSetter();

@@ -5,7 +5,7 @@
 
 #include "engine/core/engine.hpp"
 #include "promo/fern_hollow_sdk_manager.hpp"
-#include "push/sdk/json_text.hpp"
+#include "engine/command/command.hpp"
 #include "push/sdk/push_init_builder.hpp"
 
 using kribble::Ref;

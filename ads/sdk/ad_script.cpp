@@ -1,56 +1,76 @@
 #include "ads/sdk/ad_script.hpp"
 
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "ads/sdk/local_ad_sdk.hpp"
-#include "ads/sdk/script_words.hpp"
+#include "engine/command/command.hpp"
 
 namespace kribble {
 
 namespace {
 
+using AdVerb = std::function<Status(LocalAdSdk& sdk, CommandWords& words, std::string_view verb)>;
+
 // "ok" or "fail CODE [DESCRIPTION]": the outcome of the next load or show.
-Result<std::optional<AdError>> ReadOutcome(ScriptWords& words, std::string_view verb) {
+Result<std::optional<AdError>> ReadOutcome(CommandWords& words, std::string_view verb) {
   std::string_view kind = words.Next();
   if (kind == "ok") {
     if (!words.AtEnd()) return Error{"ad " + std::string(verb) + " ok takes nothing more"};
     return std::optional<AdError>{};
   }
   if (kind != "fail") return Error{"ad " + std::string(verb) + " needs ok or fail CODE DESCRIPTION"};
-  auto code = ScriptWords::ToInt(words.Next(), "the error code");
-  if (!code) return Error{code.error()};
-  return std::optional<AdError>{AdError{*code, std::string(words.Rest())}};
+  const int code = TRY(ReadInt(words.Next(), "the error code"));
+  return std::optional<AdError>{AdError{code, std::string(words.Rest())}};
+}
+
+Status NextLoad(LocalAdSdk& sdk, CommandWords& words, std::string_view verb) {
+  sdk.QueueLoadOutcome(TRY(ReadOutcome(words, verb)));
+  return Status::Ok();
+}
+
+Status NextShow(LocalAdSdk& sdk, CommandWords& words, std::string_view verb) {
+  sdk.QueueShowOutcome(TRY(ReadOutcome(words, verb)));
+  return Status::Ok();
+}
+
+Status Close(LocalAdSdk& sdk, CommandWords& words, std::string_view verb) {
+  if (!words.AtEnd()) return Error{"ad " + std::string(verb) + " takes nothing more"};
+  return sdk.CloseInterstitial();
+}
+
+Status Click(LocalAdSdk& sdk, CommandWords& words, std::string_view verb) {
+  if (!words.AtEnd()) return Error{"ad " + std::string(verb) + " takes nothing more"};
+  return sdk.ClickInterstitial();
+}
+
+Status Rewarded(LocalAdSdk& sdk, CommandWords& words, std::string_view) {
+  const bool available = TRY(ReadBool(words.Next(), "ad rewarded"));
+  if (!words.AtEnd()) return Error{"ad rewarded takes one word, true or false"};
+  sdk.RaiseRewardedAvailability(available);
+  return Status::Ok();
+}
+
+const CommandTable<AdVerb>& AdVerbs() {
+  static const CommandTable<AdVerb> table = [] {
+    CommandTable<AdVerb> t;
+    t.Add("next-load", "next-load ok | next-load fail CODE [DESCRIPTION]", NextLoad);
+    t.Add("next-show", "next-show ok | next-show fail CODE [DESCRIPTION]", NextShow);
+    t.Add("close", "close", Close);
+    t.Add("click", "click", Click);
+    t.Add("rewarded", "rewarded true|false", Rewarded);
+    return t;
+  }();
+  return table;
 }
 
 }  // namespace
 
 Status RunAdScript(LocalAdSdk& sdk, std::string_view line) {
-  ScriptWords words(line);
-  std::string_view what = words.Next();
-  if (what == "next-load" || what == "next-show") {
-    auto outcome = ReadOutcome(words, what);
-    if (!outcome) return Error{outcome.error()};
-    if (what == "next-load") {
-      sdk.QueueLoadOutcome(std::move(*outcome));
-    } else {
-      sdk.QueueShowOutcome(std::move(*outcome));
-    }
-    return Status::Ok();
-  }
-  if (what == "close" || what == "click") {
-    if (!words.AtEnd()) return Error{"ad " + std::string(what) + " takes nothing more"};
-    return what == "close" ? sdk.CloseInterstitial() : sdk.ClickInterstitial();
-  }
-  if (what == "rewarded") {
-    auto available = ScriptWords::ToBool(words.Next(), "ad rewarded");
-    if (!available) return Error{available.error()};
-    if (!words.AtEnd()) return Error{"ad rewarded takes one word, true or false"};
-    sdk.RaiseRewardedAvailability(*available);
-    return Status::Ok();
-  }
-  if (what.empty()) return Error{"ad needs next-load, next-show, close, click or rewarded"};
-  return Error{"unknown ad command \"" + std::string(what) + "\"; use next-load, next-show, close, click or rewarded"};
+  CommandWords words(line);
+  const auto* verb = TRY(AdVerbs().Lookup("ad", words.Next()));
+  return verb->handler(sdk, words, verb->name);
 }
 
 }  // namespace kribble

@@ -36,6 +36,16 @@ std::string KeyName(SDL_Keycode key) {
   return name;
 }
 
+// The offscreen driver is asked for once; SDL runs one video driver at a time, so with a window
+// already open it stays on that one.
+Status CheckOffscreen(const WindowOptions& options) {
+  if (!options.offscreen) return Status::Ok();
+  SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  if (std::strcmp(SDL_GetCurrentVideoDriver(), "offscreen") == 0) return Status::Ok();
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return Error{"window: no offscreen video while a window is open"};
+}
+
 }  // namespace
 
 Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -48,7 +58,9 @@ Result<std::unique_ptr<Window>> Window::Open(const WindowOptions& options) {
   // would take the executable's name. Whoever set it in the environment keeps their choice.
   setenv("SDL_VIDEO_X11_WMCLASS", options.title.c_str(), 0);
   setenv("SDL_VIDEO_WAYLAND_WMCLASS", options.title.c_str(), 0);
+  if (options.offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Error{SdlError("no display")};
+  if (Status s = CheckOffscreen(options); !s) return Error{s.error()};
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);

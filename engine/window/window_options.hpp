@@ -18,6 +18,8 @@ struct WindowOptions {
   std::string iconPath;
   // Off for scripted runs and benchmarks, where frames should not wait for the display.
   bool vsync = true;
+  // No display server: SDL's offscreen video driver with an EGL context (headless screenshots).
+  bool offscreen = false;
 };
 
 }  // namespace kribble

@@ -7,7 +7,7 @@
 #include "engine/storage/storage.hpp"
 #include "engine/web/web_client.hpp"
 #include "engine/web/web_request.hpp"
-#include "push/sdk/json_text.hpp"
+#include "engine/command/command.hpp"
 #include "push/sdk/uuid.hpp"
 
 namespace kribble {

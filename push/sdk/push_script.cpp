@@ -1,15 +1,18 @@
 #include "push/sdk/push_script.hpp"
 
-#include <array>
+#include <functional>
 #include <string>
+#include <vector>
 
-#include "ads/sdk/script_words.hpp"
-#include "push/sdk/json_text.hpp"
+#include "engine/command/command.hpp"
 #include "push/sdk/local_push_sdk.hpp"
 
 namespace kribble {
 
 namespace {
+
+// A push verb reads its words after the verb; usage is its usage line without "push ".
+using PushVerb = std::function<Status(LocalPushSdk& sdk, CommandWords& words, std::string_view usage)>;
 
 Result<PushNotification> ReadNotification(std::string_view text) {
   if (text.empty())
@@ -48,7 +51,7 @@ Result<PermissionStatus> ReadPermission(std::string_view word) {
 }
 
 // Exactly count words, then the end of the line.
-Result<std::vector<std::string_view>> ReadWords(ScriptWords& words, size_t count, std::string_view usage) {
+Result<std::vector<std::string_view>> ReadWords(CommandWords& words, size_t count, std::string_view usage) {
   std::vector<std::string_view> out;
   for (size_t i = 0; i < count; ++i) {
     std::string_view word = words.Next();
@@ -59,72 +62,79 @@ Result<std::vector<std::string_view>> ReadWords(ScriptWords& words, size_t count
   return out;
 }
 
+Status Receive(LocalPushSdk& sdk, CommandWords& words, std::string_view) {
+  sdk.DeliverReceived(TRY(ReadNotification(words.Rest())));
+  return Status::Ok();
+}
+
+Status Open(LocalPushSdk& sdk, CommandWords& words, std::string_view) {
+  sdk.DeliverOpened(NotificationOpenResult{TRY(ReadNotification(words.Rest())), {}});
+  return Status::Ok();
+}
+
+Status InApp(LocalPushSdk& sdk, CommandWords& words, std::string_view usage) {
+  auto w = TRY(ReadWords(words, 4, usage));
+  const bool first = TRY(ReadBool(w[2], "FIRST"));
+  const bool closes = TRY(ReadBool(w[3], "CLOSES"));
+  sdk.DeliverInAppClick(InAppMessageClick{ReadText(w[0]), ReadText(w[1]), first, closes});
+  return Status::Ok();
+}
+
+Status Permission(LocalPushSdk& sdk, CommandWords& words, std::string_view usage) {
+  auto w = TRY(ReadWords(words, 2, usage));
+  const PermissionStatus from = TRY(ReadPermission(w[0]));
+  const PermissionStatus to = TRY(ReadPermission(w[1]));
+  sdk.DeliverPermissionChange(PermissionStateChanges{from, to});
+  return Status::Ok();
+}
+
+Status Subscription(LocalPushSdk& sdk, CommandWords& words, std::string_view usage) {
+  auto w = TRY(ReadWords(words, 2, usage));
+  const bool subscribed = TRY(ReadBool(w[1], "the subscribed flag"));
+  sdk.DeliverSubscriptionChange(ReadText(w[0]), subscribed);
+  return Status::Ok();
+}
+
+Status Email(LocalPushSdk& sdk, CommandWords& words, std::string_view usage) {
+  auto w = TRY(ReadWords(words, 4, usage));
+  EmailSubscriptionStateChanges changes;
+  changes.from = {ReadText(w[0]), ReadText(w[1])};
+  changes.to = {ReadText(w[2]), ReadText(w[3])};
+  sdk.DeliverEmailSubscriptionChange(std::move(changes));
+  return Status::Ok();
+}
+
+Status Token(LocalPushSdk& sdk, CommandWords& words, std::string_view usage) {
+  auto w = TRY(ReadWords(words, 1, usage));
+  if (w[0] == "none") {
+    sdk.SetPushToken(std::nullopt);
+  } else {
+    sdk.SetPushToken(std::string(w[0]));
+  }
+  return Status::Ok();
+}
+
+const CommandTable<PushVerb>& PushVerbs() {
+  static const CommandTable<PushVerb> table = [] {
+    CommandTable<PushVerb> t;
+    t.Add("receive", "receive JSON", Receive);
+    t.Add("open", "open JSON", Open);
+    t.Add("inapp", "inapp NAME URL FIRST CLOSES", InApp);
+    t.Add("permission", "permission FROM TO", Permission);
+    t.Add("subscription", "subscription USERID true|false", Subscription);
+    t.Add("email", "email FROMID FROMADDRESS TOID TOADDRESS", Email);
+    t.Add("token", "token none|VALUE", Token);
+    return t;
+  }();
+  return table;
+}
+
 }  // namespace
 
 Status RunPushScript(LocalPushSdk& sdk, std::string_view line) {
-  ScriptWords words(line);
-  const std::string_view what = words.Next();
-  if (what == "receive" || what == "open") {
-    Result<PushNotification> notification = ReadNotification(words.Rest());
-    if (!notification) return Error{notification.error()};
-    if (what == "receive") {
-      sdk.DeliverReceived(std::move(*notification));
-    } else {
-      sdk.DeliverOpened(NotificationOpenResult{std::move(*notification), {}});
-    }
-    return Status::Ok();
-  }
-  if (what == "inapp") {
-    auto w = ReadWords(words, 4, "inapp NAME URL FIRST CLOSES");
-    if (!w) return Error{w.error()};
-    auto first = ScriptWords::ToBool((*w)[2], "FIRST");
-    if (!first) return Error{first.error()};
-    auto closes = ScriptWords::ToBool((*w)[3], "CLOSES");
-    if (!closes) return Error{closes.error()};
-    sdk.DeliverInAppClick(
-        InAppMessageClick{ScriptWords::ToText((*w)[0]), ScriptWords::ToText((*w)[1]), *first, *closes});
-    return Status::Ok();
-  }
-  if (what == "permission") {
-    auto w = ReadWords(words, 2, "permission FROM TO");
-    if (!w) return Error{w.error()};
-    auto from = ReadPermission((*w)[0]);
-    if (!from) return Error{from.error()};
-    auto to = ReadPermission((*w)[1]);
-    if (!to) return Error{to.error()};
-    sdk.DeliverPermissionChange(PermissionStateChanges{*from, *to});
-    return Status::Ok();
-  }
-  if (what == "subscription") {
-    auto w = ReadWords(words, 2, "subscription USERID true|false");
-    if (!w) return Error{w.error()};
-    auto subscribed = ScriptWords::ToBool((*w)[1], "the subscribed flag");
-    if (!subscribed) return Error{subscribed.error()};
-    sdk.DeliverSubscriptionChange(ScriptWords::ToText((*w)[0]), *subscribed);
-    return Status::Ok();
-  }
-  if (what == "email") {
-    auto w = ReadWords(words, 4, "email FROMID FROMADDRESS TOID TOADDRESS");
-    if (!w) return Error{w.error()};
-    EmailSubscriptionStateChanges changes;
-    changes.from = {ScriptWords::ToText((*w)[0]), ScriptWords::ToText((*w)[1])};
-    changes.to = {ScriptWords::ToText((*w)[2]), ScriptWords::ToText((*w)[3])};
-    sdk.DeliverEmailSubscriptionChange(std::move(changes));
-    return Status::Ok();
-  }
-  if (what == "token") {
-    auto w = ReadWords(words, 1, "token none|VALUE");
-    if (!w) return Error{w.error()};
-    if ((*w)[0] == "none") {
-      sdk.SetPushToken(std::nullopt);
-    } else {
-      sdk.SetPushToken(std::string((*w)[0]));
-    }
-    return Status::Ok();
-  }
-  if (what.empty()) return Error{"push needs receive, open, inapp, permission, subscription, email or token"};
-  return Error{"unknown push command \"" + std::string(what) +
-               "\"; use receive, open, inapp, permission, subscription, email or token"};
+  CommandWords words(line);
+  const auto* verb = TRY(PushVerbs().Lookup("push", words.Next()));
+  return verb->handler(sdk, words, verb->usage);
 }
 
 }  // namespace kribble

@@ -10,7 +10,7 @@
 #include "engine/platform/platform.hpp"
 #include "main/driver.hpp"
 #include "promo/fern_hollow_sdk_manager.hpp"
-#include "push/sdk/json_text.hpp"
+#include "engine/command/command.hpp"
 #include "scene/app_scene.hpp"
 #include "tests/support/test_engine.hpp"
 
@@ -115,6 +115,33 @@ TEST_F(SdkVerbs, ABadVerbLineEndsTheRunWithAnErrorReply) {
     ASSERT_TRUE(reply.ok());
     EXPECT_EQ((*reply)["reply"], "error");
     EXPECT_FALSE((*reply)["message"].asString().empty());
+  }
+}
+
+}  // namespace
+}  // namespace kribble::testing
+
+namespace kribble::testing {
+namespace {
+
+// A notification nested a thousand levels deep, in any member, is refused like any bad JSON.
+TEST_F(SdkVerbs, DeeplyNestedNotificationsAreAnErrorReplyNotACrash) {
+  std::string nested;
+  for (int i = 0; i < 1000; ++i) nested += "{\"a\":";
+  nested += "1" + std::string(1000, '}');
+  const std::string arrays = std::string(1000, '[') + std::string(1000, ']');
+  for (const std::string& script : {"push receive " + nested + "\n", "push open " + nested + "\n",
+                                    "push receive {\"additionalData\":" + nested + "}\n",
+                                    "push open {\"additionalData\":{\"k\":" + arrays + "}}\n"}) {
+    SCOPED_TRACE(script.substr(0, 40));
+    output.clear();
+    EXPECT_EQ(Run(script + "push token none\n"), 1);
+    ASSERT_FALSE(output.empty());
+    Result<Json::Value> reply = ParseJsonText(output.back());
+    ASSERT_TRUE(reply.ok());
+    EXPECT_EQ((*reply)["reply"], "error");
+    EXPECT_NE((*reply)["message"].asString().find("nested more than"), std::string::npos)
+        << (*reply)["message"].asString();
   }
 }
 

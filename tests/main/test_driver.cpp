@@ -8,8 +8,7 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/text.hpp"
-#include "main/driver.hpp"
-#include "tests/support/test_engine.hpp"
+#include "tests/main/driver_run.hpp"
 
 namespace kribble {
 namespace {
@@ -60,23 +59,9 @@ class DriverTest : public ::testing::Test {
 
   // Runs a script; returns the exit code and fills lines with the parsed output.
   int Run(const std::string& script) {
-    std::ostringstream out;
-    int code;
-    {
-      Driver driver(test.engine(), out, [this] { test->RunFrame(); });
-      std::istringstream in(script);
-      code = driver.Run(in);
-    }
-    lines.clear();
-    std::istringstream read(out.str());
-    std::string line;
-    while (std::getline(read, line)) {
-      Json::Value v;
-      std::istringstream one(line);
-      EXPECT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), one, &v, nullptr)) << line;
-      lines.push_back(v);
-    }
-    return code;
+    auto run = testing::RunDriverScript(test, script);
+    lines = run.lines;
+    return run.code;
   }
   std::vector<Json::Value> Replies(const std::string& kind) {
     std::vector<Json::Value> out;

@@ -18,21 +18,27 @@ struct KribbleRun {
   std::vector<Json::Value> lines;
 };
 
-// Runs kribble with arguments, standard output captured as JSON lines.
-KribbleRun RunKribble(const std::string& arguments) {
+// Runs kribble with arguments: its exit code and standard output.
+std::pair<int, std::string> RunKribbleText(const std::string& arguments) {
   // CTest names the executable; run by hand, the test takes the one of its own build.
   const char* fromEnvironment = std::getenv("KRIBBLE_EXE");
   const std::string exe = fromEnvironment ? fromEnvironment : KRIBBLE_BINARY_DIR "/main/kribble";
-  KribbleRun run;
   std::string command = std::string("timeout 120 ") + exe + " " + arguments + " 2>/dev/null";
   FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
+  if (!pipe) return {-1, ""};
   std::string output;
   char buffer[4096];
   size_t n;
   while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
   int status = pclose(pipe);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+// Runs kribble with arguments, standard output captured as JSON lines.
+KribbleRun RunKribble(const std::string& arguments) {
+  KribbleRun run;
+  auto [code, output] = RunKribbleText(arguments);
+  run.exitCode = code;
   std::istringstream in(output);
   std::string line;
   while (std::getline(in, line)) {
@@ -115,6 +121,17 @@ TEST_F(Tour, TheSettingsStoresStartUpWarningReachesStandardOutputAndTheLogFile) 
   std::stringstream logText;
   logText << logFile.rdbuf();
   EXPECT_NE(logText.str().find(start), std::string::npos) << logText.str();
+}
+
+TEST_F(Tour, VersionAndHelpPrintAndSucceed) {
+  auto [versionCode, version] = RunKribbleText("--version");
+  EXPECT_EQ(versionCode, 0);
+  EXPECT_EQ(version, std::string("kribble ") + KRIBBLE_VERSION + "\n");
+  EXPECT_TRUE(std::string(KRIBBLE_VERSION).find('.') != std::string::npos) << KRIBBLE_VERSION;
+  auto [helpCode, help] = RunKribbleText("--help");
+  EXPECT_EQ(helpCode, 0);
+  EXPECT_NE(help.find("--version"), std::string::npos) << help;
+  EXPECT_NE(help.find("exit codes"), std::string::npos) << help;
 }
 
 TEST_F(Tour, UnknownOptionsAreRefused) {

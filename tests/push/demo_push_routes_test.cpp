@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "main/demo_routes.hpp"
-#include "push/sdk/json_text.hpp"
+#include "engine/command/command.hpp"
 #include "tests/support/loopback_server.hpp"
 
 namespace kribble::testing {

@@ -3,7 +3,7 @@
 #include <mutex>
 #include <vector>
 
-#include "push/sdk/json_text.hpp"
+#include "engine/command/command.hpp"
 #include "tests/push/push_fixture.hpp"
 #include "tests/support/loopback_server.hpp"
 

@@ -1,0 +1,19 @@
+# `cpack -G DEB` in the release build: a Debian package that installs under /usr.
+set(CPACK_PACKAGE_NAME kribble)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Modes, instructions and skins for the Kribble Creatures add-on")
+set(CPACK_PACKAGE_DESCRIPTION "Kribble is the companion app of one add-on that comes in several modes: pick a mode, \
+read its instructions, download its add-on file and hand it to the game; a 3D viewer shows the player skins. \
+It runs in a window or headless for automation.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Kribble developers <developers@kribble.invalid>")
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+# The libraries the binary links come from dpkg-shlibdeps; what it opens at run time is named here.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libgl1-mesa-dri, libegl-mesa0")
+# Packaging needs the installed targets only, not the tests and benchmarks.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+include(CPack)
