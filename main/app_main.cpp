@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <set>
 
+#include "app/uim_anager.hpp"
 #include "engine/gfx/resources.hpp"
 #include "engine/platform/desktop_platform.hpp"
 #include "engine/platform/pictures_directory.hpp"
@@ -98,14 +100,22 @@ int RunKribble(const CommandLine& commandLine) {
     std::cerr << "kribble: cannot use the data directory " << storage.dataDirectory() << "\n";
     return 1;
   }
+  const std::string picturesDir =
+      commandLine.picturesDir.empty() ? DefaultPicturesDirectory() : fs::absolute(commandLine.picturesDir).string();
+  {
+    // What killed runs left behind goes before anything is written: their temporaries, and the parts
+    // of downloads that can no longer be continued (no readable side file, or a mode that is gone).
+    std::set<std::string> modeFiles;
+    for (const ModeContent& mode : content->modes) modeFiles.insert(mode.ItemData.ItemId + mode.ItemData.ItemExtention);
+    Storage::SweepLeftovers(storage.dataDirectory(), modeFiles);
+    Storage::SweepLeftovers(picturesDir + "/" + UIMAnager::kGalleryAlbum, {});
+  }
   engine.log().AddSink(std::make_shared<FileLogSink>(storage.dataDirectory() + "/kribble.log"));
   if (!scripted) engine.log().AddSink(std::make_shared<ConsoleLogSink>());
   engine.Provide(std::make_unique<SettingsStore>(storage.dataDirectory() + "/settings.ini", engine.log()));
   engine.Provide(std::make_unique<WebClient>());
   engine.Provide(std::make_unique<Resources>(content->controller.resources));
 
-  const std::string picturesDir =
-      commandLine.picturesDir.empty() ? DefaultPicturesDirectory() : fs::absolute(commandLine.picturesDir).string();
   Driver* driver = nullptr;
   if (scripted) {
     RecordingPlatformOptions options;

@@ -7,7 +7,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "app/sha256.hpp"
+#include "engine/storage/sha256.hpp"
 #include "tests/app/app_harness.hpp"
 
 namespace kribble::testing {

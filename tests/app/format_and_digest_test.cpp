@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "app/general_float_format.hpp"
-#include "app/sha256.hpp"
+#include "engine/storage/sha256.hpp"
+
+using kribble::Sha256Hex;
 
 namespace {
 
