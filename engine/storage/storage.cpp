@@ -193,7 +193,10 @@ void Storage::SweepLeftovers(const std::string& directory, const std::set<std::s
       if (!keepTargets.contains(*target) || !partial_download::ReadInfo(targetPath)) doomed.push_back(name);
     } else if (auto target = partial_download::TargetOfInfoName(name)) {
       const std::string targetPath = directory + "/" + *target;
-      if (!keepTargets.contains(*target) || !Exists(partial_download::DataPath(targetPath))) doomed.push_back(name);
+      if (!keepTargets.contains(*target) || !Exists(partial_download::DataPath(targetPath)) ||
+          !partial_download::ReadInfo(targetPath)) {
+        doomed.push_back(name);
+      }
     }
   }
   ::closedir(listing);
