@@ -70,7 +70,9 @@ kribble::Routine UIMAnager::StartLoading() {
       request->SetBodyFile(path, item.sha256.has_value(), /*resumable=*/true);
       request->Send();
       while (!request->isDone()) {
-        if (selected()) UpdateDownloadProgress(request->downloadProgress());
+        // A new try reads 0 until the worker has found the kept part: the bar keeps its place till then.
+        const bool known = attempt == 0 || request->downloadProgress() > 0;
+        if (selected() && known) UpdateDownloadProgress(request->downloadProgress());
         co_await kribble::NextFrame();
       }
       if (!request->error() || !request->transient() || attempt == kDownloadRetries) break;

@@ -248,6 +248,8 @@ bool WebTransfer::Prepare() {
   }
   written_ = offset_;
   received_.store(offset_, std::memory_order_relaxed);
+  // The display counts the kept part from the start, before the server has answered.
+  if (asked_) expected_.store(static_cast<int64_t>(asked_->length), std::memory_order_relaxed);
   return true;
 }
 
@@ -304,6 +306,7 @@ bool WebTransfer::StartFileBody() {
     asked_.reset();
     infoWritten_ = false;
     received_.store(0, std::memory_order_relaxed);
+    expected_.store(-1, std::memory_order_relaxed);
   }
 
   if (total >= 0) {

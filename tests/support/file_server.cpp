@@ -179,7 +179,8 @@ void FileServer::Answer(int connection) {
     }
   }
   std::string text = partial ? "HTTP/1.1 206 Partial Content\r\n" : "HTTP/1.1 200 OK\r\n";
-  text += "Content-Type: application/octet-stream\r\nContent-Length: " + std::to_string(size - from) + "\r\n";
+  const uint64_t length = reply.claimedLength.value_or(size - from);
+  text += "Content-Type: application/octet-stream\r\nContent-Length: " + std::to_string(length) + "\r\n";
   if (partial) {
     text += "Content-Range: bytes " + std::to_string(from) + "-" + std::to_string(size - 1) + "/" +
             std::to_string(size) + "\r\n";
@@ -190,7 +191,11 @@ void FileServer::Answer(int connection) {
   if (!SendBody(connection, from, to, reply)) return;
   if (reply.cutAt && reply.stallSeconds > 0) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(reply.stallSeconds);
-    while (!stopping_ && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Silent, but a client that hangs up ends the wait: the next connection is served at once.
+    while (!stopping_ && std::chrono::steady_clock::now() < until) {
+      pollfd p{connection, POLLIN | POLLRDHUP, 0};
+      if (::poll(&p, 1, 10) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR))) break;
+    }
   }
 }
 

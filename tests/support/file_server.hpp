@@ -26,6 +26,7 @@ class FileServer {
     bool refuseRange = false;       // 416 to a range
     bool endless = false;           // 200 without a length, a body that never ends
     std::string retryAfter;         // sent as Retry-After when not empty
+    std::optional<uint64_t> claimedLength;  // Content-Length says this; the body is the file, cut there
   };
 
   // Binds an ephemeral port on 127.0.0.1 and serves until destroyed.
