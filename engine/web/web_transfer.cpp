@@ -25,6 +25,9 @@ static_assert(CURL_ERROR_SIZE == 256, "the error buffer in WebTransfer is sized 
 // arrives), so a lying header can claim at most this much address space.
 constexpr curl_off_t kMaxReservation = curl_off_t{1} << 30;
 
+// How much of a body file may wait in the page cache before its writeback is started.
+constexpr uint64_t kWriteBackStep = uint64_t{8} << 20;
+
 std::string_view TrimLine(std::string_view line) {
   while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' ')) line.remove_suffix(1);
   return line;
@@ -246,7 +249,7 @@ bool WebTransfer::Prepare() {
       return false;
     }
   }
-  written_ = offset_;
+  written_ = writtenBack_ = offset_;
   received_.store(offset_, std::memory_order_relaxed);
   // The display counts the kept part from the start, before the server has answered.
   if (asked_) expected_.store(static_cast<int64_t>(asked_->length), std::memory_order_relaxed);
@@ -301,7 +304,7 @@ bool WebTransfer::StartFileBody() {
       Stop("cannot write " + file.target + ": " + std::strerror(errno), false, true);
       return false;
     }
-    offset_ = written_ = 0;
+    offset_ = written_ = writtenBack_ = 0;
     if (sha_) sha_->Reset();
     asked_.reset();
     infoWritten_ = false;
@@ -350,6 +353,11 @@ bool WebTransfer::WriteToFile(const uint8_t* data, size_t bytes) {
   }
   if (sha_) sha_->Update(std::span(data, bytes));
   written_ += bytes;
+  // Start writing back as the body arrives, so that the flush at the end has little left to do.
+  if (written_ - writtenBack_ >= kWriteBackStep) {
+    ::sync_file_range(fd_.get(), off_t(writtenBack_), off_t(written_ - writtenBack_), SYNC_FILE_RANGE_WRITE);
+    writtenBack_ = written_;
+  }
   received_.store(written_, std::memory_order_relaxed);
   return true;
 }

@@ -111,6 +111,7 @@ class WebTransfer {
   std::string partialPath_;
   uint64_t offset_ = 0;  // bytes kept from an earlier try, asked to be continued
   uint64_t written_ = 0;
+  uint64_t writtenBack_ = 0;  // the writeback of the file up to here has been started
   std::optional<PartialInfo> asked_;  // the version the rest was asked of
   bool infoWritten_ = false;
   std::unique_ptr<Sha256> sha_;
