@@ -203,7 +203,6 @@ bool WebTransfer::Prepare() {
   if (!options_.file) return true;
   const BodyFile& file = *options_.file;
   partialPath_ = partial_download::DataPath(file.target);
-  if (file.sha256) sha_ = std::make_unique<Sha256>();
   fd_.reset(::open(partialPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
   struct stat info {};
   if (!fd_ || ::fstat(fd_.get(), &info) != 0) {
@@ -213,22 +212,12 @@ bool WebTransfer::Prepare() {
   }
   const auto have = static_cast<uint64_t>(info.st_size);
   std::optional<PartialInfo> kept = file.resumable ? partial_download::ReadInfo(file.target) : std::nullopt;
-  bool resume = kept && kept->address == url_ && have > 0 && have < kept->length;
-  if (resume && sha_) {
-    // The whole file is checked at the end, so what an earlier try left is hashed first.
-    std::vector<uint8_t> buffer(1 << 20);
-    uint64_t done = 0;
-    while (done < have) {
-      const ssize_t n = ::pread(fd_.get(), buffer.data(), std::min<uint64_t>(buffer.size(), have - done), off_t(done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      sha_->Update(std::span(buffer.data(), size_t(n)));
-      done += uint64_t(n);
-    }
-    if (done != have) {
-      resume = false;
-      sha_->Reset();
-    }
+  const bool resume = kept && kept->address == url_ && have > 0 && have < kept->length;
+  // The whole file is checked at the end, so what an earlier try left is hashed too (on the
+  // hasher's thread, while the rest is asked for).
+  if (file.sha256) {
+    hasher_ = std::make_unique<GrowingFileHasher>(fd_.get());
+    if (resume) hasher_->Grow(have);
   }
   if (resume) {
     offset_ = have;
@@ -305,7 +294,7 @@ bool WebTransfer::StartFileBody() {
       return false;
     }
     offset_ = written_ = writtenBack_ = 0;
-    if (sha_) sha_->Reset();
+    if (hasher_) hasher_->Restart();
     asked_.reset();
     infoWritten_ = false;
     received_.store(0, std::memory_order_relaxed);
@@ -351,8 +340,8 @@ bool WebTransfer::WriteToFile(const uint8_t* data, size_t bytes) {
     }
     done += size_t(n);
   }
-  if (sha_) sha_->Update(std::span(data, bytes));
   written_ += bytes;
+  if (hasher_) hasher_->Grow(written_);
   // Start writing back as the body arrives, so that the flush at the end has little left to do.
   if (written_ - writtenBack_ >= kWriteBackStep) {
     ::sync_file_range(fd_.get(), off_t(writtenBack_), off_t(written_ - writtenBack_), SYNC_FILE_RANGE_WRITE);
@@ -468,17 +457,28 @@ void WebTransfer::FinishFile(bool succeeded) {
     error = "cannot write " + options_.file->target + ": " + std::strerror(errno);
     storageFailed = true;
   }
+  if (succeeded && hasher_) {
+    Result<std::string> digest = hasher_->Finish();
+    if (digest) {
+      sha256Hex = std::move(*digest);
+    } else {
+      succeeded = false;
+      error = "cannot read back " + partialPath_ + ": " + digest.error();
+      storageFailed = true;
+    }
+  }
   if (succeeded) {
     bodyPath = partialPath_;
-    if (sha_) sha256Hex = sha_->FinishHex();
     return;
   }
+  hasher_.reset();
   // A part that a later try can continue stays; any other goes.
   if (!infoWritten_ || !options_.file->resumable) partial_download::Remove(options_.file->target);
 }
 
 void WebTransfer::Discard() {
   if (options_.file) {
+    hasher_.reset();
     fd_.reset();
     if (!infoWritten_ || !options_.file->resumable) partial_download::Remove(options_.file->target);
   }

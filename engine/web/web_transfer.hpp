@@ -17,7 +17,7 @@
 
 #include "engine/core/result.hpp"
 #include "engine/storage/partial_download.hpp"
-#include "engine/storage/sha256.hpp"
+#include "engine/storage/growing_file_hasher.hpp"
 #include "engine/storage/unique_fd.hpp"
 
 namespace kribble {
@@ -114,7 +114,7 @@ class WebTransfer {
   uint64_t writtenBack_ = 0;  // the writeback of the file up to here has been started
   std::optional<PartialInfo> asked_;  // the version the rest was asked of
   bool infoWritten_ = false;
-  std::unique_ptr<Sha256> sha_;
+  std::unique_ptr<GrowingFileHasher> hasher_;
   std::atomic<uint64_t> received_{0};
   std::atomic<int64_t> expected_{-1};
   std::atomic<bool> cancelled_{false};
