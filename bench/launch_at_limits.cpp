@@ -17,15 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/uim_anager.hpp"
+#include "bench/bench_app.hpp"
 #include "engine/core/operation_table.hpp"
-#include "engine/gfx/resources.hpp"
-#include "engine/platform/recording_platform.hpp"
-#include "engine/storage/settings_store.hpp"
-#include "engine/storage/storage.hpp"
-#include "engine/web/web_client.hpp"
-#include "scene/app_scene.hpp"
-#include "tests/support/file_server.hpp"
 
 namespace kribble {
 namespace {
@@ -36,16 +29,6 @@ using Clock = std::chrono::steady_clock;
 constexpr uint64_t kCatalogueLimit = uint64_t{32} << 20;
 constexpr uint64_t kMediumLimit = uint64_t{256} << 20;
 constexpr uint64_t kPushLimit = uint64_t{1} << 20;
-
-double StatusMiB(const char* key) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  const std::string prefix = std::string(key) + ":";
-  while (std::getline(status, line)) {
-    if (line.rfind(prefix, 0) == 0) return std::strtod(line.c_str() + prefix.size(), nullptr) / 1024.0;
-  }
-  return -1;
-}
 
 void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
@@ -85,41 +68,6 @@ std::string CatalogueAtLimit(uint64_t size, const std::string& mediaBase) {
   return json;
 }
 
-struct Servers {
-  pid_t pid = -1;
-  int hold = -1;
-  int ports[3] = {};  // catalogue, media, push
-};
-
-Servers StartServers(const fs::path& root) {
-  int portPipe[2], holdPipe[2];
-  if (::pipe(portPipe) != 0 || ::pipe(holdPipe) != 0) std::abort();
-  Servers s;
-  s.pid = ::fork();
-  if (s.pid == 0) {
-    ::close(portPipe[0]);
-    ::close(holdPipe[1]);
-    testing::FileServer catalogue, media, push;
-    media.SetFilePath((root / "medium.bin").string(), kMediumLimit, "\"m\"");
-    const int ports[3] = {catalogue.port(), media.port(), push.port()};
-    const std::string base = "http:\\/\\/127.0.0.1:" + std::to_string(media.port()) + "\\/media";
-    WriteFile((root / "catalogue.json").string(), CatalogueAtLimit(kCatalogueLimit, base));
-    catalogue.SetFilePath((root / "catalogue.json").string(), kCatalogueLimit, "\"c\"");
-    push.SetFilePath((root / "push.json").string(), kPushLimit, "\"p\"");
-    if (::write(portPipe[1], ports, sizeof ports) != sizeof ports) ::_exit(1);
-    char byte;
-    while (::read(holdPipe[0], &byte, 1) > 0) {
-    }
-    ::_exit(0);
-  }
-  ::close(portPipe[1]);
-  ::close(holdPipe[0]);
-  if (::read(portPipe[0], s.ports, sizeof s.ports) != sizeof s.ports) std::abort();
-  ::close(portPipe[0]);
-  s.hold = holdPipe[1];
-  return s;
-}
-
 struct Launch {
   double peakAboveMiB = 0;
   double peakMiB = 0;
@@ -128,28 +76,21 @@ struct Launch {
   size_t media = 0;
 };
 
-Launch RunLaunch(const fs::path& data, const Servers& servers) {
+Launch RunLaunch(const fs::path& data, const bench::ChildServers& servers) {
   auto content = LoadContent(KRIBBLE_SOURCE_DIR "/assets/demo.toml",
-                             [&] { return "http://127.0.0.1:" + std::to_string(servers.ports[0]); });
+                             [&] { return "http://127.0.0.1:" + std::to_string(servers.port(0)); });
   if (!content.ok()) {
     std::fprintf(stderr, "%s\n", content.error().c_str());
     std::exit(1);
   }
-  content->pushApiUrl = "http://127.0.0.1:" + std::to_string(servers.ports[2]) + "/notifications";
-  const double before = StatusMiB("VmRSS");
-  std::ofstream("/proc/self/clear_refs") << "5";
+  content->pushApiUrl = "http://127.0.0.1:" + std::to_string(servers.port(2)) + "/notifications";
+  const double before = bench::StatusMiB("VmRSS");
+  bench::ResetPeakRss();
   Launch launch;
   const auto start = Clock::now();
   {
     Engine engine(std::make_unique<RealTimeSource>());
-    engine.Provide(std::make_unique<Storage>(data.string()));
-    engine.Provide(std::make_unique<SettingsStore>((data / "settings.ini").string(), engine.log()));
-    engine.Provide(std::make_unique<WebClient>());
-    engine.Provide(std::make_unique<Resources>(content->controller.resources));
-    RecordingPlatformOptions platform;
-    platform.picturesDir = (data / "pictures").string();
-    engine.Provide(MakeRecordingPlatform(std::move(platform)));
-    ProvideLocalSdks(engine, *content);
+    bench::ProvideAppServices(engine, data, *content);
     engine.SetSceneBuilder([&content](Engine& e) { BuildAppScene(e, *content); });
     engine.BuildScene();
     auto next = Clock::now();
@@ -182,7 +123,7 @@ Launch RunLaunch(const fs::path& data, const Servers& servers) {
     }
   }
   launch.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  launch.peakMiB = StatusMiB("VmHWM");
+  launch.peakMiB = bench::StatusMiB("VmHWM");
   launch.peakAboveMiB = launch.peakMiB - before;
   return launch;
 }
@@ -197,7 +138,15 @@ int main(int argc, char** argv) {
   fs::create_directories(root);
   kribble::WriteFilled((root / "medium.bin").string(), kribble::kMediumLimit);
   kribble::WriteFilled((root / "push.json").string(), kribble::kPushLimit);
-  kribble::Servers servers = kribble::StartServers(root);
+  kribble::bench::ChildServers servers([&](auto& made) {
+    for (int i = 0; i < 3; ++i) made.push_back(std::make_unique<kribble::testing::FileServer>());
+    const std::string base = "http:\\/\\/127.0.0.1:" + std::to_string(made[1]->port()) + "\\/media";
+    kribble::WriteFile((root / "catalogue.json").string(), kribble::CatalogueAtLimit(kribble::kCatalogueLimit, base));
+    made[0]->SetFilePath((root / "catalogue.json").string(), kribble::kCatalogueLimit, "\"c\"");
+    made[1]->SetFilePath((root / "medium.bin").string(), kribble::kMediumLimit, "\"m\"");
+    made[2]->SetFilePath((root / "push.json").string(), kribble::kPushLimit, "\"p\"");
+    return std::vector<int>{made[0]->port(), made[1]->port(), made[2]->port()};
+  });
   std::vector<kribble::Launch> runs;
   for (int i = 0; i < launches; ++i) {
     const fs::path data = root / ("data" + std::to_string(i));
@@ -209,8 +158,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     fs::remove_all(data);
   }
-  ::close(servers.hold);
-  ::waitpid(servers.pid, nullptr, 0);
+  servers.Stop();
   fs::remove_all(root);
   auto stats = [&](double kribble::Launch::*field) {
     std::vector<double> v;

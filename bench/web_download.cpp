@@ -27,15 +27,9 @@
 #include <vector>
 
 #include "app/uim_anager.hpp"
-#include "engine/gfx/resources.hpp"
-#include "engine/platform/recording_platform.hpp"
-#include "engine/storage/settings_store.hpp"
+#include "bench/bench_app.hpp"
 #include "engine/storage/sha256.hpp"
-#include "engine/storage/storage.hpp"
 #include "engine/ui/button.hpp"
-#include "engine/web/web_client.hpp"
-#include "scene/app_scene.hpp"
-#include "tests/support/file_server.hpp"
 
 namespace kribble {
 namespace {
@@ -45,60 +39,10 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-double StatusMiB(const char* key) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  const std::string prefix = std::string(key) + ":";
-  while (std::getline(status, line)) {
-    if (line.rfind(prefix, 0) == 0) return std::strtod(line.c_str() + prefix.size(), nullptr) / 1024.0;
-  }
-  return -1;
-}
-
-// Peak RSS starts again from the current RSS.
-void ResetPeakRss() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
 double CpuSeconds(int who) {
   rusage usage {};
   ::getrusage(who, &usage);
   return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + 1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-}
-
-// The server: a child process forked before any thread starts, serving `path` until its pipe closes.
-struct ServerProcess {
-  pid_t pid = -1;
-  int port = 0;
-  int hold = -1;
-};
-
-ServerProcess StartServer(const std::string& path, uint64_t size) {
-  int portPipe[2], holdPipe[2];
-  if (::pipe(portPipe) != 0 || ::pipe(holdPipe) != 0) std::abort();
-  ServerProcess server;
-  server.pid = ::fork();
-  if (server.pid == 0) {
-    ::close(portPipe[0]);
-    ::close(holdPipe[1]);
-    testing::FileServer files;
-    files.SetFilePath(path, size, "\"bench\"");
-    const int port = files.port();
-    if (::write(portPipe[1], &port, sizeof port) != sizeof port) ::_exit(1);
-    char byte;
-    while (::read(holdPipe[0], &byte, 1) > 0) {
-    }
-    ::_exit(0);
-  }
-  ::close(portPipe[1]);
-  ::close(holdPipe[0]);
-  if (::read(portPipe[0], &server.port, sizeof server.port) != sizeof server.port) std::abort();
-  ::close(portPipe[0]);
-  server.hold = holdPipe[1];
-  return server;
-}
-
-void StopServer(ServerProcess& server) {
-  ::close(server.hold);
-  ::waitpid(server.pid, nullptr, 0);
 }
 
 bool SameFiles(const std::string& a, const std::string& b) {
@@ -130,14 +74,7 @@ class App {
     content_->modes[0].ItemData.sha256 = sha256;
     engine_ = std::make_unique<Engine>(std::make_unique<RealTimeSource>());
     Engine& e = *engine_;
-    e.Provide(std::make_unique<Storage>(data.string()));
-    e.Provide(std::make_unique<SettingsStore>((data / "settings.ini").string(), e.log()));
-    e.Provide(std::make_unique<WebClient>());
-    e.Provide(std::make_unique<Resources>(content_->controller.resources));
-    RecordingPlatformOptions platform;
-    platform.picturesDir = (data / "pictures").string();
-    e.Provide(MakeRecordingPlatform(std::move(platform)));
-    ProvideLocalSdks(e, *content_);
+    bench::ProvideAppServices(e, data, *content_);
     e.SetSceneBuilder([this](Engine& built) { BuildAppScene(built, *content_); });
     e.BuildScene();
     // Past the splash (3 s of loading), onto mode 0's install page.
@@ -214,13 +151,13 @@ void RunCase(const fs::path& root, const std::string& source, uint64_t size, boo
   App app(data, url, sha);
   const std::string stored = (data / "forest_friends.mcaddon").string();
   const std::string curlFile = (data / "curl.bin").string();
-  const double idleMiB = StatusMiB("VmRSS");
+  const double idleMiB = bench::StatusMiB("VmRSS");
   Figures f;
   for (int round = 0; round < rounds; ++round) {
     auto runApp = [&] {
       ::sync();
       app.Frames(10);
-      ResetPeakRss();
+      bench::ResetPeakRss();
       const double cpu0 = CpuSeconds(RUSAGE_SELF);
       const auto tap = Clock::now();
       app.Tap("onPressedDownloadOrInstallButton");
@@ -234,7 +171,7 @@ void RunCase(const fs::path& root, const std::string& source, uint64_t size, boo
       }
       f.app.push_back(Seconds(Clock::now() - tap));
       f.appCpu.push_back(CpuSeconds(RUSAGE_SELF) - cpu0);
-      f.peakAboveIdle.push_back(StatusMiB("VmHWM") - idleMiB);
+      f.peakAboveIdle.push_back(bench::StatusMiB("VmHWM") - idleMiB);
       f.longestFrameMs.push_back(longest);
       if (!SameFiles(stored, source)) {
         std::fprintf(stderr, "the stored file differs from the server's\n");
@@ -317,9 +254,13 @@ int main(int argc, char** argv) {
       }
     }
     ::sync();
-    kribble::ServerProcess server = kribble::StartServer(source, size);
-    for (bool withSha : {false, true}) kribble::RunCase(root, source, size, withSha, rounds, server.port);
-    kribble::StopServer(server);
+    kribble::bench::ChildServers server([&](auto& servers) {
+      servers.push_back(std::make_unique<kribble::testing::FileServer>());
+      servers.back()->SetFilePath(source, size, "\"bench\"");
+      return std::vector<int>{servers.back()->port()};
+    });
+    for (bool withSha : {false, true}) kribble::RunCase(root, source, size, withSha, rounds, server.port(0));
+    server.Stop();
     fs::remove(source);
   }
   fs::remove_all(root);
