@@ -131,6 +131,46 @@ TEST_F(DownloadResumeTest, TransientFailuresAreTriedAgainWithGrowingPausesBefore
   }
 }
 
+TEST_F(DownloadResumeTest, WhateverTheServerDoesBetweenTriesTheStoredFileIsItsLastVersionOrAbsent) {
+  const std::string second = Pattern(500 * 1024, 'S');
+  const std::string third = Pattern(650 * 1024, 'T');
+  struct Case {
+    const char* name;
+    std::vector<FileServer::Reply> replies;
+    std::string stored;  // "" when nothing may be stored
+  };
+  const std::vector<Case> cases = {
+      {"a new version after a cut", {{.cutAt = 300 * 1024, .thenFile = std::pair(second, "\"v2\"")}}, second},
+      {"Range ignored after a cut", {{.cutAt = 300 * 1024}, {.ignoreRange = true}}, body},
+      {"416 after a cut", {{.cutAt = 300 * 1024}, {.refuseRange = true}}, body},
+      {"a new version twice, cut each time",
+       {{.cutAt = 100 * 1024, .thenFile = std::pair(second, "\"v2\"")},
+        {.cutAt = 400 * 1024, .thenFile = std::pair(third, "\"v3\"")}},
+       third},
+      {"cut four times", {{.cutAt = 10}, {.cutAt = 20}, {.cutAt = 30}, {.cutAt = 40}}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    files.SetFile(body, "\"v1\"");
+    for (const auto& reply : c.replies) files.Queue(reply);
+    AppHarness app;
+    app.Build();
+    Select(app);
+    // Without a digest: only the byte comparison below can tell a wrong splice.
+    app.ui().ModsData[0]->ItemData.sha256.reset();
+    app.Click("onPressedDownloadOrInstallButton");
+    ASSERT_TRUE(app.RunUntil([&] { return !app.Toasts().empty() || app.ui().OnDownloadindex == 2; }));
+    if (c.stored.empty()) {
+      EXPECT_FALSE(Storage::Exists(Stored(app)));
+      EXPECT_FALSE(app.Toasts().empty());
+    } else {
+      EXPECT_TRUE(app.Toasts().empty());
+      EXPECT_TRUE(Read(Stored(app)) == c.stored) << "the stored file differs from the server's last version";
+      ExpectNoLeftovers(app.dataDir());
+    }
+  }
+}
+
 TEST_F(DownloadResumeTest, APressWhileWaitingToTryAgainStartsOver) {
   files.Queue({.status = 503, .retryAfter = "30"});
   AppHarness app;

@@ -110,6 +110,12 @@ void FileServer::Serve() {
 }
 
 void FileServer::Answer(int connection) {
+  std::optional<std::pair<std::string, std::string>> thenFile;
+  AnswerWith(connection, thenFile);
+  if (thenFile) SetFile(std::move(thenFile->first), std::move(thenFile->second));
+}
+
+void FileServer::AnswerWith(int connection, std::optional<std::pair<std::string, std::string>>& thenFile) {
   std::string head;
   for (int waits = 0; head.find("\r\n\r\n") == std::string::npos && waits < 100 && !stopping_;) {
     pollfd p{connection, POLLIN, 0};
@@ -133,6 +139,7 @@ void FileServer::Answer(int connection) {
       reply = queue_.front();
       queue_.pop_front();
     }
+    thenFile = reply.thenFile;
     seen_.push_back({range, ifRange});
     etag = etag_;
     lastModified = lastModified_;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace kribble::testing {
@@ -27,6 +28,8 @@ class FileServer {
     bool endless = false;           // 200 without a length, a body that never ends
     std::string retryAfter;         // sent as Retry-After when not empty
     std::optional<uint64_t> claimedLength;  // Content-Length says this; the body is the file, cut there
+    // Once this reply is sent, the file becomes this content with this ETag (a new version).
+    std::optional<std::pair<std::string, std::string>> thenFile;
   };
 
   // Binds an ephemeral port on 127.0.0.1 and serves until destroyed.
@@ -58,6 +61,7 @@ class FileServer {
  private:
   void Serve();
   void Answer(int connection);
+  void AnswerWith(int connection, std::optional<std::pair<std::string, std::string>>& thenFile);
   bool SendBody(int connection, uint64_t from, uint64_t to, const Reply& reply);
 
   mutable std::mutex mutex_;
