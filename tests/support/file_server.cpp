@@ -1,17 +1,16 @@
 #include "tests/support/file_server.hpp"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cassert>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+
+#include "tests/support/loopback_listener.hpp"
 
 namespace kribble::testing {
 namespace {
@@ -46,20 +45,7 @@ std::string HeaderOf(const std::string& head, const std::string& name) {
 }  // namespace
 
 FileServer::FileServer() {
-  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  assert(listener_ >= 0 && "no socket for the file server");
-  const int yes = 1;
-  ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  [[maybe_unused]] int rc = ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  assert(rc == 0 && "the file server could not bind 127.0.0.1");
-  rc = ::listen(listener_, 16);
-  assert(rc == 0 && "the file server could not listen");
-  socklen_t len = sizeof addr;
-  ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
-  port_ = ntohs(addr.sin_port);
+  listener_ = ListenOnLoopback(&port_);
   thread_ = std::thread([this] { Serve(); });
 }
 

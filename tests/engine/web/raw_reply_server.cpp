@@ -1,12 +1,11 @@
 #include "tests/engine/web/raw_reply_server.hpp"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cassert>
+
+#include "tests/support/loopback_listener.hpp"
 
 namespace kribble::testing {
 namespace {
@@ -18,19 +17,7 @@ constexpr int kMaxRequestWaits = 100;
 }  // namespace
 
 RawReplyServer::RawReplyServer(std::string reply) : reply_(std::move(reply)) {
-  listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-  assert(listener_ >= 0 && "no socket for the raw reply server");
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = 0;
-  [[maybe_unused]] int rc = ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  assert(rc == 0 && "the raw reply server could not bind 127.0.0.1");
-  rc = ::listen(listener_, 8);
-  assert(rc == 0 && "the raw reply server could not listen");
-  socklen_t len = sizeof addr;
-  ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
-  port_ = ntohs(addr.sin_port);
+  listener_ = ListenOnLoopback(&port_, 8);
   thread_ = std::thread([this] { Serve(); });
 }
 
