@@ -15,6 +15,7 @@
 #include "engine/core/result.hpp"
 #include "engine/core/routine.hpp"
 #include "engine/core/scene_object.hpp"
+#include "engine/storage/file_task.hpp"
 #include "engine/gfx/texture.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/text.hpp"
@@ -94,6 +95,13 @@ class UIMAnager final : public kribble::ComponentOf<UIMAnager> {
   // Writes the file into the data directory; a failure is logged and returned.
   kribble::Status SaveWorldData(std::span<const uint8_t> bytes, const std::string& extention,
                                 const std::string& ItemId);
+  // The most an add-on file may have: world templates and HD packs run to gigabytes, but an endless
+  // body must not fill the disk.
+  uint64_t AddOnBodyLimit = uint64_t{64} << 30;
+  // How often a transient failure is tried again before it is shown, and the first pause (doubled
+  // each time; the server's Retry-After instead when it sends one).
+  static constexpr int kDownloadRetries = 3;
+  static constexpr double kFirstRetryPause = 1.0;
   void OnPlayButtonPressed();
 
   // ---- Skin viewer and export
@@ -115,6 +123,11 @@ class UIMAnager final : public kribble::ComponentOf<UIMAnager> {
   void ShowModel(kribble::SceneObject* chosen, kribble::SceneObject* hideFirst, kribble::SceneObject* hideSecond);
   // The download's end: the display back to 0 and a toast; the mode stays not downloaded.
   void FailDownload(const std::shared_ptr<ModDataMain>& mode, const std::string& toast);
+  // SaveWorldData's lines and its file name check: the target's path, or the refusal.
+  kribble::Result<std::string> SaveWorldDataTarget(const std::string& extention, const std::string& ItemId);
+
+  // The last commit of a downloaded file, which a new press waits for before touching the same file.
+  std::shared_ptr<kribble::FileTask> lastCommit_;
 };
 
 }  // namespace kribble::app

@@ -1,13 +1,35 @@
 // UIMAnager: the download of the selected mode's add-on file, its storage and the hand-over to the game.
+//
+// The body streams to a partial file beside the target on the web worker, hashed on the way; the
+// routine only watches, and the commit (flush, rename, directory flush) runs on a file task while it
+// waits, so no step of a download runs in a frame.
+#include <algorithm>
+#include <cmath>
+
 #include "app/content_opener.hpp"
-#include "app/sha256.hpp"
 #include "app/uim_anager.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/storage/partial_download.hpp"
 #include "engine/storage/storage.hpp"
 #include "engine/web/web_client.hpp"
 #include "engine/web/web_request.hpp"
 
 namespace kribble::app {
+
+namespace {
+
+// A server's Retry-After is honoured up to this; beyond it the failure is shown instead of waiting.
+constexpr double kLongestRetryPause = 60.0;
+
+std::string SecondsText(double seconds) {
+  const double rounded = std::round(seconds * 10.0) / 10.0;
+  std::string text = std::to_string(rounded);
+  text.erase(text.find_last_not_of('0') + 1);
+  if (text.back() == '.') text.pop_back();
+  return text;
+}
+
+}  // namespace
 
 void UIMAnager::onPressedDownloadOrInstallButton() {
   if (OnDownloadindex == 2) {
@@ -31,35 +53,89 @@ kribble::Routine UIMAnager::StartLoading() {
   }
   // The shared bar, percentage and label show this download only while its mode is on show.
   auto selected = [this, &mode] { return CurrentModsData == mode; };
+  const ItemClassRoot& item = mode->ItemData;
+  const std::string path = MobileEnvironmentPath + "/" + item.ItemId + item.ItemExtention;
 
   engine().log().Info("StartLoading");
-  engine().log().Info("Download with url : " + mode->ItemData.ItemFilesURL);
-  auto request = kribble::WebRequest::Get(engine().Get<kribble::WebClient>(), mode->ItemData.ItemFilesURL);
-  request->Send();
-  while (!request->isDone()) {
-    if (selected()) UpdateDownloadProgress(request->downloadProgress());
-    co_await kribble::NextFrame();
+  engine().log().Info("Download with url : " + item.ItemFilesURL);
+  // An earlier press's commit may still be moving its file into place: this one waits for it, so that
+  // it never writes into a file that is becoming the target.
+  if (const std::shared_ptr<kribble::FileTask> earlier = lastCommit_; earlier && !earlier->done()) {
+    co_await kribble::WaitForFileTask(*earlier);
+  }
+
+  std::shared_ptr<kribble::WebRequest> request;
+  if (kribble::Storage::IsPlainFileName(item.ItemId + item.ItemExtention)) {
+    for (int attempt = 0;; ++attempt) {
+      request = kribble::WebRequest::Get(engine().Get<kribble::WebClient>(), item.ItemFilesURL);
+      request->SetBodyLimit(AddOnBodyLimit);
+      request->SetBodyFile(path, item.sha256.has_value(), /*resumable=*/true);
+      request->Send();
+      while (!request->isDone()) {
+        // A new try reads 0 until the worker has found the kept part: the bar keeps its place till then.
+        const bool known = attempt == 0 || request->downloadProgress() > 0;
+        if (selected() && known) UpdateDownloadProgress(request->downloadProgress());
+        co_await kribble::NextFrame();
+      }
+      if (!request->error() || !request->transient() || attempt == kDownloadRetries) break;
+      const double pause = request->retryAfter().value_or(kFirstRetryPause * std::pow(2.0, attempt));
+      if (pause > kLongestRetryPause) break;
+      engine().log().Warning("Download interrupted (" + *request->error() + "), trying again in " +
+                             SecondsText(pause) + " s");
+      if (pause > 0) {
+        co_await kribble::WaitRealSeconds(static_cast<float>(pause));
+      } else {
+        co_await kribble::NextFrame();
+      }
+    }
   }
   // The bar is full once the transfer is over; a failure below puts it back to 0.
   if (selected()) UpdateDownloadProgress(1);
 
-  if (request->error()) {
+  if (request && request->error() && !request->storageFailed()) {
     engine().log().Error("Download failed: " + *request->error());
     FailDownload(mode, *request->error());
     co_return;
   }
-  std::vector<uint8_t> body = request->TakeBody();
-  request.reset();
-  if (const auto& expected = mode->ItemData.sha256) {
-    const std::string actual = Sha256Hex(body);
-    if (actual != *expected) {
-      engine().log().Error("Download is damaged: sha256 " + actual + " where " + *expected + " was expected");
-      FailDownload(mode, "Download is damaged, please try again");
-      co_return;
-    }
+  if (request && !request->error() && item.sha256 && request->sha256() != *item.sha256) {
+    engine().log().Error("Download is damaged: sha256 " + request->sha256() + " where " + *item.sha256 +
+                         " was expected");
+    // Nothing of it can be trusted, so no later try continues it.
+    auto removal = kribble::FileTask::Start([path] {
+      kribble::partial_download::Remove(path);
+      return kribble::Status{};
+    });
+    co_await kribble::WaitForFileTask(*removal);
+    FailDownload(mode, "Download is damaged, please try again");
+    co_return;
   }
-  kribble::Status saved = SaveWorldData(body, mode->ItemData.ItemExtention, mode->ItemData.ItemId);
+
+  // The commit runs first, so that SaveWorldData's lines and its outcome come together as they
+  // always have, and the label turns in the frame of the last line.
+  kribble::Status saved = kribble::Status{};
+  if (!request) {
+    saved = kribble::Error{"the file name is not a plain file name"};
+  } else if (request->storageFailed()) {
+    saved = kribble::Error{*request->error()};
+  } else {
+    auto commit = kribble::FileTask::Start([from = request->bodyFile(), to = path]() -> kribble::Status {
+      kribble::Status committed = kribble::Storage::CommitFile(from, to);
+      // Whole and in place: the side file of the part has nothing more to say.
+      if (committed) ::unlink(kribble::partial_download::InfoPath(to).c_str());
+      return committed;
+    });
+    lastCommit_ = commit;
+    request.reset();
+    co_await kribble::WaitForFileTask(*commit);
+    saved = commit->result();
+  }
+  kribble::Result<std::string> target = SaveWorldDataTarget(item.ItemExtention, item.ItemId);
+  if (!target) {
+    FailDownload(mode, "Could not save the file: " + target.error());
+    co_return;
+  }
   if (!saved) {
+    engine().log().Error("SaveWorldData failed: " + saved.error());
     FailDownload(mode, "Could not save the file: " + saved.error());
     co_return;
   }
@@ -76,8 +152,7 @@ void UIMAnager::FailDownload(const std::shared_ptr<ModDataMain>& mode, const std
   ShowToast(toast);
 }
 
-kribble::Status UIMAnager::SaveWorldData(std::span<const uint8_t> bytes, const std::string& extention,
-                                         const std::string& ItemId) {
+kribble::Result<std::string> UIMAnager::SaveWorldDataTarget(const std::string& extention, const std::string& ItemId) {
   engine().log().Info("SaveWorldData : ");
   engine().log().Info("extention : " + extention);
   engine().log().Info("ItemId : " + ItemId);
@@ -87,7 +162,14 @@ kribble::Status UIMAnager::SaveWorldData(std::span<const uint8_t> bytes, const s
     engine().log().Error("SaveWorldData: refused the file name " + ItemId + extention);
     return kribble::Error{"the file name " + ItemId + extention + " is not a plain file name"};
   }
-  kribble::Status written = kribble::Storage::WriteAll(path, bytes);
+  return path;
+}
+
+kribble::Status UIMAnager::SaveWorldData(std::span<const uint8_t> bytes, const std::string& extention,
+                                         const std::string& ItemId) {
+  kribble::Result<std::string> path = SaveWorldDataTarget(extention, ItemId);
+  if (!path) return kribble::Error{path.error()};
+  kribble::Status written = kribble::Storage::WriteAll(*path, bytes);
   if (!written) engine().log().Error("SaveWorldData failed: " + written.error());
   return written;
 }

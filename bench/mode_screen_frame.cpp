@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "app/uim_anager.hpp"
+#include "bench/bench_app.hpp"
 #include "engine/gfx/resources.hpp"
 #include "engine/platform/recording_platform.hpp"
 #include "engine/storage/settings_store.hpp"
@@ -39,14 +40,7 @@ void BM_ModeScreenFrame(benchmark::State& state) {
   }
 
   Engine engine(std::make_unique<ManualTimeSource>(1.0 / 60.0));
-  engine.Provide(std::make_unique<Storage>(data.string()));
-  engine.Provide(std::make_unique<SettingsStore>((data / "settings.ini").string(), engine.log()));
-  engine.Provide(std::make_unique<WebClient>());
-  engine.Provide(std::make_unique<Resources>(content->controller.resources));
-  RecordingPlatformOptions platform;
-  platform.picturesDir = (data / "pictures").string();
-  engine.Provide(MakeRecordingPlatform(std::move(platform)));
-  ProvideLocalSdks(engine, *content);
+  bench::ProvideAppServices(engine, data, *content);
   engine.SetSceneBuilder([&content](Engine& e) { BuildAppScene(e, *content); });
   engine.BuildScene();
 

@@ -1,158 +1,268 @@
-// A 200 MB download from a loopback server through WebClient and WebRequest while the engine runs
-// 60 frames a second, timed against the curl tool on the same server. Prints the throughput of both
-// and their ratio, the longest frame step, and the process's peak resident memory.
+// The app's own download path, from the tap on the install page's button to the "play" label, side
+// by side with `curl -o FILE && sync FILE` to the same file system, interleaved round by round. The
+// file comes from a loopback server in a child process (sendfile from a file on disk, so it costs the
+// measured process nothing); the app runs the real scene at 60 frames a second on the real clock.
+// Each round's stored file is compared byte for byte with the server's.
 //
-//   bench_web_download [megabytes] [rounds]
-#include <httplib.h>
+// Prints, for each size and with and without a sha256 in the content: tap to "play" against
+// curl + sync (min/median/max and their ratio), the process's CPU time (all threads) against
+// curl's, the peak RSS above the idle RSS, and the longest frame from the tap to the label.
+//
+//   bench_web_download [rounds] [megabytes...]     (default: 5 rounds of 100 and 1000 MB)
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "engine/core/engine.hpp"
-#include "engine/web/web_client.hpp"
-#include "engine/web/web_request.hpp"
+#include "app/uim_anager.hpp"
+#include "bench/bench_app.hpp"
+#include "engine/storage/sha256.hpp"
+#include "engine/ui/button.hpp"
 
+namespace kribble {
 namespace {
 
+namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-constexpr size_t kPatternSize = 1 << 20;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-// Reads a "VmHWM:   1234 kB" style line from /proc/self/status, in MiB.
-double StatusMiB(const std::string& key) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(key + ":", 0) == 0) return std::strtod(line.c_str() + key.size() + 1, nullptr) / 1024.0;
-  }
-  return -1;
+double CpuSeconds(int who) {
+  rusage usage {};
+  ::getrusage(who, &usage);
+  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + 1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
 }
 
-struct EngineRun {
-  double seconds = 0;
-  double longestStepMs = 0;
-  double peakMiB = 0;
-  int frames = 0;
-  bool ok = false;
+bool SameFiles(const std::string& a, const std::string& b) {
+  std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+  std::vector<char> bx(1 << 20), by(1 << 20);
+  while (x && y) {
+    x.read(bx.data(), std::streamsize(bx.size()));
+    y.read(by.data(), std::streamsize(by.size()));
+    if (x.gcount() != y.gcount() || std::memcmp(bx.data(), by.data(), size_t(x.gcount())) != 0) return false;
+  }
+  return x.eof() && y.eof();
+}
+
+struct Figures {
+  std::vector<double> app, curl, appCpu, curlCpu, peakAboveIdle, longestFrameMs;
 };
 
-EngineRun DownloadThroughEngine(kribble::Engine& engine, const std::string& url, size_t expected) {
-  using namespace std::chrono;
-  constexpr auto kFrame = duration_cast<Clock::duration>(duration<double>(1.0 / 60.0));
-  EngineRun run;
-  auto& client = engine.Get<kribble::WebClient>();
-  auto request = kribble::WebRequest::Get(client, url);
-  const auto start = Clock::now();
-  request->Send();
-  auto frameStart = start;
-  while (!request->isDone()) {
-    const auto stepStart = Clock::now();
-    engine.RunFrame();
-    const auto stepEnd = Clock::now();
-    run.longestStepMs = std::max(run.longestStepMs, Seconds(stepEnd - stepStart) * 1000.0);
-    ++run.frames;
-    if (request->isDone()) {
-      run.seconds = Seconds(stepEnd - start);
-      break;
+// The app, built once per case, on the install page of mode 0.
+class App {
+ public:
+  App(const fs::path& data, const std::string& url, const std::optional<std::string>& sha256) {
+    auto content = LoadContent(KRIBBLE_SOURCE_DIR "/assets/demo.toml", [] { return std::string("http://127.0.0.1:9"); });
+    if (!content.ok()) {
+      std::fprintf(stderr, "%s\n", content.error().c_str());
+      std::exit(1);
     }
-    frameStart += kFrame;
-    std::this_thread::sleep_until(frameStart);
+    content_ = std::make_unique<Content>(std::move(*content));
+    content_->modes[0].ItemData.ItemFilesURL = url;
+    content_->modes[0].ItemData.sha256 = sha256;
+    engine_ = std::make_unique<Engine>(std::make_unique<RealTimeSource>());
+    Engine& e = *engine_;
+    bench::ProvideAppServices(e, data, *content_);
+    e.SetSceneBuilder([this](Engine& built) { BuildAppScene(built, *content_); });
+    e.BuildScene();
+    // Past the splash (3 s of loading), onto mode 0's install page.
+    Frames(220);
+    e.input().QueuePointerPress();
+    Frames(2);
+    for (const char* button : {"SelectMode0", "LaunchMode", "NextModScreen1", "NextAbout", "NextHowToInstall"}) {
+      Tap(button);
+      Frames(2);
+    }
+    Frames(60);
   }
-  run.peakMiB = StatusMiB("VmHWM");
-  run.ok = !request->error() && request->body().size() == expected;
-  if (request->error()) std::fprintf(stderr, "engine download failed: %s\n", request->error()->c_str());
-  return run;
-}
-
-// The curl tool's wall time for the same download (process start included, as a user would see it).
-double DownloadWithCurlTool(const std::string& url, size_t expected) {
-  const std::string command = "curl -s -o /dev/null -w '%{size_download}' '" + url + "'";
-  const auto start = Clock::now();
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return -1;
-  char out[64] = {};
-  const size_t n = std::fread(out, 1, sizeof out - 1, pipe);
-  const int status = ::pclose(pipe);
-  const double seconds = Seconds(Clock::now() - start);
-  out[n] = '\0';
-  if (status != 0 || std::strtoull(out, nullptr, 10) != expected) {
-    std::fprintf(stderr, "curl tool download failed (status %d, %s bytes)\n", status, out);
-    return -1;
+  ~App() {
+    engine_.reset();
   }
-  return seconds;
-}
 
-}  // namespace
+  Engine& engine() { return *engine_; }
+  void Frames(int count) {
+    for (int i = 0; i < count; ++i) Frame();
+  }
+  // One frame at 60 Hz: the step's own duration.
+  double Frame() {
+    next_ += std::chrono::microseconds(16667);
+    std::this_thread::sleep_until(next_);
+    if (Clock::now() > next_ + std::chrono::milliseconds(50)) next_ = Clock::now();
+    const auto start = Clock::now();
+    engine_->RunFrame();
+    return Seconds(Clock::now() - start) * 1000.0;
+  }
+  void Tap(const char* name) {
+    auto object = engine_->FindObject(name);
+    if (!object.ok() || !(*object)->GetComponent<Button>()) {
+      std::fprintf(stderr, "no button %s\n", name);
+      std::exit(1);
+    }
+    (*object)->GetComponent<Button>()->Click();
+  }
+  std::string Label() {
+    return UIMAnager::Instance->downloadInstallText ? UIMAnager::Instance->downloadInstallText->text() : "";
+  }
+  // Back to "Download" for the next round: the stored file goes and the mode is chosen again.
+  void Reset(const std::string& stored) {
+    fs::remove(stored);
+    UIMAnager& ui = *UIMAnager::Instance;
+    ui.ModsData[0]->isDownloaded = false;
+    ui.BackToHome();
+    Frames(2);
+    for (const char* button : {"SelectMode0", "LaunchMode", "NextModScreen1", "NextAbout", "NextHowToInstall"}) {
+      Tap(button);
+      Frames(2);
+    }
+  }
 
-int main(int argc, char** argv) {
-  const size_t megabytes = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 200;
-  const int rounds = argc > 2 ? std::atoi(argv[2]) : 9;
-  const size_t size = megabytes * 1000 * 1000;
+ private:
+  std::unique_ptr<Content> content_;
+  std::unique_ptr<Engine> engine_;
+  Clock::time_point next_ = Clock::now();
+};
 
-  // The body comes from one small pattern, so the server holds it nowhere.
-  std::vector<char> pattern(kPatternSize);
-  for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<char>('a' + i % 26);
-  httplib::Server server;
-  server.Get("/blob", [&](const httplib::Request&, httplib::Response& res) {
-    res.set_content_provider(size, "application/octet-stream",
-                             [&](size_t offset, size_t length, httplib::DataSink& sink) {
-                               const size_t at = offset % kPatternSize;
-                               return sink.write(pattern.data() + at, std::min(length, kPatternSize - at));
-                             });
-  });
-  const int port = server.bind_to_any_port("127.0.0.1");
-  std::thread serving([&] { server.listen_after_bind(); });
-  while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/blob";
-
-  kribble::Engine engine;
-  engine.Provide(std::make_unique<kribble::WebClient>());
-  engine.SetSceneBuilder([](kribble::Engine&) {});
-  engine.BuildScene();
-  const double baselineMiB = StatusMiB("VmRSS");
-
-  std::vector<double> engineSeconds;
-  std::vector<double> curlSeconds;
-  double longestStepMs = 0;
-  double peakMiB = 0;
-  bool ok = true;
+void RunCase(const fs::path& root, const std::string& source, uint64_t size, bool withSha, int rounds, int port) {
+  const fs::path data = root / "data";
+  fs::create_directories(data);
+  std::optional<std::string> sha;
+  if (withSha) {
+    Sha256 digest;
+    std::ifstream in(source, std::ios::binary);
+    std::vector<char> buffer(1 << 20);
+    while (in.read(buffer.data(), std::streamsize(buffer.size())) || in.gcount() > 0) {
+      digest.Update(std::span(reinterpret_cast<const uint8_t*>(buffer.data()), size_t(in.gcount())));
+    }
+    sha = digest.FinishHex();
+  }
+  const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/file";
+  App app(data, url, sha);
+  const std::string stored = (data / "forest_friends.mcaddon").string();
+  const std::string curlFile = (data / "curl.bin").string();
+  const double idleMiB = bench::StatusMiB("VmRSS");
+  Figures f;
   for (int round = 0; round < rounds; ++round) {
-    const EngineRun run = DownloadThroughEngine(engine, url, size);
-    const double curl = DownloadWithCurlTool(url, size);
-    ok = ok && run.ok && curl > 0;
-    engineSeconds.push_back(run.seconds);
-    curlSeconds.push_back(curl);
-    longestStepMs = std::max(longestStepMs, run.longestStepMs);
-    peakMiB = std::max(peakMiB, run.peakMiB);
-    std::printf("round %d: engine %.3f s in %d frames, curl tool %.3f s\n", round + 1, run.seconds, run.frames, curl);
+    auto runApp = [&] {
+      ::sync();
+      app.Frames(10);
+      bench::ResetPeakRss();
+      const double cpu0 = CpuSeconds(RUSAGE_SELF);
+      const auto tap = Clock::now();
+      app.Tap("onPressedDownloadOrInstallButton");
+      double longest = 0;
+      while (app.Label() != "play") {
+        longest = std::max(longest, app.Frame());
+        if (Seconds(Clock::now() - tap) > 300) {
+          std::fprintf(stderr, "the download did not finish\n");
+          std::exit(1);
+        }
+      }
+      f.app.push_back(Seconds(Clock::now() - tap));
+      f.appCpu.push_back(CpuSeconds(RUSAGE_SELF) - cpu0);
+      f.peakAboveIdle.push_back(bench::StatusMiB("VmHWM") - idleMiB);
+      f.longestFrameMs.push_back(longest);
+      if (!SameFiles(stored, source)) {
+        std::fprintf(stderr, "the stored file differs from the server's\n");
+        std::exit(1);
+      }
+      app.Reset(stored);
+    };
+    auto runCurl = [&] {
+      ::sync();
+      const double cpu0 = CpuSeconds(RUSAGE_CHILDREN);
+      const auto start = Clock::now();
+      const std::string command = "curl -s -o '" + curlFile + "' '" + url + "' && sync '" + curlFile + "'";
+      if (std::system(command.c_str()) != 0) {
+        std::fprintf(stderr, "curl failed\n");
+        std::exit(1);
+      }
+      f.curl.push_back(Seconds(Clock::now() - start));
+      f.curlCpu.push_back(CpuSeconds(RUSAGE_CHILDREN) - cpu0);
+      if (fs::file_size(curlFile) != size) std::exit(1);
+      fs::remove(curlFile);
+    };
+    // Interleaved, and in turn first, so that neither always finds the caches the other left.
+    if (round % 2 == 0) {
+      runApp();
+      runCurl();
+    } else {
+      runCurl();
+      runApp();
+    }
+    std::printf("  round %d: app %.3f s, curl+sync %.3f s\n", round + 1, f.app.back(), f.curl.back());
+    std::fflush(stdout);
   }
-  server.stop();
-  serving.join();
-  if (!ok) return 1;
-
+  auto stats = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    char text[96];
+    std::snprintf(text, sizeof text, "%8.3f %8.3f %8.3f", v.front(), v[v.size() / 2], v.back());
+    return std::string(text);
+  };
   auto median = [](std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
   };
-  const double mb = static_cast<double>(size) / 1e6;
-  const double engineRate = mb / median(engineSeconds);
-  const double curlRate = mb / median(curlSeconds);
-  const double bodyMiB = static_cast<double>(size) / (1 << 20);
-  const double peakLimitMiB = 1.25 * bodyMiB + 50;
-  std::printf("body                 %zu bytes (%.1f MiB), %d rounds, medians\n", size, bodyMiB, rounds);
-  std::printf("engine throughput    %.0f MB/s (done as seen by the frame loop at 60 fps)\n", engineRate);
-  std::printf("curl tool throughput %.0f MB/s (wall time, process start included)\n", curlRate);
-  std::printf("ratio engine/curl    %.2f (target >= 0.90)\n", engineRate / curlRate);
-  std::printf("longest frame step   %.3f ms (target < 2 ms)\n", longestStepMs);
-  std::printf("peak RSS (VmHWM)     %.1f MiB, baseline %.1f MiB (target <= %.1f MiB)\n", peakMiB, baselineMiB,
-              peakLimitMiB);
+  std::printf("%llu MB, %s sha256, %d rounds                min   median      max\n",
+              static_cast<unsigned long long>(size / 1000000), withSha ? "with" : "without", rounds);
+  std::printf("  tap to \"play\" (s)                      %s\n", stats(f.app).c_str());
+  std::printf("  curl -o + sync (s)                     %s\n", stats(f.curl).c_str());
+  std::printf("  ratio of medians                       %.3f (target <= 1.05)\n", median(f.app) / median(f.curl));
+  std::printf("  app CPU, all threads (s)               %s\n", stats(f.appCpu).c_str());
+  std::printf("  curl + sync CPU (s)                    %s\n", stats(f.curlCpu).c_str());
+  std::printf("  peak RSS above idle %.1f MiB (MiB)     %s (target <= 64)\n", idleMiB, stats(f.peakAboveIdle).c_str());
+  std::printf("  longest frame, tap to label (ms)       %s (target < 4)\n", stats(f.longestFrameMs).c_str());
+  std::fflush(stdout);
+  fs::remove_all(data);
+}
+
+}  // namespace
+}  // namespace kribble
+
+int main(int argc, char** argv) {
+  namespace fs = std::filesystem;
+  const int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
+  std::vector<uint64_t> sizes;
+  for (int i = 2; i < argc; ++i) sizes.push_back(std::strtoull(argv[i], nullptr, 10) * 1000 * 1000);
+  if (sizes.empty()) sizes = {100'000'000, 1'000'000'000};
+
+  const fs::path root = fs::temp_directory_path() / ("kribble-bench-download-" + std::to_string(::getpid()));
+  fs::create_directories(root);
+  for (uint64_t size : sizes) {
+    // A file of random bytes, so that nothing along the way can make it smaller.
+    const std::string source = (root / "source.bin").string();
+    {
+      std::ofstream out(source, std::ios::binary);
+      std::vector<uint64_t> block(1 << 17);
+      uint64_t x = 0x9E3779B97F4A7C15ull;
+      for (uint64_t done = 0; done < size;) {
+        for (auto& v : block) v = (x ^= x << 13, x ^= x >> 7, x ^= x << 17);
+        const size_t n = size_t(std::min<uint64_t>(size - done, block.size() * 8));
+        out.write(reinterpret_cast<const char*>(block.data()), std::streamsize(n));
+        done += n;
+      }
+    }
+    ::sync();
+    kribble::bench::ChildServers server([&](auto& servers) {
+      servers.push_back(std::make_unique<kribble::testing::FileServer>());
+      servers.back()->SetFilePath(source, size, "\"bench\"");
+      return std::vector<int>{servers.back()->port()};
+    });
+    for (bool withSha : {false, true}) kribble::RunCase(root, source, size, withSha, rounds, server.port(0));
+    server.Stop();
+    fs::remove(source);
+  }
+  fs::remove_all(root);
   return 0;
 }

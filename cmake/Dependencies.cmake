@@ -4,6 +4,8 @@ find_package(Threads REQUIRED)
 find_package(fmt REQUIRED)
 find_package(jsoncpp REQUIRED)
 find_package(glm REQUIRED)
+# libcrypto for SHA-256 (EVP); libcurl loads it already.
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng16)

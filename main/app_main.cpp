@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <set>
 
+#include "app/uim_anager.hpp"
 #include "engine/gfx/resources.hpp"
 #include "engine/platform/desktop_platform.hpp"
 #include "engine/platform/pictures_directory.hpp"
@@ -71,6 +73,19 @@ std::unique_ptr<TimeSource> MakeClock(bool scripted) {
 }
 
 // Storage, the log file (and the console for an interactive run), settings, web and resources.
+std::string PicturesDirectory(const CommandLine& commandLine) {
+  return commandLine.picturesDir.empty() ? DefaultPicturesDirectory() : fs::absolute(commandLine.picturesDir).string();
+}
+
+// What killed runs left behind goes before anything is written: their temporaries, and the parts of
+// downloads that can no longer be continued (no readable side file, or a mode that is gone).
+void SweepLeftovers(const Storage& storage, const Content& content, const std::string& picturesDir) {
+  std::set<std::string> modeFiles;
+  for (const ModeContent& mode : content.modes) modeFiles.insert(mode.ItemData.ItemId + mode.ItemData.ItemExtention);
+  Storage::SweepLeftovers(storage.dataDirectory(), modeFiles);
+  Storage::SweepLeftovers(picturesDir + "/" + app::UIMAnager::kGalleryAlbum, {});
+}
+
 Status ProvideServices(Engine& engine, const CommandLine& commandLine, const Content& content, bool scripted) {
   const std::string dataDir =
       commandLine.dataDir.empty() ? Storage::DefaultDataDirectory() : fs::absolute(commandLine.dataDir).string();
@@ -79,6 +94,7 @@ Status ProvideServices(Engine& engine, const CommandLine& commandLine, const Con
   if (!fs::is_directory(storage.dataDirectory(), ec)) {
     return Error{"cannot use the data directory " + storage.dataDirectory()};
   }
+  SweepLeftovers(storage, content, PicturesDirectory(commandLine));
   engine.log().AddSink(std::make_shared<FileLogSink>(storage.dataDirectory() + "/kribble.log"));
   if (!scripted) engine.log().AddSink(std::make_shared<ConsoleLogSink>());
   engine.Provide(std::make_unique<SettingsStore>(storage.dataDirectory() + "/settings.ini", engine.log()));
@@ -90,8 +106,7 @@ Status ProvideServices(Engine& engine, const CommandLine& commandLine, const Con
 // Scripted runs report platform calls as driver events (once driver is set); interactive ones
 // reach the desktop.
 void ProvidePlatform(Engine& engine, const CommandLine& commandLine, bool scripted, Driver* const& driver) {
-  const std::string picturesDir =
-      commandLine.picturesDir.empty() ? DefaultPicturesDirectory() : fs::absolute(commandLine.picturesDir).string();
+  const std::string picturesDir = PicturesDirectory(commandLine);
   if (scripted) {
     RecordingPlatformOptions options;
     options.picturesDir = picturesDir;

@@ -38,6 +38,7 @@ Routine FernHollowSdkManager::IEGetCrossPromoData() {
   log.Info("IEGetCrossPromoData ");
   auto request = kribble::WebRequest::PostForm(engine().Get<kribble::WebClient>(), APIDataSettings.CrossPromoDataURL,
                                                {{"cat_id", Settings.AndroidGameId}});
+  request->SetBodyLimit(uint64_t{32} << 20);  // far beyond any real catalogue
   request->Send();
   co_await kribble::WaitForRequest(*request);
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "engine/core/engine.hpp"
+#include "engine/storage/file_task.hpp"
 #include "engine/storage/storage.hpp"
 #include "engine/web/address_policy.hpp"
 #include "engine/web/web_client.hpp"
@@ -14,6 +15,9 @@
 namespace FernHollowSdk {
 
 namespace {
+
+// A promotion video, banner or icon is never near this; a reply beyond it is not a medium.
+constexpr uint64_t kMediumBodyLimit = uint64_t{256} << 20;
 
 struct CacheLines {
   const char* available;
@@ -104,17 +108,28 @@ Routine FernHollowSdkManager::DownloadMedia(MediaKind kind) {
       log.Info(lines.downloaded);
       continue;
     }
+    // Streamed to a partial file beside the cache file and moved into place only when whole, so a
+    // launch that dies here leaves nothing to be taken for cached later (the next start sweeps it).
     auto request = kribble::WebRequest::Get(engine().Get<kribble::WebClient>(), address);
+    request->SetBodyLimit(kMediumBodyLimit);
+    request->SetBodyFile(path, /*sha256=*/false, /*resumable=*/false);
     request->Send();
     co_await kribble::WaitForRequest(*request);
-    if (request->error()) {
+    if (request->error() && !request->storageFailed()) {
       log.Info(*request->error());
       log.Info(lines.downloaded);
       continue;
     }
-    // Atomic, so a launch that dies here leaves no partial file to be taken for cached later.
-    kribble::Status written = kribble::Storage::WriteAll(path, request->body());
-    request.reset();
+    kribble::Status written = kribble::Status{};
+    if (request->error()) {
+      written = kribble::Error{*request->error()};
+    } else {
+      auto commit = kribble::FileTask::Start(
+          [from = request->bodyFile(), to = path] { return kribble::Storage::CommitFile(from, to); });
+      request.reset();
+      co_await kribble::WaitForFileTask(*commit);
+      written = commit->result();
+    }
     if (!written) {
       log.Error(written.error());
       co_return;

@@ -1,5 +1,6 @@
 #include "engine/storage/storage.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <new>
 #include <random>
 
+#include "engine/storage/partial_download.hpp"
 #include "engine/storage/unique_fd.hpp"
 
 namespace kribble {
@@ -35,13 +37,16 @@ std::pair<std::string, std::string> SplitPath(const std::string& path) {
   return {path.substr(0, slash), path.substr(slash + 1)};
 }
 
+constexpr const char* kTemporaryMark = ".tmp-";
+constexpr size_t kTemporaryDigits = 16;
+
 // Unique enough across threads and forked processes; O_EXCL settles the rest.
 std::string TemporaryName(const std::string& directory, const std::string& fileName) {
   static std::atomic<uint64_t> counter{0};
   thread_local std::mt19937_64 random{std::random_device{}()};
   uint64_t salt = random() ^ (uint64_t(::getpid()) << 32) ^ counter.fetch_add(1);
   char suffix[24];
-  std::snprintf(suffix, sizeof suffix, ".tmp-%016llx", static_cast<unsigned long long>(salt));
+  std::snprintf(suffix, sizeof suffix, "%s%016llx", kTemporaryMark, static_cast<unsigned long long>(salt));
   // Keep the name short enough for NAME_MAX whatever the target's length.
   std::string stem = fileName.substr(0, 180);
   return (directory == "/" ? "" : directory) + "/." + stem + suffix;
@@ -146,6 +151,56 @@ Status Storage::WriteAll(const std::string& path, std::span<const uint8_t> bytes
   if (::rename(temporary.c_str(), path.c_str()) != 0) return fail(Reason(errno));
   if (Status s = SyncDirectory(directory); !s) return Error{"cannot write " + path + ": flushing the directory: " + s.error()};
   return {};
+}
+
+Status Storage::CommitFile(const std::string& finishedPath, const std::string& target) {
+  auto fail = [&](const std::string& reason) -> Status { return Error{"cannot write " + target + ": " + reason}; };
+  {
+    UniqueFd fd(::open(finishedPath.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) return fail(Reason(errno));
+    if (::fsync(fd.get()) != 0) return fail(Reason(errno));
+  }
+  if (::rename(finishedPath.c_str(), target.c_str()) != 0) return fail(Reason(errno));
+  if (Status s = SyncDirectory(SplitPath(target).first); !s) return fail("flushing the directory: " + s.error());
+  return {};
+}
+
+bool Storage::IsTemporaryName(std::string_view name) {
+  const std::string_view mark = kTemporaryMark;
+  // "." + at least one character of the target's name + mark + the digits.
+  if (name.size() < 2 + mark.size() + kTemporaryDigits || name.front() != '.') return false;
+  const std::string_view digits = name.substr(name.size() - kTemporaryDigits);
+  if (name.substr(name.size() - kTemporaryDigits - mark.size(), mark.size()) != mark) return false;
+  for (char c : digits) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+void Storage::SweepLeftovers(const std::string& directory, const std::set<std::string>& keepTargets) {
+  DIR* listing = ::opendir(directory.c_str());
+  if (!listing) return;  // nothing there yet
+  std::vector<std::string> doomed;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string name = entry->d_name;
+    // Only regular files of our own names; a link or a folder of that name is someone else's.
+    struct stat info {};
+    if (::fstatat(::dirfd(listing), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) continue;
+    if (IsTemporaryName(name)) {
+      doomed.push_back(name);
+    } else if (auto target = partial_download::TargetOfDataName(name)) {
+      const std::string targetPath = directory + "/" + *target;
+      if (!keepTargets.contains(*target) || !partial_download::ReadInfo(targetPath)) doomed.push_back(name);
+    } else if (auto target = partial_download::TargetOfInfoName(name)) {
+      const std::string targetPath = directory + "/" + *target;
+      if (!keepTargets.contains(*target) || !Exists(partial_download::DataPath(targetPath)) ||
+          !partial_download::ReadInfo(targetPath)) {
+        doomed.push_back(name);
+      }
+    }
+  }
+  ::closedir(listing);
+  for (const std::string& name : doomed) ::unlink((directory + "/" + name).c_str());
 }
 
 Status Storage::CreateDirectories(const std::string& path) {

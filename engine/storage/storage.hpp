@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -33,6 +34,17 @@ class Storage {
   // the new one, never a part. On failure the temporary is removed and the target is untouched.
   static Status WriteAll(const std::string& path, std::span<const uint8_t> bytes);
   static Status WriteAll(const std::string& path, std::string_view text);
+
+  // Makes a finished file the target, durably: the file flushed to disk, renamed over the target,
+  // the directory flushed. On failure the target is untouched.
+  static Status CommitFile(const std::string& finishedPath, const std::string& target);
+
+  // Removes what earlier runs left in directory: every temporary of WriteAll, and every partial
+  // download whose side file is missing or unreadable or whose target is not in keepTargets (file
+  // names). Call it at start, before anything is written there. Other files are never touched.
+  static void SweepLeftovers(const std::string& directory, const std::set<std::string>& keepTargets);
+  // True for exactly the names WriteAll gives its temporaries.
+  static bool IsTemporaryName(std::string_view fileName);
 
   // A name that stays directly in its folder: not empty, not "." or "..", no '/', '\\' or NUL.
   static bool IsPlainFileName(std::string_view name);

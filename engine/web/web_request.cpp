@@ -54,13 +54,21 @@ void WebRequest::Send() {
   } else if (method_ == Method::Post) {
     upload = WebTransfer::Upload{EncodeForm(fields_), {}};
   }
-  auto transfer = WebTransfer::Create(url_, std::move(upload));
+  WebTransfer::Options options;
+  options.bodyLimit = bodyLimit_;
+  options.stallSeconds = stallSeconds_;
+  if (file_) options.file = WebTransfer::BodyFile{file_->target, file_->sha256, file_->resumable};
+  auto transfer = WebTransfer::Create(url_, std::move(upload), std::move(options));
   if (!transfer) {
     Fail(transfer.error());
     return;
   }
   transfer_ = std::move(*transfer);
   client->Start(shared_from_this(), transfer_);
+}
+
+void WebRequest::SetBodyFile(std::string target, bool sha256, bool resumable) {
+  file_ = File{std::move(target), sha256, resumable};
 }
 
 void WebRequest::Abort() {
@@ -87,6 +95,11 @@ void WebRequest::Complete(WebTransfer& transfer) {
   statusLine_ = std::move(transfer.statusLine);
   error_ = std::move(transfer.error);
   body_ = std::move(transfer.body);
+  transient_ = transfer.transient;
+  retryAfter_ = transfer.retryAfter;
+  storageFailed_ = transfer.storageFailed;
+  bodyFile_ = std::move(transfer.bodyPath);
+  sha256_ = std::move(transfer.sha256Hex);
   progress_ = 1;
   done_ = true;
   transfer_.reset();

@@ -30,6 +30,19 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
                                               std::string body);
   ~WebRequest();
 
+  // The most body a reply may have; past it the request ends with an error and nothing of the body
+  // is kept. Each caller sets its own; without one kDefaultBodyLimit holds. Before Send.
+  static constexpr uint64_t kDefaultBodyLimit = uint64_t{32} << 20;
+  void SetBodyLimit(uint64_t bytes) { bodyLimit_ = bytes; }
+  // The body goes to a partial file beside target as it arrives, never to memory; a reply of any
+  // other status than 200 or 206 writes nothing. Resumable: a failed or cut try keeps the part with
+  // what identifies its version, and the next request for target asks only for the rest. The target
+  // itself is never written: on success bodyFile() holds the whole body, to be committed
+  // (Storage::CommitFile) or removed (partial_download::Remove). Before Send.
+  void SetBodyFile(std::string target, bool sha256, bool resumable);
+  // No byte for this long ends the transfer as cut (0: never). Before Send.
+  void SetStallTimeout(long seconds) { stallSeconds_ = seconds; }
+
   // Starts the transfer; a second call does nothing. Without a live client the request is done at
   // once with an error.
   void Send();
@@ -49,6 +62,16 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
   const std::optional<std::string>& error() const { return error_; }
   long responseCode() const { return responseCode_; }
   const std::string& contentType() const { return contentType_; }
+  // The failure may pass when tried again (a cut, a refused connection, a time-out, HTTP 408, 429,
+  // 500, 502, 503, 504, a part that no longer fits); retryAfter() is the server's wish of a pause.
+  bool transient() const { return transient_; }
+  const std::optional<double>& retryAfter() const { return retryAfter_; }
+  // The failure came from writing the body file.
+  bool storageFailed() const { return storageFailed_; }
+  // With a body file, once done without error: the file that holds the whole body, and its SHA-256
+  // when asked for.
+  const std::string& bodyFile() const { return bodyFile_; }
+  const std::string& sha256() const { return sha256_; }
   const std::vector<uint8_t>& body() const { return body_; }
   std::vector<uint8_t> TakeBody() { return std::move(body_); }
   // The body decoded by the charset of the reply's content type (UTF-8 when none) into UTF-8.
@@ -71,6 +94,19 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
   FormFields fields_;
   std::optional<std::string> rawBody_;  // PostBody's body; PostForm encodes fields_ instead
   std::string rawContentType_;
+  uint64_t bodyLimit_ = kDefaultBodyLimit;
+  long stallSeconds_ = 30;
+  struct File {
+    std::string target;
+    bool sha256 = false;
+    bool resumable = false;
+  };
+  std::optional<File> file_;
+  bool transient_ = false;
+  std::optional<double> retryAfter_;
+  bool storageFailed_ = false;
+  std::string bodyFile_;
+  std::string sha256_;
   bool sent_ = false;
   bool done_ = false;
   float progress_ = 0;

@@ -1,10 +1,18 @@
 #include "engine/web/web_transfer.hpp"
 
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cassert>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <ctime>
 #include <new>
 #include <string_view>
 
@@ -19,9 +27,94 @@ static_assert(CURL_ERROR_SIZE == 256, "the error buffer in WebTransfer is sized 
 // arrives), so a lying header can claim at most this much address space.
 constexpr curl_off_t kMaxReservation = curl_off_t{1} << 30;
 
+// How much of a body file may wait in the page cache before its writeback is started.
+constexpr uint64_t kWriteBackStep = uint64_t{8} << 20;
+
 std::string_view TrimLine(std::string_view line) {
   while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' ')) line.remove_suffix(1);
   return line;
+}
+
+std::string_view Trim(std::string_view text) {
+  text = TrimLine(text);
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  return text;
+}
+
+// The value of a "Name: value" header line when its name is name (any case).
+std::optional<std::string_view> HeaderValue(std::string_view line, std::string_view name) {
+  if (line.size() <= name.size() || line[name.size()] != ':') return std::nullopt;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char a = static_cast<char>(std::tolower(static_cast<unsigned char>(line[i])));
+    if (a != name[i]) return std::nullopt;
+  }
+  return Trim(line.substr(name.size() + 1));
+}
+
+bool ParseNumber(std::string_view text, uint64_t& out) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return error == std::errc() && end == text.data() + text.size() && !text.empty();
+}
+
+// "bytes FIRST-LAST/TOTAL"
+struct ContentRange {
+  uint64_t first = 0, last = 0, total = 0;
+};
+std::optional<ContentRange> ParseContentRange(std::string_view text) {
+  if (!text.starts_with("bytes ")) return std::nullopt;
+  text.remove_prefix(6);
+  const size_t dash = text.find('-');
+  const size_t slash = text.find('/');
+  if (dash == std::string_view::npos || slash == std::string_view::npos || slash < dash) return std::nullopt;
+  ContentRange range;
+  if (!ParseNumber(text.substr(0, dash), range.first) || !ParseNumber(text.substr(dash + 1, slash - dash - 1), range.last) ||
+      !ParseNumber(text.substr(slash + 1), range.total)) {
+    return std::nullopt;
+  }
+  return range;
+}
+
+std::optional<double> ParseRetryAfter(std::string_view value) {
+  uint64_t seconds = 0;
+  if (ParseNumber(value, seconds)) return static_cast<double>(seconds);
+  const std::string date(value);
+  const time_t when = curl_getdate(date.c_str(), nullptr);
+  if (when < 0) return std::nullopt;
+  return std::max(0.0, std::difftime(when, std::time(nullptr)));
+}
+
+bool IsTransientCurlCode(CURLcode code) {
+  switch (code) {
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_GOT_NOTHING:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsTransientStatus(long code) {
+  return code == 408 || code == 429 || code == 500 || code == 502 || code == 503 || code == 504;
+}
+
+std::string SizeText(uint64_t bytes) {
+  constexpr uint64_t kMiB = uint64_t{1} << 20;
+  if (bytes >= kMiB && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
+  return std::to_string(bytes) + " bytes";
+}
+
+std::string TooLarge(uint64_t limit) { return "the reply is larger than its limit of " + SizeText(limit); }
+
+std::string DirectoryOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // Filling a large body page by page costs a fault per 4 KiB, which is slower than loopback itself;
@@ -38,14 +131,17 @@ void AdviseLargePages(void* data, size_t bytes) {
 
 }  // namespace
 
-Result<std::shared_ptr<WebTransfer>> WebTransfer::Create(const std::string& url, std::optional<Upload> upload) {
+Result<std::shared_ptr<WebTransfer>> WebTransfer::Create(const std::string& url, std::optional<Upload> upload,
+                                                         Options options) {
   if (upload && upload->contentType.find_first_of("\r\n") != std::string::npos) {
     return Error{"the content type must be a single header line"};
   }
-  std::shared_ptr<WebTransfer> t(new WebTransfer());
+  if (upload && options.file) return Error{"a body file is for GET requests"};
+  std::shared_ptr<WebTransfer> t(new WebTransfer(std::move(options)));
   CURL* easy = curl_easy_init();
   if (!easy) return Error{"could not create a web transfer"};
   t->easy_ = easy;
+  t->url_ = url;
   t->upload_ = std::move(upload);
 
   bool ok = true;
@@ -69,6 +165,11 @@ Result<std::shared_ptr<WebTransfer>> WebTransfer::Create(const std::string& url,
   set(curl_easy_setopt(easy, CURLOPT_HEADERDATA, t.get()));
   set(curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &WebTransfer::OnRequestStart));
   set(curl_easy_setopt(easy, CURLOPT_PREREQDATA, t.get()));
+  if (t->options_.stallSeconds > 0) {
+    // Less than a byte a second for that long: the transfer is taken as cut.
+    set(curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L));
+    set(curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, t->options_.stallSeconds));
+  }
   if (t->upload_) {
     // curl's default content type for POSTFIELDS is application/x-www-form-urlencoded.
     set(curl_easy_setopt(easy, CURLOPT_POST, 1L));
@@ -95,6 +196,165 @@ void WebTransfer::ReleaseHandle() {
   if (easy_) curl_easy_cleanup(static_cast<CURL*>(std::exchange(easy_, nullptr)));
 }
 
+void WebTransfer::Stop(std::string why, bool isTransient, bool byStorage) {
+  if (stopped_) return;
+  stopped_ = std::move(why);
+  transient = isTransient;
+  storageFailed = byStorage;
+}
+
+bool WebTransfer::Prepare() {
+  if (!options_.file) return true;
+  const BodyFile& file = *options_.file;
+  partialPath_ = partial_download::DataPath(file.target);
+  fd_.reset(::open(partialPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+  struct stat info {};
+  if (!fd_ || ::fstat(fd_.get(), &info) != 0) {
+    Stop("cannot write " + file.target + ": " + std::strerror(errno), false, true);
+    Finish(CURLE_WRITE_ERROR);
+    return false;
+  }
+  const auto have = static_cast<uint64_t>(info.st_size);
+  std::optional<PartialInfo> kept = file.resumable ? partial_download::ReadInfo(file.target) : std::nullopt;
+  const bool resume = kept && kept->address == url_ && have > 0 && have < kept->length;
+  // The whole file is checked at the end, so what an earlier try left is hashed too (on the
+  // hasher's thread, while the rest is asked for).
+  if (file.sha256) {
+    hasher_ = std::make_unique<GrowingFileHasher>(fd_.get());
+    if (resume) hasher_->Grow(have);
+  }
+  if (resume) {
+    offset_ = have;
+    asked_ = kept;
+    infoWritten_ = true;
+    const std::string range = std::to_string(have) + "-";
+    const std::string ifRange = "If-Range: " + kept->validator();
+    curl_slist* headers = curl_slist_append(static_cast<curl_slist*>(headers_), ifRange.c_str());
+    if (headers) headers_ = headers;
+    auto* easy = static_cast<CURL*>(easy_);
+    curl_easy_setopt(easy, CURLOPT_RANGE, range.c_str());
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers_);
+  } else {
+    ::unlink(partial_download::InfoPath(file.target).c_str());
+    if (have > 0 && ::ftruncate(fd_.get(), 0) != 0) {
+      Stop("cannot write " + file.target + ": " + std::strerror(errno), false, true);
+      Finish(CURLE_WRITE_ERROR);
+      return false;
+    }
+  }
+  written_ = writtenBack_ = offset_;
+  received_.store(offset_, std::memory_order_relaxed);
+  // The display counts the kept part from the start, before the server has answered.
+  if (asked_) expected_.store(static_cast<int64_t>(asked_->length), std::memory_order_relaxed);
+  return true;
+}
+
+bool WebTransfer::StartBody() {
+  auto* easy = static_cast<CURL*>(easy_);
+  curl_off_t length = -1;
+  if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK) length = -1;
+  if (options_.file) return StartFileBody();
+  if (length >= 0 && static_cast<uint64_t>(length) > options_.bodyLimit) {
+    Stop(TooLarge(options_.bodyLimit), false, false);
+    return false;
+  }
+  if (length >= 0) {
+    expected_.store(length, std::memory_order_relaxed);
+    body.reserve(static_cast<size_t>(std::min({length, kMaxReservation, static_cast<curl_off_t>(options_.bodyLimit)})));
+    AdviseLargePages(body.data(), body.capacity());
+  }
+  return true;
+}
+
+bool WebTransfer::StartFileBody() {
+  auto* easy = static_cast<CURL*>(easy_);
+  long code = 0;
+  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+  // The body of any other reply is not the file's: it is let pass and nothing is written.
+  if (code != 200 && code != 206) return true;
+  const BodyFile& file = *options_.file;
+  curl_off_t length = -1;
+  if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK) length = -1;
+  auto restart = [&](std::string why) {
+    // What is kept cannot be continued: the next try starts from zero.
+    infoWritten_ = false;
+    Stop(std::move(why), true, false);
+    retryAfter = 0;
+    return false;
+  };
+
+  int64_t total = length;
+  if (code == 206) {
+    const auto range = ParseContentRange(contentRange_);
+    if (!asked_ || !range || range->first != offset_ || range->total != asked_->length ||
+        range->last + 1 != range->total) {
+      return restart("the server sent another part of the file than the one asked for");
+    }
+    total = static_cast<int64_t>(range->total);
+  } else if (offset_ > 0) {
+    // A whole body instead of the rest: the file changed or the server ignores ranges.
+    if (::ftruncate(fd_.get(), 0) != 0) {
+      Stop("cannot write " + file.target + ": " + std::strerror(errno), false, true);
+      return false;
+    }
+    offset_ = written_ = writtenBack_ = 0;
+    if (hasher_) hasher_->Restart();
+    asked_.reset();
+    infoWritten_ = false;
+    received_.store(0, std::memory_order_relaxed);
+    expected_.store(-1, std::memory_order_relaxed);
+  }
+
+  if (total >= 0) {
+    const auto whole = static_cast<uint64_t>(total);
+    if (whole > options_.bodyLimit) {
+      Stop(TooLarge(options_.bodyLimit), false, false);
+      return false;
+    }
+    const uint64_t needed = whole - written_;
+    struct statvfs space {};
+    if (::statvfs(DirectoryOf(partialPath_).c_str(), &space) == 0 &&
+        static_cast<uint64_t>(space.f_bavail) * space.f_frsize < needed) {
+      constexpr uint64_t kMB = 1000 * 1000;
+      Stop("Not enough free space: " + std::to_string((needed + kMB - 1) / kMB) + " MB needed", false, false);
+      return false;
+    }
+    expected_.store(total, std::memory_order_relaxed);
+  }
+
+  if (code == 200) {
+    ::unlink(partial_download::InfoPath(file.target).c_str());
+    PartialInfo info{url_, total >= 0 ? static_cast<uint64_t>(total) : 0, etag_, lastModified_};
+    // Without a validator or a length a later try could not tell the same file from another one.
+    if (file.resumable && total > 0 && !info.validator().empty()) {
+      infoWritten_ = partial_download::WriteInfo(file.target, info).ok();
+    }
+  }
+  return true;
+}
+
+bool WebTransfer::WriteToFile(const uint8_t* data, size_t bytes) {
+  size_t done = 0;
+  while (done < bytes) {
+    const ssize_t n = ::pwrite(fd_.get(), data + done, bytes - done, off_t(written_ + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      Stop("cannot write " + options_.file->target + ": " + std::strerror(errno), false, true);
+      return false;
+    }
+    done += size_t(n);
+  }
+  written_ += bytes;
+  if (hasher_) hasher_->Grow(written_);
+  // Start writing back as the body arrives, so that the flush at the end has little left to do.
+  if (written_ - writtenBack_ >= kWriteBackStep) {
+    ::sync_file_range(fd_.get(), off_t(writtenBack_), off_t(written_ - writtenBack_), SYNC_FILE_RANGE_WRITE);
+    writtenBack_ = written_;
+  }
+  received_.store(written_, std::memory_order_relaxed);
+  return true;
+}
+
 size_t WebTransfer::OnBody(char* data, size_t size, size_t count, void* self) {
   auto* t = static_cast<WebTransfer*>(self);
   const size_t bytes = size * count;
@@ -102,16 +362,24 @@ size_t WebTransfer::OnBody(char* data, size_t size, size_t count, void* self) {
   try {
     if (!t->bodyStarted_) {
       t->bodyStarted_ = true;
-      curl_off_t length = -1;
-      if (curl_easy_getinfo(static_cast<CURL*>(t->easy_), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
-          length >= 0) {
-        t->expected_.store(length, std::memory_order_relaxed);
-        t->body.reserve(static_cast<size_t>(std::min(length, kMaxReservation)));
-        AdviseLargePages(t->body.data(), t->body.capacity());
+      if (!t->StartBody()) return 0;
+    }
+    const auto* from = reinterpret_cast<const uint8_t*>(data);
+    if (t->options_.file) {
+      long code = 0;
+      curl_easy_getinfo(static_cast<CURL*>(t->easy_), CURLINFO_RESPONSE_CODE, &code);
+      if (code != 200 && code != 206) return bytes;
+      if (t->written_ + bytes > t->options_.bodyLimit) {
+        t->Stop(TooLarge(t->options_.bodyLimit), false, false);
+        return 0;
       }
+      return t->WriteToFile(from, bytes) ? bytes : 0;
+    }
+    if (t->body.size() + bytes > t->options_.bodyLimit) {
+      t->Stop(TooLarge(t->options_.bodyLimit), false, false);
+      return 0;
     }
     // Same element type on both sides, so this is one memmove and not a byte-by-byte conversion.
-    const auto* from = reinterpret_cast<const uint8_t*>(data);
     t->body.insert(t->body.end(), from, from + bytes);
   } catch (const std::bad_alloc&) {
     // No exception may cross into curl; a failed write ends the transfer with an error instead.
@@ -126,7 +394,21 @@ size_t WebTransfer::OnHeader(char* data, size_t size, size_t count, void* self) 
   auto* t = static_cast<WebTransfer*>(self);
   const std::string_view line(data, size * count);
   // Every reply along a redirect chain starts with its status line; the last one is the answer.
-  if (line.starts_with("HTTP/")) t->statusLine.assign(TrimLine(line));
+  if (line.starts_with("HTTP/")) {
+    t->statusLine.assign(TrimLine(line));
+    t->etag_.clear();
+    t->lastModified_.clear();
+    t->contentRange_.clear();
+    t->retryAfter.reset();
+  } else if (auto v = HeaderValue(line, "etag")) {
+    t->etag_.assign(*v);
+  } else if (auto v = HeaderValue(line, "last-modified")) {
+    t->lastModified_.assign(*v);
+  } else if (auto v = HeaderValue(line, "content-range")) {
+    t->contentRange_.assign(*v);
+  } else if (auto v = HeaderValue(line, "retry-after")) {
+    t->retryAfter = ParseRetryAfter(*v);
+  }
   return size * count;
 }
 
@@ -145,11 +427,19 @@ int WebTransfer::OnRequestStart(void* self, char*, char*, int, int) {
 void WebTransfer::Finish(int curlCode) {
   auto* easy = static_cast<CURL*>(easy_);
   assert(easy && "a transfer finishes once");
-  const auto result = static_cast<CURLcode>(curlCode);
+  auto result = static_cast<CURLcode>(curlCode);
   curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &responseCode);
   const char* type = nullptr;
   if (curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) contentType = type;
-  if (result != CURLE_OK) {
+  // An empty reply never reaches the body callback; it still has to be taken as a body.
+  if (result == CURLE_OK && !bodyStarted_ && !stopped_) {
+    bodyStarted_ = true;
+    if (!StartBody()) result = CURLE_WRITE_ERROR;
+  }
+  if (stopped_) {
+    error = std::move(stopped_);
+    body = {};
+  } else if (result != CURLE_OK) {
     if (!refusal_.empty()) {
       error = refusal_;
     } else if (outOfMemory_) {
@@ -159,14 +449,58 @@ void WebTransfer::Finish(int curlCode) {
     } else {
       error = curl_easy_strerror(result);
     }
+    transient = IsTransientCurlCode(result);
     body = {};
   } else if (responseCode >= 400) {
     error = statusLine.empty() ? "HTTP status " + std::to_string(responseCode) : statusLine;
+    transient = IsTransientStatus(responseCode);
+    if (responseCode == 416 && offset_ > 0) {
+      // The part asked for is not there any more: the next try starts from zero.
+      infoWritten_ = false;
+      transient = true;
+      retryAfter = 0;
+    }
+  } else if (options_.file && responseCode != 200 && responseCode != 206) {
+    error = statusLine.empty() ? "HTTP status " + std::to_string(responseCode) : statusLine;
   }
+  FinishFile(!error.has_value());
   ReleaseHandle();
   completed_.store(true, std::memory_order_release);
 }
 
-void WebTransfer::Discard() { ReleaseHandle(); }
+void WebTransfer::FinishFile(bool succeeded) {
+  if (!options_.file) return;
+  if (fd_ && ::close(fd_.release()) != 0 && succeeded) {
+    succeeded = false;
+    error = "cannot write " + options_.file->target + ": " + std::strerror(errno);
+    storageFailed = true;
+  }
+  if (succeeded && hasher_) {
+    Result<std::string> digest = hasher_->Finish();
+    if (digest) {
+      sha256Hex = std::move(*digest);
+    } else {
+      succeeded = false;
+      error = "cannot read back " + partialPath_ + ": " + digest.error();
+      storageFailed = true;
+    }
+  }
+  if (succeeded) {
+    bodyPath = partialPath_;
+    return;
+  }
+  hasher_.reset();
+  // A part that a later try can continue stays; any other goes.
+  if (!infoWritten_ || !options_.file->resumable) partial_download::Remove(options_.file->target);
+}
+
+void WebTransfer::Discard() {
+  if (options_.file) {
+    hasher_.reset();
+    fd_.reset();
+    if (!infoWritten_ || !options_.file->resumable) partial_download::Remove(options_.file->target);
+  }
+  ReleaseHandle();
+}
 
 }  // namespace kribble

@@ -3,7 +3,6 @@
 #include <curl/curl.h>
 
 #include <cassert>
-#include <unordered_map>
 
 #include "engine/web/web_transfer.hpp"
 
@@ -48,8 +47,6 @@ void WebWorker::Remove(std::shared_ptr<WebTransfer> transfer) {
 }
 
 void WebWorker::Run() {
-  auto* multi = static_cast<CURLM*>(multi_);
-  std::unordered_map<CURL*, std::shared_ptr<WebTransfer>> active;
   std::vector<std::shared_ptr<WebTransfer>> adds;
   std::vector<std::shared_ptr<WebTransfer>> removes;
   for (;;) {
@@ -59,46 +56,66 @@ void WebWorker::Run() {
       adds.swap(toAdd_);
       removes.swap(toRemove_);
     }
-    for (auto& transfer : adds) {
-      if (transfer->cancelled()) continue;
-      auto* easy = static_cast<CURL*>(transfer->easyHandle());
-      if (curl_multi_add_handle(multi, easy) == CURLM_OK) {
-        active.emplace(easy, std::move(transfer));
-      } else {
-        transfer->Finish(CURLE_FAILED_INIT);
-      }
-    }
-    adds.clear();
-    for (auto& transfer : removes) {
-      auto it = active.find(static_cast<CURL*>(transfer->easyHandle()));
-      if (it == active.end()) continue;  // finished meanwhile, or never added
-      curl_multi_remove_handle(multi, it->first);
-      it->second->Discard();
-      active.erase(it);
-    }
-    removes.clear();
-
+    // Removals first: a transfer that replaces a cancelled one for the same file must find the file
+    // let go of.
+    RemoveCancelled(removes);
+    AddNew(adds);
     int running = 0;
-    curl_multi_perform(multi, &running);
-    int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
-      if (message->msg != CURLMSG_DONE) continue;
-      // The message dies with the removal below: copy what it says first.
-      CURL* easy = message->easy_handle;
-      const CURLcode result = message->data.result;
-      auto it = active.find(easy);
-      assert(it != active.end() && "curl finished a transfer the worker does not know");
-      std::shared_ptr<WebTransfer> transfer = std::move(it->second);
-      active.erase(it);
-      curl_multi_remove_handle(multi, easy);
-      transfer->Finish(result);
-    }
-    curl_multi_poll(multi, nullptr, 0, kIdlePollMs, nullptr);
+    curl_multi_perform(static_cast<CURLM*>(multi_), &running);
+    CompleteFinished();
+    curl_multi_poll(static_cast<CURLM*>(multi_), nullptr, 0, kIdlePollMs, nullptr);
   }
-  for (auto& [easy, transfer] : active) {
+  DropAll();
+}
+
+void WebWorker::RemoveCancelled(std::vector<std::shared_ptr<WebTransfer>>& removes) {
+  for (auto& transfer : removes) {
+    auto it = active_.find(transfer->easyHandle());
+    if (it == active_.end()) continue;  // finished meanwhile, or never added
+    curl_multi_remove_handle(static_cast<CURLM*>(multi_), static_cast<CURL*>(it->first));
+    it->second->Discard();
+    active_.erase(it);
+  }
+  removes.clear();
+}
+
+void WebWorker::AddNew(std::vector<std::shared_ptr<WebTransfer>>& adds) {
+  for (auto& transfer : adds) {
+    if (transfer->cancelled()) continue;
+    if (!transfer->Prepare()) continue;  // over already, with its error
+    auto* easy = static_cast<CURL*>(transfer->easyHandle());
+    if (curl_multi_add_handle(static_cast<CURLM*>(multi_), easy) == CURLM_OK) {
+      active_.emplace(easy, std::move(transfer));
+    } else {
+      transfer->Finish(CURLE_FAILED_INIT);
+    }
+  }
+  adds.clear();
+}
+
+void WebWorker::CompleteFinished() {
+  auto* multi = static_cast<CURLM*>(multi_);
+  int queued = 0;
+  while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+    if (message->msg != CURLMSG_DONE) continue;
+    // The message dies with the removal below: copy what it says first.
+    CURL* easy = message->easy_handle;
+    const CURLcode result = message->data.result;
+    auto it = active_.find(easy);
+    assert(it != active_.end() && "curl finished a transfer the worker does not know");
+    std::shared_ptr<WebTransfer> transfer = std::move(it->second);
+    active_.erase(it);
     curl_multi_remove_handle(multi, easy);
+    transfer->Finish(result);
+  }
+}
+
+void WebWorker::DropAll() {
+  for (auto& [easy, transfer] : active_) {
+    curl_multi_remove_handle(static_cast<CURLM*>(multi_), static_cast<CURL*>(easy));
     transfer->Discard();
   }
+  active_.clear();
 }
 
 }  // namespace kribble

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace kribble {
@@ -25,12 +26,19 @@ class WebWorker {
 
  private:
   void Run();
+  // The loop's steps, on the worker thread.
+  void RemoveCancelled(std::vector<std::shared_ptr<WebTransfer>>& removes);
+  void AddNew(std::vector<std::shared_ptr<WebTransfer>>& adds);
+  void CompleteFinished();
+  void DropAll();
 
   void* multi_ = nullptr;  // a CURLM handle
   std::mutex mutex_;
   std::vector<std::shared_ptr<WebTransfer>> toAdd_;
   std::vector<std::shared_ptr<WebTransfer>> toRemove_;
   bool stopping_ = false;
+  // Worker thread only: the transfers curl is running, by easy handle.
+  std::unordered_map<void*, std::shared_ptr<WebTransfer>> active_;
   std::thread thread_;
 };
 

@@ -93,6 +93,7 @@ void LocalPushSdk::PostNotification(const Json::Value& body, ReplyCallback onSuc
   Json::Value sent = body;
   sent["app_id"] = appId_;
   auto request = WebRequest::PostBody(*web, apiUrl_, "application/json", JsonText(sent));
+  request->SetBodyLimit(uint64_t{1} << 20);  // the service answers with a few fields
   request->Send();
   posts_.push_back(Post{std::move(request), std::move(onSuccess), std::move(onFailure)});
 }

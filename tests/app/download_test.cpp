@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "app/sha256.hpp"
+#include "engine/storage/sha256.hpp"
 #include "tests/app/app_harness.hpp"
 #include "tests/support/gate.hpp"
 

@@ -134,6 +134,40 @@ TEST_F(Tour, VersionAndHelpPrintAndSucceed) {
   EXPECT_NE(help.find("exit codes"), std::string::npos) << help;
 }
 
+TEST_F(Tour, StartingSweepsWhatKilledRunsLeftInTheDataDirectoryAndTheAlbum) {
+  const fs::path data = dir / "data";
+  const fs::path album = dir / "pictures" / "3VUvaru";
+  fs::create_directories(data);
+  fs::create_directories(album);
+  auto put = [](const fs::path& path, const std::string& text) { std::ofstream(path) << text; };
+  const std::string info =
+      "kribble partial download 1\naddress http://127.0.0.1:9/a\nlength 100\netag \"e\"\nlast-modified \nend\n";
+  put(data / ".settings.ini.tmp-00112233445566ff", "x");
+  put(data / ".forest_friends.mcaddon.tmp-0123456789abcdef", "x");
+  put(album / ".skin.png.tmp-0123456789abcdef", "x");
+  put(album / "skin.png", "picture");
+  // A part of a mode the demo content has, with its side file: kept for the next press.
+  put(data / ".forest_friends.mcaddon.part", "part");
+  put(data / ".forest_friends.mcaddon.part-info", info);
+  // A part of a mode that is gone, and one without its side file.
+  put(data / ".retired_mode.mcaddon.part", "part");
+  put(data / ".retired_mode.mcaddon.part-info", info);
+  put(data / ".desert_nomads.mcaddon.part", "part");
+  put(data / "notes.txt", "someone else's");
+  std::ofstream(dir / "script.txt") << "frames 1\n";
+  KribbleRun run = RunKribble(Args((dir / "script.txt").string()));
+  ASSERT_EQ(run.exitCode, 0);
+  for (const char* gone : {".settings.ini.tmp-00112233445566ff", ".forest_friends.mcaddon.tmp-0123456789abcdef",
+                           ".retired_mode.mcaddon.part", ".retired_mode.mcaddon.part-info", ".desert_nomads.mcaddon.part"}) {
+    EXPECT_FALSE(fs::exists(data / gone)) << gone;
+  }
+  EXPECT_FALSE(fs::exists(album / ".skin.png.tmp-0123456789abcdef"));
+  for (const char* kept : {".forest_friends.mcaddon.part", ".forest_friends.mcaddon.part-info", "notes.txt"}) {
+    EXPECT_TRUE(fs::exists(data / kept)) << kept;
+  }
+  EXPECT_TRUE(fs::exists(album / "skin.png"));
+}
+
 TEST_F(Tour, UnknownOptionsAreRefused) {
   EXPECT_EQ(RunKribble("--bogus").exitCode, 2);
   EXPECT_EQ(RunKribble("--data-dir").exitCode, 2);

@@ -5,7 +5,7 @@
 #include <regex>
 #include <set>
 
-#include "app/sha256.hpp"
+#include "engine/storage/sha256.hpp"
 #include "engine/gfx/resources.hpp"
 #include "engine/gfx/texture.hpp"
 #include "tests/app/app_harness.hpp"

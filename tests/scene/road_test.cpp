@@ -1,7 +1,7 @@
 // The whole road as a new user walks it, against the demo server on loopback.
 #include <gtest/gtest.h>
 
-#include "app/sha256.hpp"
+#include "engine/storage/sha256.hpp"
 #include "main/demo_server.hpp"
 #include "net/internet_checking_manager.hpp"
 #include "tests/app/app_harness.hpp"

@@ -1,10 +1,12 @@
-// The SHA-256 that checks downloads.
+// The SHA-256 that checks downloads (libcrypto's, through our wrapper).
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "app/sha256.hpp"
+#include "engine/storage/sha256.hpp"
+
+using kribble::Sha256Hex;
 
 namespace {
 
