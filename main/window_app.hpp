@@ -37,8 +37,16 @@ class WindowApp {
   WindowApp(const WindowApp&) = delete;
   WindowApp& operator=(const WindowApp&) = delete;
 
-  // One frame: window events, the engine's frame (which draws), then the frame is shown.
+  // One frame: window events, the engine's frame, and the frame drawn and shown if it shows
+  // something new (never while the window is minimised or hidden).
   void RunFrame();
+  // Frames one after the other, or paced at about 60 a second and asleep between them; a negative
+  // count runs until the window closes. each hears how long every frame took.
+  void RunFrames(int frames, bool paced, const std::function<void(double frameMs)>& each = {});
+  // Draws and shows every frame, changed or not, seen or not (to measure against).
+  void SetDrawEveryFrame(bool every) { drawEveryFrame_ = every; }
+  // Whether the last frame was drawn and shown.
+  bool drewLastFrame() const { return drew_; }
   // Handles an event as if the window had reported it (tests drive input this way).
   void HandleEvent(const WindowEvent& event);
   // Draws the current state again and reads it back, rows from the top.
@@ -49,7 +57,9 @@ class WindowApp {
 
   Window& window() { return *window_; }
   SceneRenderer& renderer() { return renderer_; }
-  // Adds `screenshot PATH`, and `frame-stats N` which runs N frames and reports their times.
+  // Adds `screenshot PATH`, and `frame-stats N [paced] [hidden]` which runs N frames (paced: at the
+  // loop's rate; hidden: with the window hidden) and reports their times, how many were drawn and
+  // the process's CPU time.
   void AddVerbs(Driver& driver);
   // Milliseconds from the start of the process to the first frame shown; negative before it.
   double startToFirstFrameMs() const { return startToFirstFrameMs_; }
@@ -73,6 +83,8 @@ class WindowApp {
   };
   std::vector<HeldTurn> held_;
   bool holding_ = false;
+  bool drew_ = false;
+  bool drawEveryFrame_ = false;
   double startToFirstFrameMs_ = -1;
 };
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -47,6 +48,89 @@ struct ModelPart {
   const MeshRenderer* renderer;
   glm::mat4 world;
 };
+
+bool Same(const Rect& a, const Rect& b) { return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height; }
+bool Same(const PixelRect& a, const PixelRect& b) {
+  return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+bool Same(const CanvasView& a, const CanvasView& b) {
+  return a.framebufferWidth == b.framebufferWidth && a.framebufferHeight == b.framebufferHeight &&
+         a.scale == b.scale && a.offsetX == b.offsetX && a.offsetY == b.offsetY;
+}
+bool Inside(const Rect& inner, const Rect& outer) {
+  return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
+         inner.y + inner.height <= outer.y + outer.height;
+}
+
+// One rectangle or one viewer pass that the frame shows, recorded before anything is drawn: a frame
+// whose list equals the one on screen need not be drawn again.
+struct DrawItem {
+  enum class Kind { Quad, Model };
+  Kind kind = Kind::Quad;
+  std::shared_ptr<Texture> texture;  // an engine texture; null for texts and plain rectangles
+  uint64_t version = 0;
+  GLuint glTexture = 0;  // texts and the white texture
+  uint64_t textSerial = 0;
+  Rect rect;  // on the canvas; for the model, the viewer's area
+  glm::vec4 uv{0};
+  Color color;
+  bool culled = false;  // wholly under an opaque rectangle drawn later
+  // The model: viewport and scissor in framebuffer pixels, and its parts in the frame's part list.
+  PixelRect viewport, scissor;
+  glm::mat4 viewProjection{1.0f};
+  size_t firstPart = 0, partCount = 0;
+};
+
+struct PartItem {
+  std::shared_ptr<Texture> texture;
+  uint64_t version = 0;
+  SkinPart part{};
+  bool slimArms = false;
+  SkinLayer layer{};
+  glm::mat4 model{1.0f};
+  bool operator==(const PartItem&) const = default;
+};
+
+struct DrawList {
+  CanvasView view;
+  std::vector<DrawItem> items;
+  std::vector<PartItem> parts;
+  bool valid = false;  // false: nothing known to be on screen
+  void Clear() {
+    items.clear();
+    parts.clear();
+    valid = true;
+  }
+};
+
+bool SameItem(const DrawList& a, const DrawItem& x, const DrawList& b, const DrawItem& y) {
+  if (x.kind != y.kind || x.texture != y.texture || x.version != y.version || x.glTexture != y.glTexture ||
+      x.textSerial != y.textSerial || !Same(x.rect, y.rect) || x.uv != y.uv || !(x.color == y.color)) {
+    return false;
+  }
+  if (x.kind == DrawItem::Kind::Quad) return true;
+  if (!Same(x.viewport, y.viewport) || !Same(x.scissor, y.scissor) || x.viewProjection != y.viewProjection ||
+      x.partCount != y.partCount) {
+    return false;
+  }
+  return std::equal(a.parts.begin() + static_cast<std::ptrdiff_t>(x.firstPart),
+                    a.parts.begin() + static_cast<std::ptrdiff_t>(x.firstPart + x.partCount),
+                    b.parts.begin() + static_cast<std::ptrdiff_t>(y.firstPart));
+}
+
+// What the two lists show is the same: covered items count for nothing.
+bool SameFrame(const DrawList& a, const DrawList& b) {
+  if (!a.valid || !b.valid || !Same(a.view, b.view)) return false;
+  size_t i = 0, j = 0;
+  for (;;) {
+    while (i < a.items.size() && a.items[i].culled) ++i;
+    while (j < b.items.size() && b.items[j].culled) ++j;
+    if (i == a.items.size() || j == b.items.size()) return i == a.items.size() && j == b.items.size();
+    if (!SameItem(a, a.items[i], b, b.items[j])) return false;
+    ++i;
+    ++j;
+  }
+}
 }  // namespace
 
 struct SceneRenderer::Impl {
@@ -66,7 +150,27 @@ struct SceneRenderer::Impl {
   Ref<SceneObject> drawnSlot;
   Rect drawnArea;
   std::vector<ModelPart> parts;  // reused from frame to frame
+  DrawList building;  // this frame's
+  DrawList shown;     // the one last presented
+  struct Opacity {
+    std::weak_ptr<Texture> owner;
+    uint64_t version = 0;
+    bool opaque = false;
+  };
+  std::unordered_map<const Texture*, Opacity> opacity;
+  struct Cover {
+    const DrawItem* item;
+    int opaque;  // -1 until needed
+  };
+  std::vector<Cover> covers;
 
+  bool Render(const Engine& engine, glm::ivec2 framebufferSize, bool onlyIfChanged);
+  void Record(const Engine& engine, glm::ivec2 framebufferSize);
+  void Cull();
+  bool Opaque(const DrawItem& item);
+  void Execute();
+  void AddQuad(std::shared_ptr<Texture> texture, GLuint glTexture, uint64_t textSerial, const Rect& rect,
+               glm::vec4 uv, Color color);
   void Visit(SceneObject& object, const Rect& parentRect);
   void DrawImage(const Image& image, const Rect& rect);
   void DrawRawImage(const RawImage& raw, const Rect& rect);
@@ -101,37 +205,132 @@ Rect SceneRenderer::viewerArea() const { return impl_->drawnArea; }
 const RenderStats& SceneRenderer::stats() const { return impl_->stats; }
 
 void SceneRenderer::Draw(const Engine& engine, glm::ivec2 framebufferSize) {
-  Impl& m = *impl_;
-  if (!m.ready) return;
-  ++m.frame;
-  m.view = CanvasView::Fit(framebufferSize.x, framebufferSize.y);
-  m.ui.ResetCount();
-  m.model.ResetCount();
-  m.stats.modelParts = 0;
-  m.drawnViewer = nullptr;
-  m.drawnSlot = nullptr;
-  // Found again after a scene load replaced the objects.
-  if (!m.viewer) m.viewer = FindByName(engine, m.options.viewerObject);
-  if (!m.area && !m.options.viewerArea.empty()) m.area = FindByName(engine, m.options.viewerArea);
+  impl_->Render(engine, framebufferSize, false);
+  // Drawn but not necessarily shown (a capture reads it back): the next frame is drawn in any case.
+  impl_->shown.valid = false;
+}
 
+bool SceneRenderer::DrawIfChanged(const Engine& engine, glm::ivec2 framebufferSize) {
+  return impl_->Render(engine, framebufferSize, true);
+}
+
+void SceneRenderer::Invalidate() { impl_->shown.valid = false; }
+
+bool SceneRenderer::Impl::Render(const Engine& engine, glm::ivec2 framebufferSize, bool onlyIfChanged) {
+  if (!ready) return false;
+  ++frame;
+  ++stats.frames;
+  Record(engine, framebufferSize);
+  Cull();
+  if (onlyIfChanged && SameFrame(building, shown)) {
+    ++stats.skippedFrames;
+    if (frame % kSweepEvery == 0) texts.Sweep(frame);
+    return false;
+  }
+  Execute();
+  std::swap(building, shown);
+  if (frame % kSweepEvery == 0) {
+    textures.Sweep(frame);
+    texts.Sweep(frame);
+    std::erase_if(opacity, [](const auto& entry) { return entry.second.owner.expired(); });
+  }
+  ++stats.drawnFrames;
+  stats.textureUploads = textures.uploads();
+  stats.renderTextureUploads = textures.renderTextureUploads();
+  stats.textRasterisations = texts.rasterisations();
+  stats.drawCalls = ui.drawCalls() + model.drawCalls();
+  return true;
+}
+
+void SceneRenderer::Impl::Record(const Engine& engine, glm::ivec2 framebufferSize) {
+  view = CanvasView::Fit(framebufferSize.x, framebufferSize.y);
+  building.Clear();
+  building.view = view;
+  drawnViewer = nullptr;
+  drawnSlot = nullptr;
+  // Found again after a scene load replaced the objects.
+  if (!viewer) viewer = FindByName(engine, options.viewerObject);
+  if (!area && !options.viewerArea.empty()) area = FindByName(engine, options.viewerArea);
+  const Rect canvas{0, 0, kCanvasWidth, kCanvasHeight};
+  for (const auto& root : engine.roots()) Visit(*root, canvas);
+}
+
+// From the top down: whatever lies wholly under an opaque rectangle drawn after it is left out.
+void SceneRenderer::Impl::Cull() {
+  covers.clear();
+  for (auto it = building.items.rbegin(); it != building.items.rend(); ++it) {
+    DrawItem& item = *it;
+    for (Cover& cover : covers) {
+      if (!Inside(item.rect, cover.item->rect)) continue;
+      if (cover.opaque < 0) cover.opaque = Opaque(*cover.item) ? 1 : 0;
+      if (cover.opaque) {
+        item.culled = true;
+        break;
+      }
+    }
+    if (!item.culled && item.kind == DrawItem::Kind::Quad && item.color.a >= 1 && !item.textSerial) {
+      covers.push_back({&item, -1});
+    }
+  }
+}
+
+bool SceneRenderer::Impl::Opaque(const DrawItem& item) {
+  if (!item.texture) return item.glTexture == ui.white();
+  const Texture& texture = *item.texture;
+  auto [it, added] = opacity.try_emplace(&texture);
+  Opacity& known = it->second;
+  if (!added && known.owner.lock() == item.texture && known.version == texture.version()) return known.opaque;
+  const auto& pixels = texture.pixels();
+  bool opaque = !pixels.empty() && pixels.size() == static_cast<size_t>(texture.width()) * texture.height() * 4;
+  for (size_t i = 3; opaque && i < pixels.size(); i += 4) opaque = pixels[i] == 255;
+  known = {item.texture, texture.version(), opaque};
+  return opaque;
+}
+
+void SceneRenderer::Impl::Execute() {
+  ui.ResetCount();
+  model.ResetCount();
+  stats.modelParts = 0;
   glDisable(GL_SCISSOR_TEST);
-  glViewport(0, 0, framebufferSize.x, framebufferSize.y);
+  glViewport(0, 0, view.framebufferWidth, view.framebufferHeight);
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  m.ui.Begin(m.view);
-  const Rect canvas{0, 0, kCanvasWidth, kCanvasHeight};
-  for (const auto& root : engine.roots()) m.Visit(*root, canvas);
-  glDisable(GL_SCISSOR_TEST);
-
-  if (m.frame % kSweepEvery == 0) {
-    m.textures.Sweep(m.frame);
-    m.texts.Sweep(m.frame);
+  ui.Begin(view);
+  for (const DrawItem& item : building.items) {
+    if (item.culled) continue;
+    if (item.kind == DrawItem::Kind::Quad) {
+      GLuint id = item.texture ? textures.Prepare(item.texture, frame) : item.glTexture;
+      ui.Draw(id, item.rect, item.uv, item.color);
+      continue;
+    }
+    glScissor(item.scissor.x, item.scissor.y, item.scissor.width, item.scissor.height);
+    model.Begin(item.viewport.x, item.viewport.y, item.viewport.width, item.viewport.height, item.viewProjection);
+    for (size_t i = item.firstPart; i < item.firstPart + item.partCount; ++i) {
+      const PartItem& part = building.parts[i];
+      GLuint id = textures.Prepare(part.texture, frame);
+      model.DrawPart(id, part.texture->width(), part.texture->height(), part.part, part.slimArms, part.layer,
+                     part.model);
+      ++stats.modelParts;
+    }
+    model.End();
+    ui.Begin(view);
   }
-  ++m.stats.frames;
-  m.stats.textureUploads = m.textures.uploads();
-  m.stats.renderTextureUploads = m.textures.renderTextureUploads();
-  m.stats.textRasterisations = m.texts.rasterisations();
-  m.stats.drawCalls = m.ui.drawCalls() + m.model.drawCalls();
+  glDisable(GL_SCISSOR_TEST);
+}
+
+void SceneRenderer::Impl::AddQuad(std::shared_ptr<Texture> texture, GLuint glTexture, uint64_t textSerial,
+                                  const Rect& rect, glm::vec4 uv, Color color) {
+  // What the painter would not draw is no part of the frame.
+  if (rect.width <= 0 || rect.height <= 0 || color.a <= 0) return;
+  DrawItem& item = building.items.emplace_back();
+  item.kind = DrawItem::Kind::Quad;
+  item.version = texture ? texture->version() : 0;
+  item.texture = std::move(texture);
+  item.glTexture = glTexture;
+  item.textSerial = textSerial;
+  item.rect = rect;
+  item.uv = uv;
+  item.color = color;
 }
 
 void SceneRenderer::Impl::Visit(SceneObject& object, const Rect& parentRect) {
@@ -151,18 +350,15 @@ void SceneRenderer::Impl::Visit(SceneObject& object, const Rect& parentRect) {
   // The model goes where its area is in the hierarchy: over the area's own picture, under what is
   // drawn later (toasts, panels, the overlay), wherever the model's objects sit in the tree.
   SceneObject* slot = options.viewerArea.empty() ? viewer.get() : area.get();
-  if (slot == &object && viewer && viewer->activeInHierarchy()) {
-    DrawViewer(*viewer);
-    ui.Begin(view);
-  }
+  if (slot == &object && viewer && viewer->activeInHierarchy()) DrawViewer(*viewer);
   for (const auto& child : object.children()) Visit(*child, rect);
 }
 
 void SceneRenderer::Impl::DrawImage(const Image& image, const Rect& rect) {
   Rect r = rect;
-  GLuint texture = ui.white();
+  std::shared_ptr<Texture> texture;
   if (image.picture && image.picture->width() > 0 && image.picture->height() > 0) {
-    texture = textures.Prepare(image.picture, frame);
+    texture = image.picture;
     if (image.preserveAspect) {
       float pictureAspect = static_cast<float>(image.picture->width()) / static_cast<float>(image.picture->height());
       float fitW = std::min(r.width, r.height * pictureAspect);
@@ -173,13 +369,13 @@ void SceneRenderer::Impl::DrawImage(const Image& image, const Rect& rect) {
   float fill = std::clamp(image.fillAmount, 0.0f, 1.0f);
   if (fill <= 0) return;
   r.width *= fill;
-  ui.Draw(texture, r, {0, 0, fill, 1}, image.color);
+  AddQuad(std::move(texture), ui.white(), 0, r, {0, 0, fill, 1}, image.color);
 }
 
 void SceneRenderer::Impl::DrawRawImage(const RawImage& raw, const Rect& rect) {
-  GLuint texture = ui.white();
-  if (raw.texture && raw.texture->width() > 0 && raw.texture->height() > 0) texture = textures.Prepare(raw.texture, frame);
-  ui.Draw(texture, rect, {0, 0, 1, 1}, raw.color);
+  std::shared_ptr<Texture> texture;
+  if (raw.texture && raw.texture->width() > 0 && raw.texture->height() > 0) texture = raw.texture;
+  AddQuad(std::move(texture), ui.white(), 0, rect, {0, 0, 1, 1}, raw.color);
 }
 
 void SceneRenderer::Impl::DrawText(const Text& text, const Rect& rect) {
@@ -211,7 +407,7 @@ void SceneRenderer::Impl::DrawText(const Text& text, const Rect& rect) {
     default: break;
   }
   // Whole pixels keep the glyphs as sharp as they were rasterised.
-  ui.Draw(image->texture, {SnapX(x), SnapY(y), w, h}, {0, 0, 1, 1}, text.color);
+  AddQuad(nullptr, image->texture, image->serial, {SnapX(x), SnapY(y), w, h}, {0, 0, 1, 1}, text.color);
 }
 
 void SceneRenderer::Impl::CollectParts(SceneObject& object, glm::vec3 pivot, float& yMin, float& yMax,
@@ -260,8 +456,13 @@ void SceneRenderer::Impl::DrawViewer(SceneObject& viewerObject) {
   int x0 = std::max(px.x, canvas.x), y0 = std::max(px.y, canvas.y);
   int x1 = std::min(px.x + px.width, canvas.x + canvas.width), y1 = std::min(px.y + px.height, canvas.y + canvas.height);
   if (x1 <= x0 || y1 <= y0) return;
-  glScissor(x0, y0, x1 - x0, y1 - y0);
-  model.Begin(px.x, px.y, px.width, px.height, projection * viewMatrix);
+  DrawItem pass;
+  pass.kind = DrawItem::Kind::Model;
+  pass.rect = drawnArea;
+  pass.scissor = {x0, y0, x1 - x0, y1 - y0};
+  pass.viewport = px;
+  pass.viewProjection = projection * viewMatrix;
+  pass.firstPart = building.parts.size();
   for (SkinLayer layer : {SkinLayer::Inner, SkinLayer::Outer}) {
     for (const ModelPart& part : parts) {
       const auto& texture = part.renderer->material->mainTexture;
@@ -271,14 +472,12 @@ void SceneRenderer::Impl::DrawViewer(SceneObject& viewerObject) {
       glm::vec3 pixels = glm::vec3(SkinPartSize(part.renderer->part, part.renderer->slimArms));
       float inflate = layer == SkinLayer::Outer ? SkinOuterInflate(part.renderer->part) : 0.0f;
       glm::vec3 scale = part.renderer->boxSize * (pixels + 2.0f * inflate) / pixels;
-      GLuint id = textures.Prepare(texture, frame);
-      model.DrawPart(id, texture->width(), texture->height(), part.renderer->part, part.renderer->slimArms, layer,
-                     glm::scale(part.world, scale));
-      ++stats.modelParts;
+      building.parts.push_back({texture, texture->version(), part.renderer->part, part.renderer->slimArms, layer,
+                                glm::scale(part.world, scale)});
     }
   }
-  model.End();
-  glScissor(canvas.x, canvas.y, canvas.width, canvas.height);
+  pass.partCount = building.parts.size() - pass.firstPart;
+  if (pass.partCount > 0) building.items.push_back(std::move(pass));
 }
 
 }  // namespace kribble

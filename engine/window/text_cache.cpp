@@ -70,6 +70,7 @@ TextImage TextCache::Rasterise(const KeyView& key) {
   TTF_Font* font = Font(key.pixelSize, key.bold);
   if (!font) return image;
   ++rasterisations_;
+  image.serial = rasterisations_;
   TTF_SetFontWrappedAlign(font, key.lineAlign);
   std::string text(key.text);
   SDL_Surface* rendered =

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/gfx/texture.hpp"
@@ -19,6 +20,7 @@ struct Window::Impl {
   SDL_GLContext context = nullptr;
   bool minimised = false;
   bool focused = true;
+  bool redraw = true;
 };
 
 namespace {
@@ -120,10 +122,15 @@ void Window::PollEvents(const std::function<void(const WindowEvent&)>& handler) 
           case SDL_WINDOWEVENT_MINIMIZED: impl_->minimised = true; break;
           case SDL_WINDOWEVENT_RESTORED:
           case SDL_WINDOWEVENT_MAXIMIZED:
-          case SDL_WINDOWEVENT_SHOWN: impl_->minimised = false; break;
+          case SDL_WINDOWEVENT_SHOWN:
+            impl_->minimised = false;
+            impl_->redraw = true;
+            break;
           case SDL_WINDOWEVENT_FOCUS_LOST: impl_->focused = false; break;
           case SDL_WINDOWEVENT_FOCUS_GAINED: impl_->focused = true; break;
+          case SDL_WINDOWEVENT_EXPOSED: impl_->redraw = true; break;
           case SDL_WINDOWEVENT_SIZE_CHANGED:
+            impl_->redraw = true;
             out.type = WindowEvent::Type::Resized;
             handler(out);
             break;
@@ -140,10 +147,27 @@ void Window::PollEvents(const std::function<void(const WindowEvent&)>& handler) 
         }
         break;
       }
+      case SDL_RENDER_TARGETS_RESET:
+      case SDL_RENDER_DEVICE_RESET: impl_->redraw = true; break;
       default: break;
     }
   }
 }
+
+void Window::SetHidden(bool hidden) {
+  if (hidden) {
+    SDL_HideWindow(impl_->window);
+  } else {
+    SDL_ShowWindow(impl_->window);
+  }
+  SDL_PumpEvents();
+}
+
+bool Window::visible() const {
+  return !impl_->minimised && (SDL_GetWindowFlags(impl_->window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0;
+}
+
+bool Window::TakeRedrawRequest() { return std::exchange(impl_->redraw, false); }
 
 void Window::Present() { SDL_GL_SwapWindow(impl_->window); }
 

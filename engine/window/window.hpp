@@ -31,6 +31,13 @@ class Window {
   Result<std::shared_ptr<Texture>> ReadFramebuffer() const;
   // Resizes the window (tests and benchmarks use this; people drag the border).
   void Resize(int width, int height);
+  // Hides or shows the window, as minimising does (tests and benchmarks: without a window manager
+  // nothing minimises).
+  void SetHidden(bool hidden);
+  // False while minimised or hidden: nothing drawn would be seen.
+  bool visible() const;
+  // True once after the window system lost or exposed the window's pixels, or resized it.
+  bool TakeRedrawRequest();
 
  private:
   struct Impl;
