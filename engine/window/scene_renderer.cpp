@@ -75,6 +75,9 @@ struct DrawItem {
   glm::vec4 uv{0};
   Color color;
   bool culled = false;  // wholly under an opaque rectangle drawn later
+  // A text is laid out only once it is known not to be hidden: until then its rectangle is its
+  // layout rectangle.
+  const Text* pendingText = nullptr;
   // The model: viewport and scissor in framebuffer pixels, and its parts in the frame's part list.
   PixelRect viewport, scissor;
   glm::mat4 viewProjection{1.0f};
@@ -175,6 +178,7 @@ struct SceneRenderer::Impl {
   void DrawImage(const Image& image, const Rect& rect);
   void DrawRawImage(const RawImage& raw, const Rect& rect);
   void DrawText(const Text& text, const Rect& rect);
+  void PlaceText(DrawItem& item);
   void DrawViewer(SceneObject& viewerObject);
   void CollectParts(SceneObject& object, glm::vec3 pivot, float& yMin, float& yMax, float& radius);
   float SnapX(float canvasX) const { return (std::round(view.offsetX + canvasX * view.scale) - view.offsetX) / view.scale; }
@@ -222,24 +226,25 @@ bool SceneRenderer::Impl::Render(const Engine& engine, glm::ivec2 framebufferSiz
   ++stats.frames;
   Record(engine, framebufferSize);
   Cull();
-  if (onlyIfChanged && SameFrame(building, shown)) {
+  bool draw = !onlyIfChanged || !SameFrame(building, shown);
+  if (draw) {
+    Execute();
+    std::swap(building, shown);
+    ++stats.drawnFrames;
+    stats.drawCalls = ui.drawCalls() + model.drawCalls();
+  } else {
     ++stats.skippedFrames;
-    if (frame % kSweepEvery == 0) texts.Sweep(frame);
-    return false;
   }
-  Execute();
-  std::swap(building, shown);
   if (frame % kSweepEvery == 0) {
-    textures.Sweep(frame);
+    // GL copies are only used, and so only dropped, when a frame is drawn.
+    if (draw) textures.Sweep(frame);
     texts.Sweep(frame);
     std::erase_if(opacity, [](const auto& entry) { return entry.second.owner.expired(); });
   }
-  ++stats.drawnFrames;
   stats.textureUploads = textures.uploads();
   stats.renderTextureUploads = textures.renderTextureUploads();
   stats.textRasterisations = texts.rasterisations();
-  stats.drawCalls = ui.drawCalls() + model.drawCalls();
-  return true;
+  return draw;
 }
 
 void SceneRenderer::Impl::Record(const Engine& engine, glm::ivec2 framebufferSize) {
@@ -258,18 +263,28 @@ void SceneRenderer::Impl::Record(const Engine& engine, glm::ivec2 framebufferSiz
 // From the top down: whatever lies wholly under an opaque rectangle drawn after it is left out.
 void SceneRenderer::Impl::Cull() {
   covers.clear();
+  const Rect canvas{0, 0, kCanvasWidth, kCanvasHeight};
+  // Once an opaque rectangle fills the canvas, nothing under it shows: everything is clipped to it.
+  bool canvasCovered = false;
   for (auto it = building.items.rbegin(); it != building.items.rend(); ++it) {
     DrawItem& item = *it;
+    if (canvasCovered) {
+      item.culled = true;
+      continue;
+    }
+    if (item.pendingText) PlaceText(item);
     for (Cover& cover : covers) {
+      if (item.culled) break;
       if (!Inside(item.rect, cover.item->rect)) continue;
       if (cover.opaque < 0) cover.opaque = Opaque(*cover.item) ? 1 : 0;
-      if (cover.opaque) {
-        item.culled = true;
-        break;
-      }
+      if (cover.opaque) item.culled = true;
     }
     if (!item.culled && item.kind == DrawItem::Kind::Quad && item.color.a >= 1 && !item.textSerial) {
       covers.push_back({&item, -1});
+      if (Inside(canvas, item.rect)) {
+        covers.back().opaque = Opaque(item) ? 1 : 0;
+        canvasCovered = covers.back().opaque == 1;
+      }
     }
   }
 }
@@ -379,11 +394,25 @@ void SceneRenderer::Impl::DrawRawImage(const RawImage& raw, const Rect& rect) {
 }
 
 void SceneRenderer::Impl::DrawText(const Text& text, const Rect& rect) {
-  if (text.text().empty() || view.scale <= 0) return;
+  if (text.text().empty() || view.scale <= 0 || text.color.a <= 0) return;
+  DrawItem& item = building.items.emplace_back();
+  item.pendingText = &text;
+  item.rect = rect;
+  item.uv = {0, 0, 1, 1};
+  item.color = text.color;
+}
+
+void SceneRenderer::Impl::PlaceText(DrawItem& item) {
+  const Text& text = *item.pendingText;
+  const Rect rect = item.rect;
+  item.pendingText = nullptr;
   int pixelSize = static_cast<int>(std::lround(static_cast<float>(text.fontSize) * view.scale));
   int wrapWidth = static_cast<int>(std::floor(rect.width * view.scale));
   const TextImage* image = texts.Get(text.text(), pixelSize, text.bold, wrapWidth, text.alignment, frame);
-  if (!image) return;
+  if (!image) {
+    item.culled = true;  // nothing to draw
+    return;
+  }
   float w = static_cast<float>(image->width) / view.scale;
   float h = static_cast<float>(image->height) / view.scale;
   float x = rect.x + (rect.width - w) * 0.5f;
@@ -407,7 +436,9 @@ void SceneRenderer::Impl::DrawText(const Text& text, const Rect& rect) {
     default: break;
   }
   // Whole pixels keep the glyphs as sharp as they were rasterised.
-  AddQuad(nullptr, image->texture, image->serial, {SnapX(x), SnapY(y), w, h}, {0, 0, 1, 1}, text.color);
+  item.glTexture = image->texture;
+  item.textSerial = image->serial;
+  item.rect = {SnapX(x), SnapY(y), w, h};
 }
 
 void SceneRenderer::Impl::CollectParts(SceneObject& object, glm::vec3 pivot, float& yMin, float& yMax,

@@ -135,11 +135,14 @@ TEST_F(FrameChanges, WhatAnOpaqueRectangleCoversIsNeitherDrawnNorAChange) {
   EXPECT_EQ(stats.modelParts, 0);
 
   uint64_t uploads = stats.textureUploads;
+  uint64_t rasterisations = stats.textRasterisations;
+  EXPECT_EQ(rasterisations, 0u) << "the text under the cover is not laid out";
   video_->Fill({90, 20, 30, 255});
   label_->SetText("Loading 50 %");
   model_->SetEulerAngles({0, 60, 0});
   EXPECT_EQ(DrawnIn(3), 0) << "changes under the cover show nothing";
   EXPECT_EQ(stats.textureUploads, uploads) << "the video frame behind the cover is not uploaded";
+  EXPECT_EQ(stats.textRasterisations, rasterisations);
 
   struct SeeThrough {
     const char* what;
