@@ -1,10 +1,9 @@
 #include "engine/media/video_decoder.hpp"
 
-#include <dlfcn.h>
-
 #include <string>
 #include <string_view>
 
+#include "engine/core/shared_library.hpp"
 #include "engine/gfx/decoded_image.hpp"
 
 extern "C" {
@@ -56,34 +55,26 @@ struct FfmpegLibrary {
   std::string error;  // why it could not be loaded
 };
 
-// The libraries of the major versions these headers describe.
-void* OpenLibrary(const char* stem, int major, std::string& error) {
-  std::string file = std::string("lib") + stem + ".so." + std::to_string(major);
-  void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle && error.empty()) {
-    const char* why = dlerror();
-    error = "cannot load FFmpeg (" + file + "): " + (why ? why : "not found");
-  }
-  return handle;
-}
-
+// The libraries of the major versions these headers describe, loaded once for the whole process:
+// decoders may live until its end.
 const FfmpegLibrary& LoadFfmpeg() {
   static const FfmpegLibrary library = [] {
     FfmpegLibrary l;
-    void* handles[4] = {OpenLibrary("avutil", LIBAVUTIL_VERSION_MAJOR, l.error),
-                        OpenLibrary("avcodec", LIBAVCODEC_VERSION_MAJOR, l.error),
-                        OpenLibrary("avformat", LIBAVFORMAT_VERSION_MAJOR, l.error),
-                        OpenLibrary("swscale", LIBSWSCALE_VERSION_MAJOR, l.error)};
-    auto handleOf = [&](std::string_view lib) {
-      return handles[lib == "avutil" ? 0 : lib == "avcodec" ? 1 : lib == "avformat" ? 2 : 3];
+    auto open = [&](const char* stem, int major) {
+      return OpenSharedLibrary(std::string("lib") + stem + ".so." + std::to_string(major), l.error);
     };
-    // Once loaded they stay for the life of the process: decoders may live until its end.
-#define KRIBBLE_RESOLVE(lib, name)                                                                   \
-  if (void* handle = handleOf(#lib)) l.name = reinterpret_cast<decltype(&::name)>(dlsym(handle, #name)); \
-  if (!l.name && l.error.empty()) l.error = "cannot load FFmpeg: " #name " is missing";
+    void* avutil = open("avutil", LIBAVUTIL_VERSION_MAJOR);
+    void* avcodec = open("avcodec", LIBAVCODEC_VERSION_MAJOR);
+    void* avformat = open("avformat", LIBAVFORMAT_VERSION_MAJOR);
+    void* swscale = open("swscale", LIBSWSCALE_VERSION_MAJOR);
+#define KRIBBLE_RESOLVE(lib, name) ResolveFunction(lib, #name, l.name, l.error);
     KRIBBLE_FFMPEG_FUNCTIONS(KRIBBLE_RESOLVE)
 #undef KRIBBLE_RESOLVE
-    if (l.error.empty()) l.av_log_set_level(AV_LOG_QUIET);  // failures come back as messages
+    if (l.error.empty()) {
+      l.av_log_set_level(AV_LOG_QUIET);  // failures come back as messages
+    } else {
+      l.error = "FFmpeg: " + l.error;
+    }
     return l;
   }();
   return library;

@@ -1,6 +1,5 @@
 #include "engine/window/window.hpp"
 
-#include <SDL.h>
 #include <epoxy/gl.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "engine/gfx/texture.hpp"
+#include "engine/window/sdl_library.hpp"
 
 namespace kribble {
 
@@ -25,10 +25,10 @@ struct Window::Impl {
 
 namespace {
 
-std::string SdlError(const char* what) { return std::string("window: ") + what + ": " + SDL_GetError(); }
+std::string SdlError(const char* what) { return std::string("window: ") + what + ": " + Sdl().SDL_GetError(); }
 
 std::string KeyName(SDL_Keycode key) {
-  std::string name = SDL_GetKeyName(key);
+  std::string name = Sdl().SDL_GetKeyName(key);
   for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return name;
 }
@@ -38,60 +38,61 @@ std::string KeyName(SDL_Keycode key) {
 Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 Result<std::unique_ptr<Window>> Window::Open(const WindowOptions& options) {
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (const std::string& error = Sdl().error; !error.empty()) return Error{"window: " + error};
+  Sdl().SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // Touch screens send mouse events too, so a tap is handled like a click.
-  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
+  Sdl().SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
   // The window class is what desktop launchers match against the menu entry's StartupWMClass; SDL
   // would take the executable's name. Whoever set it in the environment keeps their choice.
   setenv("SDL_VIDEO_X11_WMCLASS", options.title.c_str(), 0);
   setenv("SDL_VIDEO_WAYLAND_WMCLASS", options.title.c_str(), 0);
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Error{SdlError("no display")};
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  if (Sdl().SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Error{SdlError("no display")};
+  Sdl().SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  Sdl().SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  Sdl().SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  Sdl().SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  Sdl().SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
   auto impl = std::make_unique<Impl>();
-  impl->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+  impl->window = Sdl().SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                   options.width, options.height, flags);
   if (!impl->window) {
     std::string message = SdlError("cannot open the window");
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    Sdl().SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return Error{message};
   }
-  impl->context = SDL_GL_CreateContext(impl->window);
+  impl->context = Sdl().SDL_GL_CreateContext(impl->window);
   if (!impl->context) {
     std::string message = SdlError("no OpenGL 3.3 core context");
-    SDL_DestroyWindow(impl->window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    Sdl().SDL_DestroyWindow(impl->window);
+    Sdl().SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return Error{message};
   }
-  SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
+  Sdl().SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
   return std::unique_ptr<Window>(new Window(std::move(impl)));
 }
 
 Window::~Window() {
-  SDL_GL_DeleteContext(impl_->context);
-  SDL_DestroyWindow(impl_->window);
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  Sdl().SDL_GL_DeleteContext(impl_->context);
+  Sdl().SDL_DestroyWindow(impl_->window);
+  Sdl().SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 glm::ivec2 Window::framebufferSize() const {
   int w = 0, h = 0;
-  SDL_GL_GetDrawableSize(impl_->window, &w, &h);
+  Sdl().SDL_GL_GetDrawableSize(impl_->window, &w, &h);
   return {w, h};
 }
 
 void Window::PollEvents(const std::function<void(const WindowEvent&)>& handler) {
   int windowW = 1, windowH = 1;
-  SDL_GetWindowSize(impl_->window, &windowW, &windowH);
+  Sdl().SDL_GetWindowSize(impl_->window, &windowW, &windowH);
   glm::ivec2 fb = framebufferSize();
   // Mouse positions come in window points; HiDPI framebuffers have more pixels than that.
   glm::vec2 toPixels{static_cast<float>(fb.x) / std::max(windowW, 1), static_cast<float>(fb.y) / std::max(windowH, 1)};
   SDL_Event e;
-  while (SDL_PollEvent(&e)) {
+  while (Sdl().SDL_PollEvent(&e)) {
     WindowEvent out;
     switch (e.type) {
       case SDL_QUIT:
@@ -156,25 +157,25 @@ void Window::PollEvents(const std::function<void(const WindowEvent&)>& handler) 
 
 void Window::SetHidden(bool hidden) {
   if (hidden) {
-    SDL_HideWindow(impl_->window);
+    Sdl().SDL_HideWindow(impl_->window);
   } else {
-    SDL_ShowWindow(impl_->window);
+    Sdl().SDL_ShowWindow(impl_->window);
   }
-  SDL_PumpEvents();
+  Sdl().SDL_PumpEvents();
 }
 
 bool Window::visible() const {
-  return !impl_->minimised && (SDL_GetWindowFlags(impl_->window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0;
+  return !impl_->minimised && (Sdl().SDL_GetWindowFlags(impl_->window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0;
 }
 
 bool Window::TakeRedrawRequest() { return std::exchange(impl_->redraw, false); }
 
-void Window::Present() { SDL_GL_SwapWindow(impl_->window); }
+void Window::Present() { Sdl().SDL_GL_SwapWindow(impl_->window); }
 
 void Window::Resize(int width, int height) {
-  SDL_SetWindowSize(impl_->window, width, height);
+  Sdl().SDL_SetWindowSize(impl_->window, width, height);
   // Let the window system apply it before the next frame is drawn at the new size.
-  SDL_PumpEvents();
+  Sdl().SDL_PumpEvents();
 }
 
 Result<std::shared_ptr<Texture>> Window::ReadFramebuffer() const {
@@ -198,8 +199,9 @@ Result<std::shared_ptr<Texture>> Window::ReadFramebuffer() const {
 }
 
 bool SetClipboardText(const std::string& text) {
-  if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
-  return SDL_SetClipboardText(text.c_str()) == 0;
+  // Without a window SDL is not even loaded.
+  if (!SdlLoaded() || !Sdl().SDL_WasInit(SDL_INIT_VIDEO)) return false;
+  return Sdl().SDL_SetClipboardText(text.c_str()) == 0;
 }
 
 }  // namespace kribble
