@@ -121,15 +121,43 @@ bool SameItem(const DrawList& a, const DrawItem& x, const DrawList& b, const Dra
                     b.parts.begin() + static_cast<std::ptrdiff_t>(y.firstPart));
 }
 
-// What the two lists show is the same: covered items count for nothing.
-bool SameFrame(const DrawList& a, const DrawList& b) {
-  if (!a.valid || !b.valid || !Same(a.view, b.view)) return false;
+PixelRect Union(const PixelRect& a, const PixelRect& b) {
+  if (a.width <= 0 || a.height <= 0) return b;
+  int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+  int x1 = std::max(a.x + a.width, b.x + b.width), y1 = std::max(a.y + a.height, b.y + b.height);
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+PixelRect Intersection(const PixelRect& a, const PixelRect& b) {
+  int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  int x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
+  return {x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0)};
+}
+
+bool Empty(const PixelRect& r) { return r.width <= 0 || r.height <= 0; }
+
+// The pixels an item may touch, with a margin for rounding and filtering at its edges.
+PixelRect Bounds(const CanvasView& view, const DrawItem& item) {
+  PixelRect r = view.ToPixels(item.rect);
+  return {r.x - 2, r.y - 2, r.width + 4, r.height + 4};
+}
+
+// Where the two frames differ, in framebuffer pixels: empty when they show the same (covered items
+// count for nothing), everything when more than the items' places changed.
+PixelRect Damage(const DrawList& now, const DrawList& before) {
+  const PixelRect all{0, 0, now.view.framebufferWidth, now.view.framebufferHeight};
+  if (!now.valid || !before.valid || !Same(now.view, before.view)) return all;
+  PixelRect damage;
   size_t i = 0, j = 0;
   for (;;) {
-    while (i < a.items.size() && a.items[i].culled) ++i;
-    while (j < b.items.size() && b.items[j].culled) ++j;
-    if (i == a.items.size() || j == b.items.size()) return i == a.items.size() && j == b.items.size();
-    if (!SameItem(a, a.items[i], b, b.items[j])) return false;
+    while (i < now.items.size() && now.items[i].culled) ++i;
+    while (j < before.items.size() && before.items[j].culled) ++j;
+    bool nowDone = i == now.items.size(), beforeDone = j == before.items.size();
+    if (nowDone || beforeDone) return nowDone && beforeDone ? Intersection(damage, all) : all;
+    const DrawItem& x = now.items[i];
+    const DrawItem& y = before.items[j];
+    if (x.kind != y.kind) return all;
+    if (!SameItem(now, x, before, y)) damage = Union(Union(damage, Bounds(now.view, x)), Bounds(now.view, y));
     ++i;
     ++j;
   }
@@ -171,7 +199,12 @@ struct SceneRenderer::Impl {
   void Record(const Engine& engine, glm::ivec2 framebufferSize);
   void Cull();
   bool Opaque(const DrawItem& item);
-  void Execute();
+  void Execute(const PixelRect& damage);
+  void EnsureTarget(int width, int height);
+  void Clip(const PixelRect& damage) const;
+  // The frame is drawn here and copied to the window, so that what did not change can stay.
+  GLuint target = 0, targetColor = 0, targetDepth = 0;
+  int targetWidth = 0, targetHeight = 0;
   void AddQuad(std::shared_ptr<Texture> texture, GLuint glTexture, uint64_t textSerial, const Rect& rect,
                glm::vec4 uv, Color color);
   void Visit(SceneObject& object, const Rect& parentRect);
@@ -189,7 +222,13 @@ SceneRenderer::SceneRenderer(RendererOptions options) : impl_(std::make_unique<I
   impl_->options = std::move(options);
 }
 
-SceneRenderer::~SceneRenderer() = default;
+SceneRenderer::~SceneRenderer() {
+  if (impl_->target) {
+    glDeleteFramebuffers(1, &impl_->target);
+    glDeleteRenderbuffers(1, &impl_->targetColor);
+    glDeleteRenderbuffers(1, &impl_->targetDepth);
+  }
+}
 
 Status SceneRenderer::Init() {
   if (auto s = impl_->ui.Init(); !s) return s;
@@ -226,9 +265,11 @@ bool SceneRenderer::Impl::Render(const Engine& engine, glm::ivec2 framebufferSiz
   ++stats.frames;
   Record(engine, framebufferSize);
   Cull();
-  bool draw = !onlyIfChanged || !SameFrame(building, shown);
+  const PixelRect damage = onlyIfChanged ? Damage(building, shown)
+                                         : PixelRect{0, 0, view.framebufferWidth, view.framebufferHeight};
+  bool draw = !Empty(damage);
   if (draw) {
-    Execute();
+    Execute(damage);
     std::swap(building, shown);
     ++stats.drawnFrames;
     stats.drawCalls = ui.drawCalls() + model.drawCalls();
@@ -302,23 +343,52 @@ bool SceneRenderer::Impl::Opaque(const DrawItem& item) {
   return opaque;
 }
 
-void SceneRenderer::Impl::Execute() {
+void SceneRenderer::Impl::EnsureTarget(int width, int height) {
+  if (target && width == targetWidth && height == targetHeight) return;
+  if (!target) {
+    glGenFramebuffers(1, &target);
+    glGenRenderbuffers(1, &targetColor);
+    glGenRenderbuffers(1, &targetDepth);
+  }
+  glBindRenderbuffer(GL_RENDERBUFFER, targetColor);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+  glBindRenderbuffer(GL_RENDERBUFFER, targetDepth);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+  glBindFramebuffer(GL_FRAMEBUFFER, target);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, targetColor);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, targetDepth);
+  targetWidth = width;
+  targetHeight = height;
+}
+
+// The canvas painter clips to the canvas; this narrows that to what changed.
+void SceneRenderer::Impl::Clip(const PixelRect& damage) const {
+  PixelRect clip = Intersection(view.canvasPixels(), damage);
+  glScissor(clip.x, clip.y, clip.width, clip.height);
+}
+
+void SceneRenderer::Impl::Execute(const PixelRect& damage) {
   ui.ResetCount();
   model.ResetCount();
   stats.modelParts = 0;
-  glDisable(GL_SCISSOR_TEST);
+  EnsureTarget(view.framebufferWidth, view.framebufferHeight);
+  glBindFramebuffer(GL_FRAMEBUFFER, target);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(damage.x, damage.y, damage.width, damage.height);
   glViewport(0, 0, view.framebufferWidth, view.framebufferHeight);
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   ui.Begin(view);
+  Clip(damage);
   for (const DrawItem& item : building.items) {
-    if (item.culled) continue;
+    if (item.culled || Empty(Intersection(Bounds(view, item), damage))) continue;
     if (item.kind == DrawItem::Kind::Quad) {
       GLuint id = item.texture ? textures.Prepare(item.texture, frame) : item.glTexture;
       ui.Draw(id, item.rect, item.uv, item.color);
       continue;
     }
-    glScissor(item.scissor.x, item.scissor.y, item.scissor.width, item.scissor.height);
+    PixelRect clip = Intersection(item.scissor, damage);
+    glScissor(clip.x, clip.y, clip.width, clip.height);
     model.Begin(item.viewport.x, item.viewport.y, item.viewport.width, item.viewport.height, item.viewProjection);
     for (size_t i = item.firstPart; i < item.firstPart + item.partCount; ++i) {
       const PartItem& part = building.parts[i];
@@ -329,8 +399,14 @@ void SceneRenderer::Impl::Execute() {
     }
     model.End();
     ui.Begin(view);
+    Clip(damage);
   }
   glDisable(GL_SCISSOR_TEST);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, target);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glBlitFramebuffer(0, 0, view.framebufferWidth, view.framebufferHeight, 0, 0, view.framebufferWidth,
+                    view.framebufferHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 void SceneRenderer::Impl::AddQuad(std::shared_ptr<Texture> texture, GLuint glTexture, uint64_t textSerial,

@@ -175,6 +175,37 @@ TEST_F(FrameChanges, WhatAnOpaqueRectangleCoversIsNeitherDrawnNorAChange) {
   EXPECT_EQ(stats.drawCalls, 2);
 }
 
+// Only the part of the frame that changed is drawn again; the rest stays as it was, and the whole
+// looks the same as a frame drawn from scratch.
+TEST_F(FrameChanges, WhatChangedIsDrawnAgainAndTheFrameMatchesOneDrawnWhole) {
+  BuildScene();
+  SceneRenderer& renderer = app_->renderer();
+  const RenderStats& stats = renderer.stats();
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+  };
+  const Change changes[] = {
+      {"the model turned", [&] { model_->SetEulerAngles({0, 75, 0}); }},
+      {"a video frame", [&] { video_->Fill({200, 120, 30, 255}); }},
+      {"a picture moved", [&] { picture_->object().GetComponent<LayoutRect>()->anchoredPosition.x += 40; }},
+      {"a text changed", [&] { label_->SetText("Loading 90 %"); }},
+  };
+  for (const Change& c : changes) {
+    ASSERT_TRUE(renderer.DrawIfChanged(test_.engine(), window_->framebufferSize())) << c.what;
+    int whole = stats.drawCalls;
+    c.make();
+    ASSERT_TRUE(renderer.DrawIfChanged(test_.engine(), window_->framebufferSize())) << c.what;
+    EXPECT_LT(stats.drawCalls, whole) << c.what << ": only what lies in the changed part is drawn";
+    auto partly = window_->ReadFramebuffer();
+    ASSERT_TRUE(partly.ok());
+    renderer.Draw(test_.engine(), window_->framebufferSize());
+    auto fully = window_->ReadFramebuffer();
+    ASSERT_TRUE(fully.ok());
+    EXPECT_TRUE((*partly)->pixels() == (*fully)->pixels()) << c.what;
+  }
+}
+
 TEST_F(FrameChanges, AHiddenWindowDrawsNothingAndIsDrawnWhenShownAgain) {
   BuildScene();
   Rotate& rotate = model_->AddComponent<Rotate>();
