@@ -203,8 +203,9 @@ struct SceneRenderer::Impl {
   void EnsureTarget(int width, int height);
   void Clip(const PixelRect& damage) const;
   // The frame is drawn here and copied to the window, so that what did not change can stay.
-  GLuint target = 0, targetColor = 0, targetDepth = 0;
+  GLuint target = 0, targetColor = 0, targetDepth = 0;  // framebuffer, its texture, its depth
   int targetWidth = 0, targetHeight = 0;
+  int drawCalls = 0;  // of the last drawn frame, the copy to the window not counted
   void AddQuad(std::shared_ptr<Texture> texture, GLuint glTexture, uint64_t textSerial, const Rect& rect,
                glm::vec4 uv, Color color);
   void Visit(SceneObject& object, const Rect& parentRect);
@@ -225,7 +226,7 @@ SceneRenderer::SceneRenderer(RendererOptions options) : impl_(std::make_unique<I
 SceneRenderer::~SceneRenderer() {
   if (impl_->target) {
     glDeleteFramebuffers(1, &impl_->target);
-    glDeleteRenderbuffers(1, &impl_->targetColor);
+    glDeleteTextures(1, &impl_->targetColor);
     glDeleteRenderbuffers(1, &impl_->targetDepth);
   }
 }
@@ -272,7 +273,7 @@ bool SceneRenderer::Impl::Render(const Engine& engine, glm::ivec2 framebufferSiz
     Execute(damage);
     std::swap(building, shown);
     ++stats.drawnFrames;
-    stats.drawCalls = ui.drawCalls() + model.drawCalls();
+    stats.drawCalls = drawCalls;
   } else {
     ++stats.skippedFrames;
   }
@@ -347,15 +348,19 @@ void SceneRenderer::Impl::EnsureTarget(int width, int height) {
   if (target && width == targetWidth && height == targetHeight) return;
   if (!target) {
     glGenFramebuffers(1, &target);
-    glGenRenderbuffers(1, &targetColor);
+    glGenTextures(1, &targetColor);
     glGenRenderbuffers(1, &targetDepth);
   }
-  glBindRenderbuffer(GL_RENDERBUFFER, targetColor);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+  glBindTexture(GL_TEXTURE_2D, targetColor);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
   glBindRenderbuffer(GL_RENDERBUFFER, targetDepth);
   glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
   glBindFramebuffer(GL_FRAMEBUFFER, target);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, targetColor);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, targetColor, 0);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, targetDepth);
   targetWidth = width;
   targetHeight = height;
@@ -401,12 +406,17 @@ void SceneRenderer::Impl::Execute(const PixelRect& damage) {
     ui.Begin(view);
     Clip(damage);
   }
-  glDisable(GL_SCISSOR_TEST);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, target);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glBlitFramebuffer(0, 0, view.framebufferWidth, view.framebufferHeight, 0, 0, view.framebufferWidth,
-                    view.framebufferHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  drawCalls = ui.drawCalls() + model.drawCalls();
+  // Copied to the window as one picture with the program that drew it: a blit would make the
+  // software renderer build another program for it, which costs the first frame tens of ms.
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  ui.Begin(view);
+  glDisable(GL_SCISSOR_TEST);
+  if (view.scale > 0) {
+    const Rect window{-view.offsetX / view.scale, -view.offsetY / view.scale, view.framebufferWidth / view.scale,
+                      view.framebufferHeight / view.scale};
+    ui.Draw(targetColor, window, {0, 1, 1, 0}, Color::White());  // rows from the bottom
+  }
 }
 
 void SceneRenderer::Impl::AddQuad(std::shared_ptr<Texture> texture, GLuint glTexture, uint64_t textSerial,
