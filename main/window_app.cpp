@@ -129,7 +129,7 @@ void WindowApp::Draw() {
     h.rotate->object().SetEulerAngles(h.rotate->angle);
   }
   if (drawEveryFrame_) {
-    renderer_.Draw(engine_, window_->framebufferSize());
+    renderer_.DrawDirect(engine_, window_->framebufferSize());
     drew_ = true;
     return;
   }

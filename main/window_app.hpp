@@ -43,7 +43,8 @@ class WindowApp {
   // Frames one after the other, or paced at about 60 a second and asleep between them; a negative
   // count runs until the window closes. each hears how long every frame took.
   void RunFrames(int frames, bool paced, const std::function<void(double frameMs)>& each = {});
-  // Draws and shows every frame, changed or not, seen or not (to measure against).
+  // Draws and shows every frame whole, changed or not, seen or not, covered or not, straight into
+  // the window: how frames were drawn before (to measure against).
   void SetDrawEveryFrame(bool every) { drawEveryFrame_ = every; }
   // Whether the last frame was drawn and shown.
   bool drewLastFrame() const { return drew_; }

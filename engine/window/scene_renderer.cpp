@@ -195,11 +195,13 @@ struct SceneRenderer::Impl {
   };
   std::vector<Cover> covers;
 
-  bool Render(const Engine& engine, glm::ivec2 framebufferSize, bool onlyIfChanged);
+  enum class Mode { Changes, Whole, Direct };
+  bool Render(const Engine& engine, glm::ivec2 framebufferSize, Mode mode);
   void Record(const Engine& engine, glm::ivec2 framebufferSize);
   void Cull();
   bool Opaque(const DrawItem& item);
-  void Execute(const PixelRect& damage);
+  // direct: into the window's framebuffer, not the offscreen frame.
+  void Execute(const PixelRect& damage, bool direct);
   void EnsureTarget(int width, int height);
   void Clip(const PixelRect& damage) const;
   // The frame is drawn here and copied to the window, so that what did not change can stay.
@@ -249,28 +251,39 @@ Rect SceneRenderer::viewerArea() const { return impl_->drawnArea; }
 const RenderStats& SceneRenderer::stats() const { return impl_->stats; }
 
 void SceneRenderer::Draw(const Engine& engine, glm::ivec2 framebufferSize) {
-  impl_->Render(engine, framebufferSize, false);
+  impl_->Render(engine, framebufferSize, Impl::Mode::Whole);
   // Drawn but not necessarily shown (a capture reads it back): the next frame is drawn in any case.
   impl_->shown.valid = false;
 }
 
 bool SceneRenderer::DrawIfChanged(const Engine& engine, glm::ivec2 framebufferSize) {
-  return impl_->Render(engine, framebufferSize, true);
+  return impl_->Render(engine, framebufferSize, Impl::Mode::Changes);
+}
+
+void SceneRenderer::DrawDirect(const Engine& engine, glm::ivec2 framebufferSize) {
+  impl_->Render(engine, framebufferSize, Impl::Mode::Direct);
+  impl_->shown.valid = false;
 }
 
 void SceneRenderer::Invalidate() { impl_->shown.valid = false; }
 
-bool SceneRenderer::Impl::Render(const Engine& engine, glm::ivec2 framebufferSize, bool onlyIfChanged) {
+bool SceneRenderer::Impl::Render(const Engine& engine, glm::ivec2 framebufferSize, Mode mode) {
   if (!ready) return false;
   ++frame;
   ++stats.frames;
   Record(engine, framebufferSize);
-  Cull();
-  const PixelRect damage = onlyIfChanged ? Damage(building, shown)
-                                         : PixelRect{0, 0, view.framebufferWidth, view.framebufferHeight};
+  if (mode == Mode::Direct) {
+    for (DrawItem& item : building.items) {
+      if (item.pendingText) PlaceText(item);
+    }
+  } else {
+    Cull();
+  }
+  const PixelRect damage = mode == Mode::Changes ? Damage(building, shown)
+                                                 : PixelRect{0, 0, view.framebufferWidth, view.framebufferHeight};
   bool draw = !Empty(damage);
   if (draw) {
-    Execute(damage);
+    Execute(damage, mode == Mode::Direct);
     std::swap(building, shown);
     ++stats.drawnFrames;
     stats.drawCalls = drawCalls;
@@ -372,12 +385,12 @@ void SceneRenderer::Impl::Clip(const PixelRect& damage) const {
   glScissor(clip.x, clip.y, clip.width, clip.height);
 }
 
-void SceneRenderer::Impl::Execute(const PixelRect& damage) {
+void SceneRenderer::Impl::Execute(const PixelRect& damage, bool direct) {
   ui.ResetCount();
   model.ResetCount();
   stats.modelParts = 0;
-  EnsureTarget(view.framebufferWidth, view.framebufferHeight);
-  glBindFramebuffer(GL_FRAMEBUFFER, target);
+  if (!direct) EnsureTarget(view.framebufferWidth, view.framebufferHeight);
+  glBindFramebuffer(GL_FRAMEBUFFER, direct ? 0 : target);
   glEnable(GL_SCISSOR_TEST);
   glScissor(damage.x, damage.y, damage.width, damage.height);
   glViewport(0, 0, view.framebufferWidth, view.framebufferHeight);
@@ -407,6 +420,10 @@ void SceneRenderer::Impl::Execute(const PixelRect& damage) {
     Clip(damage);
   }
   drawCalls = ui.drawCalls() + model.drawCalls();
+  if (direct) {
+    glDisable(GL_SCISSOR_TEST);
+    return;
+  }
   // Copied to the window as one picture with the program that drew it: a blit would make the
   // software renderer build another program for it, which costs the first frame tens of ms.
   glBindFramebuffer(GL_FRAMEBUFFER, 0);

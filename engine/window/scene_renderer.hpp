@@ -38,6 +38,9 @@ class SceneRenderer {
   // Draws the frame only when it would show something else than the one last drawn by this call
   // (or after Invalidate); true when it drew, and the caller is to present it.
   bool DrawIfChanged(const Engine& engine, glm::ivec2 framebufferSize);
+  // Draws everything straight into the framebuffer, covered or not, as frames were drawn before the
+  // renderer kept an offscreen frame and left out what is covered (to measure against).
+  void DrawDirect(const Engine& engine, glm::ivec2 framebufferSize);
   // The pixels on screen are no longer known (exposed, resized, lost): the next frame is drawn.
   void Invalidate();
 

@@ -173,6 +173,9 @@ TEST_F(FrameChanges, WhatAnOpaqueRectangleCoversIsNeitherDrawnNorAChange) {
   title->SetActive(true);
   ASSERT_EQ(DrawnIn(1), 1);
   EXPECT_EQ(stats.drawCalls, 2);
+  // The old way draws everything, covered or not.
+  app_->renderer().DrawDirect(test_.engine(), window_->framebufferSize());
+  EXPECT_GT(stats.drawCalls, 5);
 }
 
 // Only the part of the frame that changed is drawn again; the rest stays as it was, and the whole
@@ -204,6 +207,13 @@ TEST_F(FrameChanges, WhatChangedIsDrawnAgainAndTheFrameMatchesOneDrawnWhole) {
     ASSERT_TRUE(fully.ok());
     EXPECT_TRUE((*partly)->pixels() == (*fully)->pixels()) << c.what;
   }
+  // Drawn the old way, straight into the window, it looks the same too.
+  renderer.DrawDirect(test_.engine(), window_->framebufferSize());
+  auto direct = window_->ReadFramebuffer();
+  renderer.Draw(test_.engine(), window_->framebufferSize());
+  auto whole = window_->ReadFramebuffer();
+  ASSERT_TRUE(direct.ok() && whole.ok());
+  EXPECT_TRUE((*direct)->pixels() == (*whole)->pixels());
 }
 
 TEST_F(FrameChanges, AHiddenWindowDrawsNothingAndIsDrawnWhenShownAgain) {
