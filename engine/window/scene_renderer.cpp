@@ -432,7 +432,9 @@ void SceneRenderer::Impl::Execute(const PixelRect& damage, bool direct) {
   if (view.scale > 0) {
     const Rect window{-view.offsetX / view.scale, -view.offsetY / view.scale, view.framebufferWidth / view.scale,
                       view.framebufferHeight / view.scale};
+    glDisable(GL_BLEND);  // a plain copy: nothing under it to blend with
     ui.Draw(targetColor, window, {0, 1, 1, 0}, Color::White());  // rows from the bottom
+    glEnable(GL_BLEND);
   }
 }
 
