@@ -1,5 +1,5 @@
 // WindowApp and RunWindowed: Kribble in a desktop window — the frame loop with input and drawing,
-// and the driver running its commands with frames drawn.
+// and the driver running its commands with their frames drawn.
 #pragma once
 
 #include <functional>
