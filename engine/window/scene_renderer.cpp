@@ -389,8 +389,12 @@ void SceneRenderer::Impl::Execute(const PixelRect& damage, bool direct) {
   ui.ResetCount();
   model.ResetCount();
   stats.modelParts = 0;
+  // The frame goes to whatever framebuffer the caller has bound: the window's, or one of its own.
+  GLint bound = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+  const GLuint destination = static_cast<GLuint>(bound);
   if (!direct) EnsureTarget(view.framebufferWidth, view.framebufferHeight);
-  glBindFramebuffer(GL_FRAMEBUFFER, direct ? 0 : target);
+  glBindFramebuffer(GL_FRAMEBUFFER, direct ? destination : target);
   glEnable(GL_SCISSOR_TEST);
   glScissor(damage.x, damage.y, damage.width, damage.height);
   glViewport(0, 0, view.framebufferWidth, view.framebufferHeight);
@@ -426,7 +430,7 @@ void SceneRenderer::Impl::Execute(const PixelRect& damage, bool direct) {
   }
   // Copied to the window as one picture with the program that drew it: a blit would make the
   // software renderer build another program for it, which costs the first frame tens of ms.
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, destination);
   ui.Begin(view);
   glDisable(GL_SCISSOR_TEST);
   if (view.scale > 0) {
