@@ -1,6 +1,10 @@
-// Process start to the first frame of the demo scene, headless: `kribble --headless` reads
-// "frames 1" and "get splashScreen", and the time until the reply to the get arrives is taken,
-// ten times; the median is printed. Target: under 150 ms.
+// Start-up side by side with its floors, interleaved, min/median/max:
+// - headless: spawning `kribble --headless` until it answers "get splashScreen" after "frames 1",
+//   against a program that links only libcurl and calls curl_global_init (target: 2 x that floor);
+// - windowed (when DISPLAY is set): spawning kribble with a window and a script until it answers the
+//   same get after its first drawn frame, against an SDL2 + OpenGL program that presents one cleared
+//   frame (target: 1.3 x that floor).
+// The in-app startToFirstFrameMs (counted from the process's own start time) is printed beside.
 //
 // Usage: bench_startup [path/to/kribble]   (default: $KRIBBLE_EXE, else ../main/kribble beside this program)
 #include <fcntl.h>
@@ -13,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -28,10 +33,16 @@ std::string KribblePath(int argc, char** argv) {
   return (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "main" / "kribble").string();
 }
 
-// Milliseconds from spawning kribble to the line that answers the get; negative on failure.
-double TimeOneStart(const std::string& exe, const std::string& dataDir) {
+struct Start {
+  double ms = -1;         // spawn to the marker line; negative on failure
+  double inAppMs = -1;    // startToFirstFrameMs, when the program reports it
+};
+
+// Spawns a program with a script on its standard input and times it to the first output line that
+// holds the marker.
+Start TimeOneStart(const std::vector<std::string>& args, const std::string& script, const std::string& marker) {
   int input[2], output[2];
-  if (::pipe(input) != 0 || ::pipe(output) != 0) return -1;
+  if (::pipe(input) != 0 || ::pipe(output) != 0) return {};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, input[0], 0);
@@ -39,64 +50,127 @@ double TimeOneStart(const std::string& exe, const std::string& dataDir) {
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addclose(&actions, input[1]);
   posix_spawn_file_actions_addclose(&actions, output[0]);
-  std::vector<std::string> args = {exe, "--headless", "--data-dir", dataDir, "--pictures-dir", dataDir + "/pictures"};
+  std::vector<std::string> copy = args;
   std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
+  for (auto& a : copy) argv.push_back(a.data());
   argv.push_back(nullptr);
 
   const auto start = std::chrono::steady_clock::now();
   pid_t pid = 0;
-  int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
+  int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   ::close(input[0]);
   ::close(output[1]);
   if (spawned != 0) {
     ::close(input[1]);
     ::close(output[0]);
-    return -1;
+    return {};
   }
-  const std::string script = "frames 1\nget splashScreen\nquit\n";
-  ssize_t written = ::write(input[1], script.data(), script.size());
+  ssize_t written = script.empty() ? 1 : ::write(input[1], script.data(), script.size());
   ::close(input[1]);
 
-  double elapsed = -1;
+  Start result;
   std::string pending;
   char buffer[4096];
   ssize_t n = 0;
   while (written > 0 && (n = ::read(output[0], buffer, sizeof buffer)) > 0) {
     pending.append(buffer, static_cast<size_t>(n));
-    if (elapsed < 0 && pending.find("\"reply\":\"get\"") != std::string::npos) {
-      elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (result.ms < 0 && pending.find(marker) != std::string::npos) {
+      result.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     }
   }
   ::close(output[0]);
+  if (size_t at = pending.find("\"startToFirstFrameMs\":"); at != std::string::npos) {
+    result.inAppMs = std::atof(pending.c_str() + at + 22);
+  }
   int status = 0;
   ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? elapsed : -1;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+  return result;
+}
+
+struct Spread {
+  double min = 0, median = 0, max = 0;
+};
+
+Spread Of(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  size_t n = v.size();
+  return {v.front(), n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2, v.back()};
+}
+
+void Print(const char* what, const Spread& s) {
+  std::printf("  %-44s %7.1f / %7.1f / %7.1f ms\n", what, s.min, s.median, s.max);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  constexpr int kRuns = 15;
   const std::string exe = KribblePath(argc, argv);
+  const fs::path here = fs::read_symlink("/proc/self/exe").parent_path();
+  const std::string curlFloor = (here / "bench_floor_curl").string();
+  const std::string sdlFloor = (here / "bench_floor_sdl_gl").string();
+  const bool windowed = std::getenv("DISPLAY") && fs::exists(sdlFloor);
   const fs::path data = fs::temp_directory_path() / ("kribble-startup-" + std::to_string(::getpid()));
   fs::create_directories(data);
-  std::vector<double> times;
-  TimeOneStart(exe, data.string());  // warms the file cache
-  for (int i = 0; i < 10; ++i) {
-    double ms = TimeOneStart(exe, data.string());
-    if (ms < 0) {
-      std::fprintf(stderr, "bench_startup: %s did not answer (run %d)\n", exe.c_str(), i + 1);
-      fs::remove_all(data);
-      return 1;
-    }
-    times.push_back(ms);
+  const std::vector<std::string> headless = {exe, "--headless", "--data-dir", data.string(), "--pictures-dir",
+                                             (data / "pictures").string()};
+  const std::string script = "frames 1\nget splashScreen\nquit\n";
+  fs::path scriptFile = data / "first-frame.txt";
+  std::vector<std::string> window = {exe, "--data-dir", data.string(), "--pictures-dir", (data / "pictures").string(),
+                                     "--script", scriptFile.string()};
+  // The scripted window answers frame-stats with the in-app figure.
+  std::ofstream(scriptFile) << "frames 1\nget splashScreen\nframe-stats 1\nquit\n";
+  const std::string reply = "\"reply\":\"get\"";
+
+  std::vector<double> kribbleHeadless, curl, kribbleWindow, sdl, inApp;
+  auto fail = [&](const char* what, int run) {
+    std::fprintf(stderr, "bench_startup: %s did not answer (run %d)\n", what, run + 1);
+    fs::remove_all(data);
+    return 1;
+  };
+  // Warms the file cache.
+  TimeOneStart(headless, script, reply);
+  TimeOneStart({curlFloor}, "", "first frame");
+  if (windowed) {
+    TimeOneStart(window, "", reply);
+    TimeOneStart({sdlFloor}, "", "first frame");
+  }
+  for (int i = 0; i < kRuns; ++i) {
+    Start k = TimeOneStart(headless, script, reply);
+    if (k.ms < 0) return fail("kribble --headless", i);
+    kribbleHeadless.push_back(k.ms);
+    Start c = TimeOneStart({curlFloor}, "", "first frame");
+    if (c.ms < 0) return fail("the curl floor", i);
+    curl.push_back(c.ms);
+    if (!windowed) continue;
+    Start w = TimeOneStart(window, "", reply);
+    if (w.ms < 0) return fail("kribble in a window", i);
+    kribbleWindow.push_back(w.ms);
+    if (w.inAppMs >= 0) inApp.push_back(w.inAppMs);
+    Start f = TimeOneStart({sdlFloor}, "", "first frame");
+    if (f.ms < 0) return fail("the SDL2 + OpenGL floor", i);
+    sdl.push_back(f.ms);
   }
   fs::remove_all(data);
-  std::sort(times.begin(), times.end());
-  const double median = (times[4] + times[5]) / 2;
-  std::printf("startup to first frame (headless, demo content): median %.1f ms, min %.1f ms, max %.1f ms over 10 runs\n",
-              median, times.front(), times.back());
-  std::printf("target: under 150 ms -> %s\n", median < 150 ? "met" : "NOT met");
-  return median < 150 ? 0 : 1;
+
+  std::printf("start-up to the first frame, %d interleaved runs each, min / median / max\n", kRuns);
+  Spread h = Of(kribbleHeadless), c = Of(curl);
+  Print("kribble --headless, frames 1", h);
+  Print("floor: libcurl, curl_global_init", c);
+  bool met = h.median <= 2 * c.median;
+  std::printf("  headless: %.2f x the floor (target 2 x) -> %s\n", h.median / c.median, met ? "met" : "NOT met");
+  if (windowed) {
+    Spread w = Of(kribbleWindow), f = Of(sdl);
+    Print("kribble in a window, first drawn frame", w);
+    Print("floor: SDL2 + OpenGL, one cleared frame", f);
+    if (!inApp.empty()) Print("kribble's own startToFirstFrameMs", Of(inApp));
+    bool windowMet = w.median <= 1.3 * f.median;
+    std::printf("  windowed: %.2f x the floor (target 1.3 x) -> %s\n", w.median / f.median, windowMet ? "met" : "NOT met");
+    met = met && windowMet;
+  } else {
+    std::printf("  windowed: skipped (no DISPLAY or no bench_floor_sdl_gl)\n");
+  }
+  return met ? 0 : 1;
 }

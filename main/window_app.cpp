@@ -3,8 +3,16 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
+#include <iterator>
+#include <sstream>
+#include <string_view>
 #include <thread>
+
+#include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <json/value.h>
 
@@ -18,14 +26,42 @@
 namespace kribble {
 
 namespace {
-// Taken while the program's statics are set up, before main runs: the start of the process.
-const std::chrono::steady_clock::time_point kProcessStart = std::chrono::steady_clock::now();
-
 double Milliseconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 // The window that platform notices go to: one at a time, and notices may come from other threads.
 std::mutex shownWindowMutex;
 WindowApp* shownWindow = nullptr;
+
+// Since the kernel started the process, loading its libraries included (to the clock tick the kernel
+// counts in); -1 when it cannot be read.
+double MillisecondsSinceProcessStart() {
+  std::ifstream file("/proc/self/stat");
+  std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  // The command name in parentheses may hold spaces; the fields after it do not.
+  size_t close = stat.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(stat.substr(close + 1));
+  std::string field;
+  // starttime is the 22nd field; the state after the name is the 3rd.
+  for (int i = 3; i < 22 && fields >> field; ++i) {
+  }
+  unsigned long long ticks = 0;
+  if (!(fields >> ticks)) return -1;
+  timespec now{};
+  if (clock_gettime(CLOCK_BOOTTIME, &now) != 0) return -1;
+  double started = static_cast<double>(ticks) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6 - started;
+}
+
+double CpuMilliseconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_usec) / 1000.0; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// Swap intervals are not honoured everywhere; the loop keeps to about 60 frames a second itself.
+constexpr auto kFrame = std::chrono::microseconds(16667);
 }  // namespace
 
 WindowApp::WindowApp(Engine& engine, std::unique_ptr<Window> owned, Window& window, RendererOptions rendererOptions)
@@ -92,9 +128,31 @@ void WindowApp::HandleEvent(const WindowEvent& event) { input_.Handle(event, ren
 
 void WindowApp::RunFrame() {
   window_->PollEvents([this](const WindowEvent& e) { HandleEvent(e); });
+  drew_ = false;
   engine_.RunFrame();
+  if (!drew_) return;
   window_->Present();
-  if (startToFirstFrameMs_ < 0) startToFirstFrameMs_ = Milliseconds(std::chrono::steady_clock::now() - kProcessStart);
+  if (startToFirstFrameMs_ < 0) startToFirstFrameMs_ = MillisecondsSinceProcessStart();
+}
+
+void WindowApp::RunFrames(int frames, bool paced, const std::function<void(double frameMs)>& each) {
+  using Clock = std::chrono::steady_clock;
+  auto next = Clock::now();
+  for (int i = 0; frames < 0 || i < frames; i += frames < 0 ? 0 : 1) {
+    if (frames < 0 && closeRequested()) break;
+    auto start = Clock::now();
+    RunFrame();
+    if (each) each(Milliseconds(Clock::now() - start));
+    if (!paced) continue;
+    next += kFrame;
+    auto now = Clock::now();
+    // Asleep until the next frame is due: waiting costs nothing.
+    if (next > now) {
+      std::this_thread::sleep_until(next);
+    } else {
+      next = now;
+    }
+  }
 }
 
 void WindowApp::Draw() {
@@ -113,7 +171,18 @@ void WindowApp::Draw() {
     if (!notice_.empty() && std::chrono::steady_clock::now() >= noticeUntil_) notice_.clear();
     renderer_.SetNotice(notice_);
   }
-  renderer_.Draw(engine_, window_->framebufferSize());
+  if (drawEveryFrame_) {
+    renderer_.DrawDirect(engine_, window_->framebufferSize());
+    drew_ = true;
+    return;
+  }
+  // Nobody sees a minimised or hidden window; what it showed is gone once it comes back.
+  if (!window_->visible()) {
+    renderer_.Invalidate();
+    return;
+  }
+  if (window_->TakeRedrawRequest()) renderer_.Invalidate();
+  drew_ = renderer_.DrawIfChanged(engine_, window_->framebufferSize());
 }
 
 void WindowApp::HoldModel(bool held) {
@@ -168,21 +237,41 @@ void WindowApp::AddVerbs(Driver& driver) {
                                     -> Result<std::optional<Json::Value>> {
     // Bounded, so that a mistyped count neither overflows nor asks for gigabytes of timings.
     constexpr int kMaxFrames = 100000;
-    const int count = words.size() == 2 ? ParseInt(words[1]).value_or(0) : 0;
-    if (count <= 0 || count > kMaxFrames) return Error{"frame-stats needs a frame count from 1 to 100000"};
+    const int count = words.size() >= 2 ? ParseInt(words[1]).value_or(0) : 0;
+    bool paced = false, hidden = false, known = true;
+    for (size_t i = 2; i < words.size(); ++i) {
+      if (words[i] == "paced") {
+        paced = true;
+      } else if (words[i] == "hidden") {
+        hidden = true;
+      } else {
+        known = false;
+      }
+    }
+    if (count <= 0 || count > kMaxFrames || !known) {
+      return Error{"frame-stats needs a frame count from 1 to 100000 (then paced, hidden)"};
+    }
+    if (hidden) window_->SetHidden(true);
     RenderStats before = renderer_.stats();
     std::vector<double> times;
     times.reserve(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-      auto start = std::chrono::steady_clock::now();
-      RunFrame();
-      times.push_back(Milliseconds(std::chrono::steady_clock::now() - start));
-    }
+    int drawn = 0;
+    double cpuStart = CpuMilliseconds();
+    auto wallStart = std::chrono::steady_clock::now();
+    RunFrames(count, paced, [&](double ms) {
+      times.push_back(ms);
+      if (drew_) ++drawn;
+    });
+    double wallMs = Milliseconds(std::chrono::steady_clock::now() - wallStart);
+    double cpuMs = CpuMilliseconds() - cpuStart;
+    if (hidden) window_->SetHidden(false);
     std::sort(times.begin(), times.end());
     RenderStats after = renderer_.stats();
     Json::Value reply(Json::objectValue);
     reply["reply"] = "frame-stats";
     reply["frames"] = count;
+    reply["drawnFrames"] = drawn;
+    reply["skippedFrames"] = count - drawn;
     reply["medianMs"] = times[times.size() / 2];
     reply["p95Ms"] = times[std::min(times.size() - 1, times.size() * 95 / 100)];
     reply["maxMs"] = times.back();
@@ -192,6 +281,9 @@ void WindowApp::AddVerbs(Driver& driver) {
     reply["drawCalls"] = after.drawCalls;
     reply["modelParts"] = after.modelParts;
     reply["startToFirstFrameMs"] = startToFirstFrameMs_;
+    // The whole process, every thread, over the frames' wall time.
+    reply["cpuMs"] = cpuMs;
+    reply["wallMs"] = wallMs;
     return std::optional<Json::Value>(reply);
   });
 }
@@ -226,6 +318,10 @@ int RunWindowed(Engine& engine, const WindowOptions& options, std::istream* scri
     return 1;
   }
   WindowApp& window = **app;
+  // The old way, for measuring against: every frame drawn, seen or not.
+  if (const char* every = std::getenv("KRIBBLE_DRAW_EVERY_FRAME"); every && std::string_view(every) == "1") {
+    window.SetDrawEveryFrame(true);
+  }
   if (script) {
     window.ShowPointerStates(false);
     Driver driver(engine, out, [&window] { window.RunFrame(); });
@@ -234,20 +330,7 @@ int RunWindowed(Engine& engine, const WindowOptions& options, std::istream* scri
     if (prepareDriver) prepareDriver(driver);
     return driver.Run(*script);
   }
-  // Swap intervals are not honoured everywhere; the loop keeps to about 60 frames a second itself.
-  using Clock = std::chrono::steady_clock;
-  constexpr auto kFrame = std::chrono::microseconds(16667);
-  auto next = Clock::now();
-  while (!window.closeRequested()) {
-    window.RunFrame();
-    next += kFrame;
-    auto now = Clock::now();
-    if (next > now) {
-      std::this_thread::sleep_until(next);
-    } else {
-      next = now;
-    }
-  }
+  window.RunFrames(-1, true);
   return 0;
 }
 

@@ -1,5 +1,5 @@
 // WindowApp and RunWindowed: Kribble in a desktop window — the frame loop with input and drawing,
-// and the driver running its commands with frames drawn.
+// and the driver running its commands with their frames drawn.
 #pragma once
 
 #include <functional>
@@ -43,8 +43,17 @@ class WindowApp {
   WindowApp(const WindowApp&) = delete;
   WindowApp& operator=(const WindowApp&) = delete;
 
-  // One frame: window events, the engine's frame (which draws), then the frame is shown.
+  // One frame: window events, the engine's frame, and the frame drawn and shown if it shows
+  // something new (never while the window is minimised or hidden).
   void RunFrame();
+  // Frames one after the other, or paced at about 60 a second and asleep between them; a negative
+  // count runs until the window closes. each hears how long every frame took.
+  void RunFrames(int frames, bool paced, const std::function<void(double frameMs)>& each = {});
+  // Draws and shows every frame whole, changed or not, seen or not, covered or not, straight into
+  // the window: how frames were drawn before (to measure against).
+  void SetDrawEveryFrame(bool every) { drawEveryFrame_ = every; }
+  // Whether the last frame was drawn and shown.
+  bool drewLastFrame() const { return drew_; }
   // Handles an event as if the window had reported it (tests drive input this way).
   void HandleEvent(const WindowEvent& event);
   // Draws the current state again and reads it back, rows from the top.
@@ -57,7 +66,9 @@ class WindowApp {
   SceneRenderer& renderer() { return renderer_; }
   // `screenshot PATH`: the frame written as a PNG; its reply.
   Driver::Reply ScreenshotVerb(std::string_view rest);
-  // Adds `screenshot PATH`, and `frame-stats N` which runs N frames and reports their times.
+  // Adds `screenshot PATH`, and `frame-stats N [paced] [hidden]` which runs N frames (paced: at the
+  // loop's rate; hidden: with the window hidden) and reports their times, how many were drawn and
+  // the process's CPU time.
   void AddVerbs(Driver& driver);
   // Off: buttons show no hover or pressed state and the cursor stays the arrow, so that scripted runs
   // draw the same frames wherever the desktop's pointer happens to be.
@@ -87,6 +98,8 @@ class WindowApp {
   };
   std::vector<HeldTurn> held_;
   bool holding_ = false;
+  bool drew_ = false;
+  bool drawEveryFrame_ = false;
   double startToFirstFrameMs_ = -1;
   bool pointerStates_ = true;
   std::mutex noticeMutex_;

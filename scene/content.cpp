@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <future>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -54,6 +56,17 @@ bool IsLowerHexDigest(std::string_view digest) {
          std::all_of(digest.begin(), digest.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
+// Every picture is decoded before the first frame, so that a broken one stops the start; side by
+// side they take the time of the largest instead of the sum (one after the other when no thread
+// can be had).
+std::vector<Result<std::shared_ptr<Texture>>> LoadTextureFiles(const std::vector<std::string>& files) {
+  std::vector<std::future<Result<std::shared_ptr<Texture>>>> pending;
+  for (const std::string& file : files) pending.push_back(std::async(std::launch::async | std::launch::deferred, LoadTextureFile, file));
+  std::vector<Result<std::shared_ptr<Texture>>> loaded;
+  for (auto& f : pending) loaded.push_back(f.get());
+  return loaded;
+}
+
 std::string Resolve(const std::string& baseDir, const std::string& path) {
   fs::path p(path);
   return (p.is_absolute() ? p : fs::path(baseDir) / p).lexically_normal().string();
@@ -76,6 +89,7 @@ void ReadController(ContentReader& r, const toml::table& root, Content& c) {
     return;
   }
   // Skins are Skins/0, Skins/1 ... up to the first number that has no picture.
+  std::vector<std::string> files;
   for (int i = 0;; ++i) {
     const std::string base = c.controller.resources + "/Skins/" + std::to_string(i);
     std::string file;
@@ -86,12 +100,15 @@ void ReadController(ContentReader& r, const toml::table& root, Content& c) {
       }
     }
     if (file.empty()) break;
-    auto texture = LoadTextureFile(file);
-    if (!texture) {
-      r.Fail("controller.resources", "the skin " + file + " cannot be read: " + texture.error());
+    files.push_back(std::move(file));
+  }
+  auto textures = LoadTextureFiles(files);
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (!textures[i]) {
+      r.Fail("controller.resources", "the skin " + files[i] + " cannot be read: " + textures[i].error());
       return;
     }
-    c.controller.skins.push_back(*texture);
+    c.controller.skins.push_back(*textures[i]);
   }
   c.controller.skinCount = static_cast<int>(c.controller.skins.size());
 }
@@ -151,15 +168,18 @@ void ReadModes(ContentReader& r, const toml::table& root, Content& c) {
     }
     if (auto v = r.Bool(t, "isDownloaded", p, false)) mode.isDownloaded = *v;
     ReadItem(r, t, p, mode.ItemData);
-    for (size_t k = 0; k < mode.AllModeSprites.size() && !r.failed(); ++k) {
-      const std::string file = Resolve(c.baseDir, mode.AllModeSprites[k]);
-      auto texture = LoadTextureFile(file);
-      if (!texture) {
-        r.Fail(Indexed(p + ".AllModeSprites", k), "the picture " + file + " cannot be read: " + texture.error());
+    std::vector<std::string> files;
+    if (!r.failed()) {
+      for (const std::string& sprite : mode.AllModeSprites) files.push_back(Resolve(c.baseDir, sprite));
+    }
+    auto textures = LoadTextureFiles(files);
+    for (size_t k = 0; k < files.size(); ++k) {
+      if (!textures[k]) {
+        r.Fail(Indexed(p + ".AllModeSprites", k), "the picture " + files[k] + " cannot be read: " + textures[k].error());
         break;
       }
-      mode.AllModeSprites[k] = file;
-      mode.pictures.push_back(*texture);
+      mode.AllModeSprites[k] = files[k];
+      mode.pictures.push_back(*textures[k]);
     }
     c.modes.push_back(std::move(mode));
   }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -66,6 +67,120 @@ struct ModelPart {
   const MeshRenderer* renderer;
   glm::mat4 world;
 };
+
+bool Same(const Rect& a, const Rect& b) { return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height; }
+bool Same(const PixelRect& a, const PixelRect& b) {
+  return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+bool Same(const CanvasView& a, const CanvasView& b) {
+  return a.framebufferWidth == b.framebufferWidth && a.framebufferHeight == b.framebufferHeight &&
+         a.scale == b.scale && a.offsetX == b.offsetX && a.offsetY == b.offsetY;
+}
+bool Inside(const Rect& inner, const Rect& outer) {
+  return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
+         inner.y + inner.height <= outer.y + outer.height;
+}
+
+// One rectangle or one viewer pass that the frame shows, recorded before anything is drawn: a frame
+// whose list equals the one on screen need not be drawn again.
+struct DrawItem {
+  enum class Kind { Quad, Model };
+  Kind kind = Kind::Quad;
+  std::shared_ptr<Texture> texture;  // an engine texture; null for texts and plain rectangles
+  uint64_t version = 0;
+  GLuint glTexture = 0;  // texts and the white texture
+  uint64_t textSerial = 0;
+  Rect rect;  // on the canvas; for the model, the viewer's area
+  glm::vec4 uv{0};
+  Color color;
+  bool culled = false;  // wholly under an opaque rectangle drawn later
+  // A text is laid out only once it is known not to be hidden: until then its rectangle is its
+  // layout rectangle.
+  const Text* pendingText = nullptr;
+  // The model: viewport and scissor in framebuffer pixels, and its parts in the frame's part list.
+  PixelRect viewport, scissor;
+  glm::mat4 viewProjection{1.0f};
+  size_t firstPart = 0, partCount = 0;
+};
+
+struct PartItem {
+  std::shared_ptr<Texture> texture;
+  uint64_t version = 0;
+  SkinPart part{};
+  bool slimArms = false;
+  SkinLayer layer{};
+  glm::mat4 model{1.0f};
+  bool operator==(const PartItem&) const = default;
+};
+
+struct DrawList {
+  CanvasView view;
+  std::vector<DrawItem> items;
+  std::vector<PartItem> parts;
+  bool valid = false;  // false: nothing known to be on screen
+  void Clear() {
+    items.clear();
+    parts.clear();
+    valid = true;
+  }
+};
+
+bool SameItem(const DrawList& a, const DrawItem& x, const DrawList& b, const DrawItem& y) {
+  if (x.kind != y.kind || x.texture != y.texture || x.version != y.version || x.glTexture != y.glTexture ||
+      x.textSerial != y.textSerial || !Same(x.rect, y.rect) || x.uv != y.uv || !(x.color == y.color)) {
+    return false;
+  }
+  if (x.kind == DrawItem::Kind::Quad) return true;
+  if (!Same(x.viewport, y.viewport) || !Same(x.scissor, y.scissor) || x.viewProjection != y.viewProjection ||
+      x.partCount != y.partCount) {
+    return false;
+  }
+  return std::equal(a.parts.begin() + static_cast<std::ptrdiff_t>(x.firstPart),
+                    a.parts.begin() + static_cast<std::ptrdiff_t>(x.firstPart + x.partCount),
+                    b.parts.begin() + static_cast<std::ptrdiff_t>(y.firstPart));
+}
+
+PixelRect Union(const PixelRect& a, const PixelRect& b) {
+  if (a.width <= 0 || a.height <= 0) return b;
+  int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+  int x1 = std::max(a.x + a.width, b.x + b.width), y1 = std::max(a.y + a.height, b.y + b.height);
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+PixelRect Intersection(const PixelRect& a, const PixelRect& b) {
+  int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  int x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
+  return {x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0)};
+}
+
+bool Empty(const PixelRect& r) { return r.width <= 0 || r.height <= 0; }
+
+// The pixels an item may touch, with a margin for rounding and filtering at its edges.
+PixelRect Bounds(const CanvasView& view, const DrawItem& item) {
+  PixelRect r = view.ToPixels(item.rect);
+  return {r.x - 2, r.y - 2, r.width + 4, r.height + 4};
+}
+
+// Where the two frames differ, in framebuffer pixels: empty when they show the same (covered items
+// count for nothing), everything when more than the items' places changed.
+PixelRect Damage(const DrawList& now, const DrawList& before) {
+  const PixelRect all{0, 0, now.view.framebufferWidth, now.view.framebufferHeight};
+  if (!now.valid || !before.valid || !Same(now.view, before.view)) return all;
+  PixelRect damage;
+  size_t i = 0, j = 0;
+  for (;;) {
+    while (i < now.items.size() && now.items[i].culled) ++i;
+    while (j < before.items.size() && before.items[j].culled) ++j;
+    bool nowDone = i == now.items.size(), beforeDone = j == before.items.size();
+    if (nowDone || beforeDone) return nowDone && beforeDone ? Intersection(damage, all) : all;
+    const DrawItem& x = now.items[i];
+    const DrawItem& y = before.items[j];
+    if (x.kind != y.kind) return all;
+    if (!SameItem(now, x, before, y)) damage = Union(Union(damage, Bounds(now.view, x)), Bounds(now.view, y));
+    ++i;
+    ++j;
+  }
+}
 }  // namespace
 
 struct SceneRenderer::Impl {
@@ -88,12 +203,41 @@ struct SceneRenderer::Impl {
   Ref<SceneObject> hovered;
   Ref<SceneObject> pressed;
   std::string notice;
+  DrawList building;  // this frame's
+  DrawList shown;     // the one last presented
+  struct Opacity {
+    std::weak_ptr<Texture> owner;
+    uint64_t version = 0;
+    bool opaque = false;
+  };
+  std::unordered_map<const Texture*, Opacity> opacity;
+  struct Cover {
+    const DrawItem* item;
+    int opaque;  // -1 until needed
+  };
+  std::vector<Cover> covers;
 
+  enum class Mode { Changes, Whole, Direct };
+  bool Render(const Engine& engine, glm::ivec2 framebufferSize, Mode mode);
+  void Record(const Engine& engine, glm::ivec2 framebufferSize);
+  void Cull();
+  bool Opaque(const DrawItem& item);
+  // direct: into the window's framebuffer, not the offscreen frame.
+  void Execute(const PixelRect& damage, bool direct);
+  void EnsureTarget(int width, int height);
+  void Clip(const PixelRect& damage) const;
+  // The frame is drawn here and copied to the window, so that what did not change can stay.
+  GLuint target = 0, targetColor = 0, targetDepth = 0;  // framebuffer, its texture, its depth
+  int targetWidth = 0, targetHeight = 0;
+  int drawCalls = 0;  // of the last drawn frame, the copy to the window not counted
+  void AddQuad(std::shared_ptr<Texture> texture, GLuint glTexture, uint64_t textSerial, const Rect& rect,
+               glm::vec4 uv, Color color);
   void Visit(SceneObject& object, const Rect& parentRect);
   void DrawImage(const Image& image, const Rect& rect, const SceneObject& object);
   void DrawNotice();
   void DrawRawImage(const RawImage& raw, const Rect& rect);
   void DrawText(const Text& text, const Rect& rect);
+  void PlaceText(DrawItem& item);
   void DrawViewer(SceneObject& viewerObject);
   void CollectParts(SceneObject& object, glm::vec3 pivot, float& yMin, float& yMax, float& radius);
   float SnapX(float canvasX) const { return (std::round(view.offsetX + canvasX * view.scale) - view.offsetX) / view.scale; }
@@ -104,7 +248,13 @@ SceneRenderer::SceneRenderer(RendererOptions options) : impl_(std::make_unique<I
   impl_->options = std::move(options);
 }
 
-SceneRenderer::~SceneRenderer() = default;
+SceneRenderer::~SceneRenderer() {
+  if (impl_->target) {
+    glDeleteFramebuffers(1, &impl_->target);
+    glDeleteTextures(1, &impl_->targetColor);
+    glDeleteRenderbuffers(1, &impl_->targetDepth);
+  }
+}
 
 Status SceneRenderer::Init() {
   if (auto s = impl_->ui.Init(); !s) return s;
@@ -131,38 +281,211 @@ void SceneRenderer::SetPointerState(SceneObject* hovered, SceneObject* pressed) 
 void SceneRenderer::SetNotice(std::string text) { impl_->notice = std::move(text); }
 
 void SceneRenderer::Draw(const Engine& engine, glm::ivec2 framebufferSize) {
-  Impl& m = *impl_;
-  if (!m.ready) return;
-  ++m.frame;
-  m.view = CanvasView::Fit(framebufferSize.x, framebufferSize.y);
-  m.ui.ResetCount();
-  m.model.ResetCount();
-  m.stats.modelParts = 0;
-  m.drawnViewer = nullptr;
-  m.drawnSlot = nullptr;
-  // Found again after a scene load replaced the objects.
-  if (!m.viewer) m.viewer = FindByName(engine, m.options.viewerObject);
-  if (!m.area && !m.options.viewerArea.empty()) m.area = FindByName(engine, m.options.viewerArea);
+  impl_->Render(engine, framebufferSize, Impl::Mode::Whole);
+  // Drawn but not necessarily shown (a capture reads it back): the next frame is drawn in any case.
+  impl_->shown.valid = false;
+}
 
-  glDisable(GL_SCISSOR_TEST);
-  glViewport(0, 0, framebufferSize.x, framebufferSize.y);
+bool SceneRenderer::DrawIfChanged(const Engine& engine, glm::ivec2 framebufferSize) {
+  return impl_->Render(engine, framebufferSize, Impl::Mode::Changes);
+}
+
+void SceneRenderer::DrawDirect(const Engine& engine, glm::ivec2 framebufferSize) {
+  impl_->Render(engine, framebufferSize, Impl::Mode::Direct);
+  impl_->shown.valid = false;
+}
+
+void SceneRenderer::Invalidate() { impl_->shown.valid = false; }
+
+bool SceneRenderer::Impl::Render(const Engine& engine, glm::ivec2 framebufferSize, Mode mode) {
+  if (!ready) return false;
+  ++frame;
+  ++stats.frames;
+  Record(engine, framebufferSize);
+  if (mode == Mode::Direct) {
+    for (DrawItem& item : building.items) {
+      if (item.pendingText) PlaceText(item);
+    }
+  } else {
+    Cull();
+  }
+  const PixelRect damage = mode == Mode::Changes ? Damage(building, shown)
+                                                 : PixelRect{0, 0, view.framebufferWidth, view.framebufferHeight};
+  bool draw = !Empty(damage);
+  if (draw) {
+    Execute(damage, mode == Mode::Direct);
+    std::swap(building, shown);
+    ++stats.drawnFrames;
+    stats.drawCalls = drawCalls;
+  } else {
+    ++stats.skippedFrames;
+  }
+  if (frame % kSweepEvery == 0) {
+    // GL copies are only used, and so only dropped, when a frame is drawn.
+    if (draw) textures.Sweep(frame);
+    texts.Sweep(frame);
+    std::erase_if(opacity, [](const auto& entry) { return entry.second.owner.expired(); });
+  }
+  stats.textureUploads = textures.uploads();
+  stats.renderTextureUploads = textures.renderTextureUploads();
+  stats.textRasterisations = texts.rasterisations();
+  return draw;
+}
+
+void SceneRenderer::Impl::Record(const Engine& engine, glm::ivec2 framebufferSize) {
+  view = CanvasView::Fit(framebufferSize.x, framebufferSize.y);
+  building.Clear();
+  building.view = view;
+  drawnViewer = nullptr;
+  drawnSlot = nullptr;
+  // Found again after a scene load replaced the objects.
+  if (!viewer) viewer = FindByName(engine, options.viewerObject);
+  if (!area && !options.viewerArea.empty()) area = FindByName(engine, options.viewerArea);
+  const Rect canvas{0, 0, kCanvasWidth, kCanvasHeight};
+  for (const auto& root : engine.roots()) Visit(*root, canvas);
+  if (!notice.empty()) DrawNotice();
+}
+
+// From the top down: whatever lies wholly under an opaque rectangle drawn after it is left out.
+void SceneRenderer::Impl::Cull() {
+  covers.clear();
+  const Rect canvas{0, 0, kCanvasWidth, kCanvasHeight};
+  // Once an opaque rectangle fills the canvas, nothing under it shows: everything is clipped to it.
+  bool canvasCovered = false;
+  for (auto it = building.items.rbegin(); it != building.items.rend(); ++it) {
+    DrawItem& item = *it;
+    if (canvasCovered) {
+      item.culled = true;
+      continue;
+    }
+    if (item.pendingText) PlaceText(item);
+    for (Cover& cover : covers) {
+      if (item.culled) break;
+      if (!Inside(item.rect, cover.item->rect)) continue;
+      if (cover.opaque < 0) cover.opaque = Opaque(*cover.item) ? 1 : 0;
+      if (cover.opaque) item.culled = true;
+    }
+    if (!item.culled && item.kind == DrawItem::Kind::Quad && item.color.a >= 1 && !item.textSerial) {
+      covers.push_back({&item, -1});
+      if (Inside(canvas, item.rect)) {
+        covers.back().opaque = Opaque(item) ? 1 : 0;
+        canvasCovered = covers.back().opaque == 1;
+      }
+    }
+  }
+}
+
+bool SceneRenderer::Impl::Opaque(const DrawItem& item) {
+  if (!item.texture) return item.glTexture == ui.white();
+  const Texture& texture = *item.texture;
+  auto [it, added] = opacity.try_emplace(&texture);
+  Opacity& known = it->second;
+  if (!added && known.owner.lock() == item.texture && known.version == texture.version()) return known.opaque;
+  const auto& pixels = texture.pixels();
+  bool opaque = !pixels.empty() && pixels.size() == static_cast<size_t>(texture.width()) * texture.height() * 4;
+  for (size_t i = 3; opaque && i < pixels.size(); i += 4) opaque = pixels[i] == 255;
+  known = {item.texture, texture.version(), opaque};
+  return opaque;
+}
+
+void SceneRenderer::Impl::EnsureTarget(int width, int height) {
+  if (target && width == targetWidth && height == targetHeight) return;
+  if (!target) {
+    glGenFramebuffers(1, &target);
+    glGenTextures(1, &targetColor);
+    glGenRenderbuffers(1, &targetDepth);
+  }
+  glBindTexture(GL_TEXTURE_2D, targetColor);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glBindRenderbuffer(GL_RENDERBUFFER, targetDepth);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+  glBindFramebuffer(GL_FRAMEBUFFER, target);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, targetColor, 0);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, targetDepth);
+  targetWidth = width;
+  targetHeight = height;
+}
+
+// The canvas painter clips to the canvas; this narrows that to what changed.
+void SceneRenderer::Impl::Clip(const PixelRect& damage) const {
+  PixelRect clip = Intersection(view.canvasPixels(), damage);
+  glScissor(clip.x, clip.y, clip.width, clip.height);
+}
+
+void SceneRenderer::Impl::Execute(const PixelRect& damage, bool direct) {
+  ui.ResetCount();
+  model.ResetCount();
+  stats.modelParts = 0;
+  // The frame goes to whatever framebuffer the caller has bound: the window's, or one of its own.
+  GLint bound = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+  const GLuint destination = static_cast<GLuint>(bound);
+  if (!direct) EnsureTarget(view.framebufferWidth, view.framebufferHeight);
+  glBindFramebuffer(GL_FRAMEBUFFER, direct ? destination : target);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(damage.x, damage.y, damage.width, damage.height);
+  glViewport(0, 0, view.framebufferWidth, view.framebufferHeight);
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  m.ui.Begin(m.view);
-  const Rect canvas{0, 0, kCanvasWidth, kCanvasHeight};
-  for (const auto& root : engine.roots()) m.Visit(*root, canvas);
-  if (!m.notice.empty()) m.DrawNotice();
-  glDisable(GL_SCISSOR_TEST);
-
-  if (m.frame % kSweepEvery == 0) {
-    m.textures.Sweep(m.frame);
-    m.texts.Sweep(m.frame);
+  ui.Begin(view);
+  Clip(damage);
+  for (const DrawItem& item : building.items) {
+    if (item.culled || Empty(Intersection(Bounds(view, item), damage))) continue;
+    if (item.kind == DrawItem::Kind::Quad) {
+      GLuint id = item.texture ? textures.Prepare(item.texture, frame) : item.glTexture;
+      ui.Draw(id, item.rect, item.uv, item.color);
+      continue;
+    }
+    PixelRect clip = Intersection(item.scissor, damage);
+    glScissor(clip.x, clip.y, clip.width, clip.height);
+    model.Begin(item.viewport.x, item.viewport.y, item.viewport.width, item.viewport.height, item.viewProjection);
+    for (size_t i = item.firstPart; i < item.firstPart + item.partCount; ++i) {
+      const PartItem& part = building.parts[i];
+      GLuint id = textures.Prepare(part.texture, frame);
+      model.DrawPart(id, part.texture->width(), part.texture->height(), part.part, part.slimArms, part.layer,
+                     part.model);
+      ++stats.modelParts;
+    }
+    model.End();
+    ui.Begin(view);
+    Clip(damage);
   }
-  ++m.stats.frames;
-  m.stats.textureUploads = m.textures.uploads();
-  m.stats.renderTextureUploads = m.textures.renderTextureUploads();
-  m.stats.textRasterisations = m.texts.rasterisations();
-  m.stats.drawCalls = m.ui.drawCalls() + m.model.drawCalls();
+  drawCalls = ui.drawCalls() + model.drawCalls();
+  if (direct) {
+    glDisable(GL_SCISSOR_TEST);
+    return;
+  }
+  // Copied to the window as one picture with the program that drew it: a blit would make the
+  // software renderer build another program for it, which costs the first frame tens of ms.
+  glBindFramebuffer(GL_FRAMEBUFFER, destination);
+  ui.Begin(view);
+  glDisable(GL_SCISSOR_TEST);
+  if (view.scale > 0) {
+    const Rect window{-view.offsetX / view.scale, -view.offsetY / view.scale, view.framebufferWidth / view.scale,
+                      view.framebufferHeight / view.scale};
+    glDisable(GL_BLEND);  // a plain copy: nothing under it to blend with
+    ui.Draw(targetColor, window, {0, 1, 1, 0}, Color::White());  // rows from the bottom
+    glEnable(GL_BLEND);
+  }
+}
+
+void SceneRenderer::Impl::AddQuad(std::shared_ptr<Texture> texture, GLuint glTexture, uint64_t textSerial,
+                                  const Rect& rect, glm::vec4 uv, Color color) {
+  // What the painter would not draw is no part of the frame.
+  if (rect.width <= 0 || rect.height <= 0 || color.a <= 0) return;
+  DrawItem& item = building.items.emplace_back();
+  item.kind = DrawItem::Kind::Quad;
+  item.version = texture ? texture->version() : 0;
+  item.texture = std::move(texture);
+  item.glTexture = glTexture;
+  item.textSerial = textSerial;
+  item.rect = rect;
+  item.uv = uv;
+  item.color = color;
 }
 
 void SceneRenderer::Impl::Visit(SceneObject& object, const Rect& parentRect) {
@@ -182,18 +505,15 @@ void SceneRenderer::Impl::Visit(SceneObject& object, const Rect& parentRect) {
   // The model goes where its area is in the hierarchy: over the area's own picture, under what is
   // drawn later (toasts, panels, the overlay), wherever the model's objects sit in the tree.
   SceneObject* slot = options.viewerArea.empty() ? viewer.get() : area.get();
-  if (slot == &object && viewer && viewer->activeInHierarchy()) {
-    DrawViewer(*viewer);
-    ui.Begin(view);
-  }
+  if (slot == &object && viewer && viewer->activeInHierarchy()) DrawViewer(*viewer);
   for (const auto& child : object.children()) Visit(*child, rect);
 }
 
 void SceneRenderer::Impl::DrawImage(const Image& image, const Rect& rect, const SceneObject& object) {
   Rect r = rect;
-  GLuint texture = ui.white();
+  std::shared_ptr<Texture> texture;
   if (image.picture && image.picture->width() > 0 && image.picture->height() > 0) {
-    texture = textures.Prepare(image.picture, frame);
+    texture = image.picture;
     if (image.preserveAspect) {
       float pictureAspect = static_cast<float>(image.picture->width()) / static_cast<float>(image.picture->height());
       float fitW = std::min(r.width, r.height * pictureAspect);
@@ -211,9 +531,10 @@ void SceneRenderer::Impl::DrawImage(const Image& image, const Rect& rect, const 
     color = {color.r + (1 - color.r) * kHoverLighten, color.g + (1 - color.g) * kHoverLighten,
              color.b + (1 - color.b) * kHoverLighten, color.a};
   }
-  ui.Draw(texture, r, {0, 0, fill, 1}, color);
+  AddQuad(std::move(texture), ui.white(), 0, r, {0, 0, fill, 1}, color);
 }
 
+// The platform's notice: a strip with its text, over everything else.
 void SceneRenderer::Impl::DrawNotice() {
   if (view.scale <= 0) return;
   int pixelSize = static_cast<int>(std::lround(kNoticeFontSize * view.scale));
@@ -224,23 +545,37 @@ void SceneRenderer::Impl::DrawNotice() {
   float h = static_cast<float>(image->height) / view.scale;
   Rect strip{(kCanvasWidth - w) / 2 - kNoticePadding, kNoticeTop - h - 2 * kNoticePadding, w + 2 * kNoticePadding,
              h + 2 * kNoticePadding};
-  ui.Draw(ui.white(), strip, {0, 0, 1, 1}, kNoticeBack);
-  ui.Draw(image->texture, {SnapX(strip.x + kNoticePadding), SnapY(strip.y + kNoticePadding), w, h}, {0, 0, 1, 1},
-          Color::White());
+  AddQuad(nullptr, ui.white(), 0, strip, {0, 0, 1, 1}, kNoticeBack);
+  AddQuad(nullptr, image->texture, image->serial,
+          {SnapX(strip.x + kNoticePadding), SnapY(strip.y + kNoticePadding), w, h}, {0, 0, 1, 1}, Color::White());
 }
 
 void SceneRenderer::Impl::DrawRawImage(const RawImage& raw, const Rect& rect) {
-  GLuint texture = ui.white();
-  if (raw.texture && raw.texture->width() > 0 && raw.texture->height() > 0) texture = textures.Prepare(raw.texture, frame);
-  ui.Draw(texture, rect, {0, 0, 1, 1}, raw.color);
+  std::shared_ptr<Texture> texture;
+  if (raw.texture && raw.texture->width() > 0 && raw.texture->height() > 0) texture = raw.texture;
+  AddQuad(std::move(texture), ui.white(), 0, rect, {0, 0, 1, 1}, raw.color);
 }
 
 void SceneRenderer::Impl::DrawText(const Text& text, const Rect& rect) {
-  if (text.text().empty() || view.scale <= 0) return;
+  if (text.text().empty() || view.scale <= 0 || text.color.a <= 0) return;
+  DrawItem& item = building.items.emplace_back();
+  item.pendingText = &text;
+  item.rect = rect;
+  item.uv = {0, 0, 1, 1};
+  item.color = text.color;
+}
+
+void SceneRenderer::Impl::PlaceText(DrawItem& item) {
+  const Text& text = *item.pendingText;
+  const Rect rect = item.rect;
+  item.pendingText = nullptr;
   int pixelSize = static_cast<int>(std::lround(static_cast<float>(text.fontSize) * view.scale));
   int wrapWidth = static_cast<int>(std::floor(rect.width * view.scale));
   const TextImage* image = texts.Get(text.text(), pixelSize, text.bold, wrapWidth, text.alignment, frame);
-  if (!image) return;
+  if (!image) {
+    item.culled = true;  // nothing to draw
+    return;
+  }
   float w = static_cast<float>(image->width) / view.scale;
   float h = static_cast<float>(image->height) / view.scale;
   float x = rect.x + (rect.width - w) * 0.5f;
@@ -264,7 +599,9 @@ void SceneRenderer::Impl::DrawText(const Text& text, const Rect& rect) {
     default: break;
   }
   // Whole pixels keep the glyphs as sharp as they were rasterised.
-  ui.Draw(image->texture, {SnapX(x), SnapY(y), w, h}, {0, 0, 1, 1}, text.color);
+  item.glTexture = image->texture;
+  item.textSerial = image->serial;
+  item.rect = {SnapX(x), SnapY(y), w, h};
 }
 
 void SceneRenderer::Impl::CollectParts(SceneObject& object, glm::vec3 pivot, float& yMin, float& yMax,
@@ -318,8 +655,13 @@ void SceneRenderer::Impl::DrawViewer(SceneObject& viewerObject) {
   int x0 = std::max(px.x, canvas.x), y0 = std::max(px.y, canvas.y);
   int x1 = std::min(px.x + px.width, canvas.x + canvas.width), y1 = std::min(px.y + px.height, canvas.y + canvas.height);
   if (x1 <= x0 || y1 <= y0) return;
-  glScissor(x0, y0, x1 - x0, y1 - y0);
-  model.Begin(px.x, px.y, px.width, px.height, projection * viewMatrix);
+  DrawItem pass;
+  pass.kind = DrawItem::Kind::Model;
+  pass.rect = drawnArea;
+  pass.scissor = {x0, y0, x1 - x0, y1 - y0};
+  pass.viewport = px;
+  pass.viewProjection = projection * viewMatrix;
+  pass.firstPart = building.parts.size();
   for (SkinLayer layer : {SkinLayer::Inner, SkinLayer::Outer}) {
     for (const ModelPart& part : parts) {
       const auto& texture = part.renderer->material->mainTexture;
@@ -332,14 +674,12 @@ void SceneRenderer::Impl::DrawViewer(SceneObject& viewerObject) {
       glm::vec3 pixels = glm::vec3(SkinPartSize(part.renderer->part, part.renderer->slimArms));
       float inflate = layer == SkinLayer::Outer ? SkinOuterInflate(part.renderer->part) : 0.0f;
       glm::vec3 scale = part.renderer->boxSize * (pixels + 2.0f * inflate) / pixels;
-      GLuint id = textures.Prepare(texture, frame);
-      model.DrawPart(id, texture->width(), texture->height(), part.renderer->part, part.renderer->slimArms, layer,
-                     glm::scale(part.world, scale));
-      ++stats.modelParts;
+      building.parts.push_back({texture, texture->version(), part.renderer->part, part.renderer->slimArms, layer,
+                                glm::scale(part.world, scale)});
     }
   }
-  model.End();
-  glScissor(canvas.x, canvas.y, canvas.width, canvas.height);
+  pass.partCount = building.parts.size() - pass.firstPart;
+  if (pass.partCount > 0) building.items.push_back(std::move(pass));
 }
 
 }  // namespace kribble

@@ -1,5 +1,7 @@
-// SceneRenderer: draws the scene with OpenGL every frame, in hierarchy order, onto the letterboxed
-// canvas: images, raw images, texts, and the 3D viewer's player model.
+// SceneRenderer: draws the scene with OpenGL in hierarchy order onto the letterboxed canvas: images,
+// raw images, texts, and the 3D viewer's player model. Each frame is first recorded as a draw list;
+// what lies wholly under an opaque rectangle is left out, and a frame that shows the same as the one
+// last presented need not be drawn at all.
 #pragma once
 
 #include <memory>
@@ -30,8 +32,17 @@ class SceneRenderer {
   // only leave texts out (fontError says why).
   Status Init();
   const std::string& fontError() const;
-  // Draws one frame into the current framebuffer of the given size.
+  // Draws one frame into the current framebuffer of the given size, whatever was drawn before; the
+  // next DrawIfChanged draws too, as this frame may never be shown.
   void Draw(const Engine& engine, glm::ivec2 framebufferSize);
+  // Draws the frame only when it would show something else than the one last drawn by this call
+  // (or after Invalidate); true when it drew, and the caller is to present it.
+  bool DrawIfChanged(const Engine& engine, glm::ivec2 framebufferSize);
+  // Draws everything straight into the framebuffer, covered or not, as frames were drawn before the
+  // renderer kept an offscreen frame and left out what is covered (to measure against).
+  void DrawDirect(const Engine& engine, glm::ivec2 framebufferSize);
+  // The pixels on screen are no longer known (exposed, resized, lost): the next frame is drawn.
+  void Invalidate();
 
   const CanvasView& view() const;
   // The viewer object and the canvas area it was drawn into in the last frame; null when not drawn.

@@ -1,10 +1,11 @@
 #include "engine/window/text_cache.hpp"
 
-#include <SDL.h>
 #include <SDL_ttf.h>
 
 #include <fstream>
 #include <vector>
+
+#include "engine/window/sdl_library.hpp"
 
 namespace kribble {
 
@@ -27,15 +28,16 @@ int LineAlign(TextAlignment alignment) {
 
 TextCache::~TextCache() {
   for (auto& [key, entry] : entries_) glDeleteTextures(1, &entry.image.texture);
-  for (auto& [key, font] : fonts_) TTF_CloseFont(font);
-  if (ttfStarted_) TTF_Quit();
+  for (auto& [key, font] : fonts_) Sdl().TTF_CloseFont(font);
+  if (ttfStarted_) Sdl().TTF_Quit();
 }
 
 Status TextCache::Open(const std::string& regularPath, const std::string& boldPath) {
   for (const std::string* path : {&regularPath, &boldPath}) {
     if (!std::ifstream(*path)) return Error{"window: font missing: " + *path};
   }
-  if (TTF_Init() != 0) return Error{std::string("window: SDL_ttf: ") + TTF_GetError()};
+  if (const std::string& error = Sdl().error; !error.empty()) return Error{"window: " + error};
+  if (Sdl().TTF_Init() != 0) return Error{std::string("window: SDL_ttf: ") + Sdl().SDL_GetError()};
   ttfStarted_ = true;
   paths_[0] = regularPath;
   paths_[1] = boldPath;
@@ -45,7 +47,7 @@ Status TextCache::Open(const std::string& regularPath, const std::string& boldPa
 TTF_Font* TextCache::Font(int pixelSize, bool bold) {
   auto key = std::make_pair(pixelSize, bold);
   if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
-  TTF_Font* font = TTF_OpenFont(paths_[bold ? 1 : 0].c_str(), pixelSize);
+  TTF_Font* font = Sdl().TTF_OpenFont(paths_[bold ? 1 : 0].c_str(), pixelSize);
   fonts_[key] = font;  // a failure is remembered too, so it is not retried every frame
   return font;
 }
@@ -70,13 +72,14 @@ TextImage TextCache::Rasterise(const KeyView& key) {
   TTF_Font* font = Font(key.pixelSize, key.bold);
   if (!font) return image;
   ++rasterisations_;
-  TTF_SetFontWrappedAlign(font, key.lineAlign);
+  image.serial = rasterisations_;
+  Sdl().TTF_SetFontWrappedAlign(font, key.lineAlign);
   std::string text(key.text);
   SDL_Surface* rendered =
-      TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), SDL_Color{255, 255, 255, 255}, static_cast<Uint32>(key.wrapWidth));
+      Sdl().TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), SDL_Color{255, 255, 255, 255}, static_cast<Uint32>(key.wrapWidth));
   if (!rendered) return image;
-  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ABGR8888, 0);
-  SDL_FreeSurface(rendered);
+  SDL_Surface* rgba = Sdl().SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ABGR8888, 0);
+  Sdl().SDL_FreeSurface(rendered);
   if (!rgba) return image;
   image.width = rgba->w;
   image.height = rgba->h;
@@ -90,7 +93,7 @@ TextImage TextCache::Rasterise(const KeyView& key) {
   glPixelStorei(GL_UNPACK_ROW_LENGTH, rgba->pitch / 4);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, rgba->w, rgba->h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba->pixels);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  SDL_FreeSurface(rgba);
+  Sdl().SDL_FreeSurface(rgba);
   return image;
 }
 

@@ -19,6 +19,7 @@ struct TextImage {
   GLuint texture = 0;
   int width = 0;  // pixels
   int height = 0;
+  uint64_t serial = 0;  // one per rasterisation: GL names are reused once freed, this is not
 };
 
 class TextCache {

@@ -1,6 +1,5 @@
 #include "engine/window/window.hpp"
 
-#include <SDL.h>
 #include <epoxy/gl.h>
 
 #include <algorithm>
@@ -8,10 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/gfx/texture.hpp"
 #include "engine/storage/storage.hpp"
+#include "engine/window/sdl_library.hpp"
 
 namespace kribble {
 
@@ -24,14 +25,15 @@ struct Window::Impl {
   SDL_Cursor* arrow = nullptr;
   bool handShown = false;
   std::string iconError;
+  bool redraw = true;
 };
 
 namespace {
 
-std::string SdlError(const char* what) { return std::string("window: ") + what + ": " + SDL_GetError(); }
+std::string SdlError(const char* what) { return std::string("window: ") + what + ": " + Sdl().SDL_GetError(); }
 
 std::string KeyName(SDL_Keycode key) {
-  std::string name = SDL_GetKeyName(key);
+  std::string name = Sdl().SDL_GetKeyName(key);
   for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return name;
 }
@@ -40,9 +42,9 @@ std::string KeyName(SDL_Keycode key) {
 // already open it stays on that one.
 Status CheckOffscreen(const WindowOptions& options) {
   if (!options.offscreen) return Status::Ok();
-  SDL_ResetHint(SDL_HINT_VIDEODRIVER);
-  if (std::strcmp(SDL_GetCurrentVideoDriver(), "offscreen") == 0) return Status::Ok();
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  Sdl().SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  if (std::strcmp(Sdl().SDL_GetCurrentVideoDriver(), "offscreen") == 0) return Status::Ok();
+  Sdl().SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return Error{"window: no offscreen video while a window is open"};
 }
 
@@ -51,39 +53,40 @@ Status CheckOffscreen(const WindowOptions& options) {
 Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 Result<std::unique_ptr<Window>> Window::Open(const WindowOptions& options) {
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (const std::string& error = Sdl().error; !error.empty()) return Error{"window: " + error};
+  Sdl().SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // Touch screens send mouse events too, so a tap is handled like a click.
-  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
+  Sdl().SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
   // The window class is what desktop launchers match against the menu entry's StartupWMClass; SDL
   // would take the executable's name. Whoever set it in the environment keeps their choice.
   setenv("SDL_VIDEO_X11_WMCLASS", options.title.c_str(), 0);
   setenv("SDL_VIDEO_WAYLAND_WMCLASS", options.title.c_str(), 0);
-  if (options.offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Error{SdlError("no display")};
-  if (Status s = CheckOffscreen(options); !s) return Error{s.error()};
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  if (options.offscreen) Sdl().SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+  if (Sdl().SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Error{SdlError("no display")};
+  TRY(CheckOffscreen(options));
+  Sdl().SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  Sdl().SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  Sdl().SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  Sdl().SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  Sdl().SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
   auto impl = std::make_unique<Impl>();
-  impl->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+  impl->window = Sdl().SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                   options.width, options.height, flags);
   if (!impl->window) {
     std::string message = SdlError("cannot open the window");
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    Sdl().SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return Error{message};
   }
-  impl->context = SDL_GL_CreateContext(impl->window);
+  impl->context = Sdl().SDL_GL_CreateContext(impl->window);
   if (!impl->context) {
     std::string message = SdlError("no OpenGL 3.3 core context");
-    SDL_DestroyWindow(impl->window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    Sdl().SDL_DestroyWindow(impl->window);
+    Sdl().SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return Error{message};
   }
-  SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
+  Sdl().SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
   std::unique_ptr<Window> window(new Window(std::move(impl)));
   if (options.minWidth > 0 && options.minHeight > 0) window->SetMinimumSize(options.minWidth, options.minHeight);
   if (!options.iconPath.empty()) {
@@ -99,23 +102,23 @@ Result<std::unique_ptr<Window>> Window::Open(const WindowOptions& options) {
   return window;
 }
 
-void Window::SetMinimumSize(int width, int height) { SDL_SetWindowMinimumSize(impl_->window, width, height); }
+void Window::SetMinimumSize(int width, int height) { Sdl().SDL_SetWindowMinimumSize(impl_->window, width, height); }
 
 void Window::SetIcon(const Texture& icon) {
   if (icon.width() <= 0 || icon.height() <= 0) return;
   // Rows from the top, RGBA bytes: what SDL's RGBA32 surface holds.
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(icon.pixels().data()), icon.width(),
+  SDL_Surface* surface = Sdl().SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(icon.pixels().data()), icon.width(),
                                                             icon.height(), 32, icon.width() * 4, SDL_PIXELFORMAT_RGBA32);
   if (!surface) return;
-  SDL_SetWindowIcon(impl_->window, surface);
-  SDL_FreeSurface(surface);
+  Sdl().SDL_SetWindowIcon(impl_->window, surface);
+  Sdl().SDL_FreeSurface(surface);
 }
 
 void Window::SetHandCursor(bool hand) {
   if (hand == impl_->handShown) return;
   SDL_Cursor*& cursor = hand ? impl_->hand : impl_->arrow;
-  if (!cursor) cursor = SDL_CreateSystemCursor(hand ? SDL_SYSTEM_CURSOR_HAND : SDL_SYSTEM_CURSOR_ARROW);
-  if (cursor) SDL_SetCursor(cursor);
+  if (!cursor) cursor = Sdl().SDL_CreateSystemCursor(hand ? SDL_SYSTEM_CURSOR_HAND : SDL_SYSTEM_CURSOR_ARROW);
+  if (cursor) Sdl().SDL_SetCursor(cursor);
   impl_->handShown = hand;
 }
 
@@ -123,27 +126,27 @@ bool Window::handCursor() const { return impl_->handShown; }
 const std::string& Window::iconError() const { return impl_->iconError; }
 
 Window::~Window() {
-  if (impl_->hand) SDL_FreeCursor(impl_->hand);
-  if (impl_->arrow) SDL_FreeCursor(impl_->arrow);
-  SDL_GL_DeleteContext(impl_->context);
-  SDL_DestroyWindow(impl_->window);
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (impl_->hand) Sdl().SDL_FreeCursor(impl_->hand);
+  if (impl_->arrow) Sdl().SDL_FreeCursor(impl_->arrow);
+  Sdl().SDL_GL_DeleteContext(impl_->context);
+  Sdl().SDL_DestroyWindow(impl_->window);
+  Sdl().SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 glm::ivec2 Window::framebufferSize() const {
   int w = 0, h = 0;
-  SDL_GL_GetDrawableSize(impl_->window, &w, &h);
+  Sdl().SDL_GL_GetDrawableSize(impl_->window, &w, &h);
   return {w, h};
 }
 
 void Window::PollEvents(const std::function<void(const WindowEvent&)>& handler) {
   int windowW = 1, windowH = 1;
-  SDL_GetWindowSize(impl_->window, &windowW, &windowH);
+  Sdl().SDL_GetWindowSize(impl_->window, &windowW, &windowH);
   glm::ivec2 fb = framebufferSize();
   // Mouse positions come in window points; HiDPI framebuffers have more pixels than that.
   glm::vec2 toPixels{static_cast<float>(fb.x) / std::max(windowW, 1), static_cast<float>(fb.y) / std::max(windowH, 1)};
   SDL_Event e;
-  while (SDL_PollEvent(&e)) {
+  while (Sdl().SDL_PollEvent(&e)) {
     WindowEvent out;
     switch (e.type) {
       case SDL_QUIT:
@@ -174,14 +177,19 @@ void Window::PollEvents(const std::function<void(const WindowEvent&)>& handler) 
           case SDL_WINDOWEVENT_MINIMIZED: impl_->minimised = true; break;
           case SDL_WINDOWEVENT_RESTORED:
           case SDL_WINDOWEVENT_MAXIMIZED:
-          case SDL_WINDOWEVENT_SHOWN: impl_->minimised = false; break;
+          case SDL_WINDOWEVENT_SHOWN:
+            impl_->minimised = false;
+            impl_->redraw = true;
+            break;
           case SDL_WINDOWEVENT_FOCUS_LOST: impl_->focused = false; break;
           case SDL_WINDOWEVENT_FOCUS_GAINED: impl_->focused = true; break;
           case SDL_WINDOWEVENT_LEAVE:
             out.type = WindowEvent::Type::PointerLeft;
             handler(out);
             break;
+          case SDL_WINDOWEVENT_EXPOSED: impl_->redraw = true; break;
           case SDL_WINDOWEVENT_SIZE_CHANGED:
+            impl_->redraw = true;
             out.type = WindowEvent::Type::Resized;
             handler(out);
             break;
@@ -198,17 +206,34 @@ void Window::PollEvents(const std::function<void(const WindowEvent&)>& handler) 
         }
         break;
       }
+      case SDL_RENDER_TARGETS_RESET:
+      case SDL_RENDER_DEVICE_RESET: impl_->redraw = true; break;
       default: break;
     }
   }
 }
 
-void Window::Present() { SDL_GL_SwapWindow(impl_->window); }
+void Window::SetHidden(bool hidden) {
+  if (hidden) {
+    Sdl().SDL_HideWindow(impl_->window);
+  } else {
+    Sdl().SDL_ShowWindow(impl_->window);
+  }
+  Sdl().SDL_PumpEvents();
+}
+
+bool Window::visible() const {
+  return !impl_->minimised && (Sdl().SDL_GetWindowFlags(impl_->window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0;
+}
+
+bool Window::TakeRedrawRequest() { return std::exchange(impl_->redraw, false); }
+
+void Window::Present() { Sdl().SDL_GL_SwapWindow(impl_->window); }
 
 void Window::Resize(int width, int height) {
-  SDL_SetWindowSize(impl_->window, width, height);
+  Sdl().SDL_SetWindowSize(impl_->window, width, height);
   // Let the window system apply it before the next frame is drawn at the new size.
-  SDL_PumpEvents();
+  Sdl().SDL_PumpEvents();
 }
 
 Result<std::shared_ptr<Texture>> Window::ReadFramebuffer() const {
@@ -232,8 +257,9 @@ Result<std::shared_ptr<Texture>> Window::ReadFramebuffer() const {
 }
 
 bool SetClipboardText(const std::string& text) {
-  if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
-  return SDL_SetClipboardText(text.c_str()) == 0;
+  // Without a window SDL is not even loaded.
+  if (!SdlLoaded() || !Sdl().SDL_WasInit(SDL_INIT_VIDEO)) return false;
+  return Sdl().SDL_SetClipboardText(text.c_str()) == 0;
 }
 
 }  // namespace kribble

@@ -39,6 +39,13 @@ class Window {
   bool handCursor() const;
   // Why the icon of the options could not be set; empty when it was (or none was asked for).
   const std::string& iconError() const;
+  // Hides or shows the window, as minimising does (tests and benchmarks: without a window manager
+  // nothing minimises).
+  void SetHidden(bool hidden);
+  // False while minimised or hidden: nothing drawn would be seen.
+  bool visible() const;
+  // True once after the window system lost or exposed the window's pixels, or resized it.
+  bool TakeRedrawRequest();
 
  private:
   struct Impl;

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -276,6 +277,26 @@ TEST_F(AppWindow, HiddenViewsLeaveNoHolesAndSheetsHideWhatIsUnderThem) {
     ASSERT_GT(textEnd, 100) << page;
     EXPECT_LT(buttonTop - textEnd, 150) << page;
   }
+}
+
+// The real scene idles: the splash covers the home screen, so only the splash is drawn, and once it
+// reads "Tap to Continue" nothing is drawn again; the home screen too stands still; the turning model
+// is drawn every frame.
+TEST_F(AppWindow, StillScreensAreDrawnOnceAndTheSplashHidesTheHomeScreen) {
+  WriteContent();
+  std::string out = Run("wait 3.2\nframe-stats 60\ntouch\nframes 3\nframe-stats 60\n"
+                        "tap SelectMode0\nframe-stats 30\n");
+  std::regex reply("\"drawCalls\":([0-9]+),\"drawnFrames\":([0-9]+),\"frames\":([0-9]+),");
+  std::vector<std::array<int, 3>> stats;
+  for (auto it = std::sregex_iterator(out.begin(), out.end(), reply); it != std::sregex_iterator(); ++it) {
+    stats.push_back({std::stoi((*it)[1]), std::stoi((*it)[2]), std::stoi((*it)[3])});
+  }
+  ASSERT_EQ(stats.size(), 3u) << out;
+  EXPECT_LE(stats[0][0], 5) << "the splash's panel and texts only";
+  EXPECT_EQ(stats[0][1], 0) << "the splash stands still";
+  EXPECT_GT(stats[1][0], 10) << "the home screen";
+  EXPECT_EQ(stats[1][1], 0) << "the home screen stands still";
+  EXPECT_EQ(stats[2][1], 30) << "the model turns";
 }
 
 // The download bar of the install page, filled to the half that a stalled transfer has delivered.

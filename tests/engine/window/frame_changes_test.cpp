@@ -1,0 +1,263 @@
+// The window draws only what changed: a steady scene is drawn once, any change draws it again, what
+// an opaque rectangle covers is neither drawn nor a change, and a hidden window draws nothing.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+
+#include "app/rotate.hpp"
+#include "engine/gfx/render_texture.hpp"
+#include "engine/ui/image.hpp"
+#include "engine/ui/raw_image.hpp"
+#include "engine/ui/text.hpp"
+#include "main/driver.hpp"
+#include "main/window_app.hpp"
+#include "tests/engine/window/test_display.hpp"
+#include "tests/engine/window/test_scene_parts.hpp"
+#include "tests/support/test_engine.hpp"
+
+namespace kribble::testing {
+namespace {
+
+class FrameChanges : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string whyNot;
+    if (!EnsureDisplay(whyNot)) GTEST_SKIP() << "window tests skipped: " << whyNot;
+    auto window = SharedTestWindow();
+    ASSERT_TRUE(window.ok()) << window.error();
+    window_ = *window;
+    auto app = WindowApp::Attach(test_.engine(), *window_);
+    ASSERT_TRUE(app.ok()) << app.error();
+    app_ = std::move(*app);
+  }
+  void TearDown() override {
+    if (window_) window_->SetHidden(false);
+  }
+
+  // Runs frames and tells how many of them were drawn.
+  int DrawnIn(int frames) {
+    int drawn = 0;
+    for (int i = 0; i < frames; ++i) {
+      app_->RunFrame();
+      drawn += app_->drewLastFrame() ? 1 : 0;
+    }
+    return drawn;
+  }
+
+  // A backdrop, a picture, a text, a video texture and a turning model.
+  void BuildScene(const std::function<void(Engine&, SceneObject& canvas)>& more = {}) {
+    test_.Build([&](Engine& e) {
+      SceneObject& canvas = e.CreateObject("Canvas");
+      backdrop_ = &PlaceObject(e, "Backdrop", &canvas, {0, 0, 1080, 1920}).AddComponent<Image>();
+      backdrop_->color = {0.2f, 0.3f, 0.2f, 1};
+      picture_ = &PlaceObject(e, "Picture", &canvas, {100, 1500, 300, 300}).AddComponent<Image>();
+      picture_->picture = SolidTexture(8, 8, {200, 40, 40, 255});
+      label_ = &PlaceObject(e, "Label", &canvas, {100, 1300, 800, 120}).AddComponent<Text>();
+      label_->SetText("Tap to Continue");
+      video_ = std::make_shared<RenderTexture>(16, 9);
+      video_->Create();
+      video_->Fill({10, 20, 30, 255});
+      screen_ = &PlaceObject(e, "Video", &canvas, {100, 1000, 320, 180}).AddComponent<RawImage>();
+      screen_->texture = video_;
+      SceneObject& viewer = PlaceObject(e, "MainCharacterObject", &canvas, {140, 100, 800, 800});
+      model_ = &BuildPlayerModel(e, "Model", &viewer, false, SolidTexture(64, 64, {90, 90, 90, 255}));
+      if (more) more(e, canvas);
+    });
+  }
+
+  TestEngine test_;
+  Window* window_ = nullptr;
+  std::unique_ptr<WindowApp> app_;
+  Image* backdrop_ = nullptr;
+  Image* picture_ = nullptr;
+  Text* label_ = nullptr;
+  RawImage* screen_ = nullptr;
+  std::shared_ptr<RenderTexture> video_;
+  SceneObject* model_ = nullptr;
+};
+
+TEST_F(FrameChanges, ASteadySceneIsDrawnOnceAndEveryChangeDrawsItAgain) {
+  BuildScene();
+  EXPECT_EQ(DrawnIn(1), 1);
+  EXPECT_EQ(DrawnIn(5), 0) << "nothing changed";
+  const RenderStats& stats = app_->renderer().stats();
+  EXPECT_GE(stats.skippedFrames, 5u);
+
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+  };
+  const Change changes[] = {
+      {"a colour", [&] { backdrop_->color.g = 0.4f; }},
+      {"a fill amount", [&] { picture_->SetFillAmount(0.5f); }},
+      {"a picture's pixels", [&] { picture_->picture->SetPixel(1, 1, {0, 0, 255, 255}); }},
+      {"another picture", [&] { picture_->picture = SolidTexture(8, 8, {200, 40, 40, 255}); }},
+      {"a text", [&] { label_->SetText("Loading 10 %"); }},
+      {"a text's colour", [&] { label_->color = {1, 1, 0, 1}; }},
+      {"a video frame", [&] { video_->Fill({40, 20, 30, 255}); }},
+      {"a place", [&] { picture_->object().GetComponent<LayoutRect>()->anchoredPosition.x += 10; }},
+      {"an object shown", [&] { picture_->object().SetActive(false); }},
+      {"the model turned", [&] { model_->SetEulerAngles({0, 30, 0}); }},
+      {"the model's skin",
+       [&] {
+         auto& skin = model_->children()[0]->GetComponent<MeshRenderer>()->material->mainTexture;
+         skin->SetPixel(8, 8, {1, 2, 3, 255});
+       }},
+  };
+  for (const Change& c : changes) {
+    c.make();
+    EXPECT_EQ(DrawnIn(3), 1) << c.what;
+  }
+
+  // The window lost its pixels (exposed, resized): drawn again though the scene is the same.
+  app_->renderer().Invalidate();
+  EXPECT_EQ(DrawnIn(3), 1);
+  window_->Resize(600, 960);
+  EXPECT_EQ(DrawnIn(3), 1) << "resized";
+  window_->Resize(540, 960);
+  EXPECT_EQ(DrawnIn(3), 1);
+}
+
+TEST_F(FrameChanges, WhatAnOpaqueRectangleCoversIsNeitherDrawnNorAChange) {
+  Image* cover = nullptr;
+  SceneObject* title = nullptr;
+  BuildScene([&](Engine& e, SceneObject& canvas) {
+    cover = &PlaceObject(e, "Splash", &canvas, {0, 0, 1080, 1920}).AddComponent<Image>();
+    cover->color = {0.16f, 0.35f, 0.18f, 1};
+    title = &PlaceObject(e, "SplashTitle", &cover->object(), {0, 800, 1080, 200});
+    title->AddComponent<Text>().SetText("Kribble");
+    title->SetActive(false);
+  });
+  ASSERT_EQ(DrawnIn(1), 1);
+  const RenderStats& stats = app_->renderer().stats();
+  EXPECT_EQ(stats.drawCalls, 1) << "only the cover";
+  EXPECT_EQ(stats.modelParts, 0);
+
+  uint64_t uploads = stats.textureUploads;
+  uint64_t rasterisations = stats.textRasterisations;
+  EXPECT_EQ(rasterisations, 0u) << "the text under the cover is not laid out";
+  video_->Fill({90, 20, 30, 255});
+  label_->SetText("Loading 50 %");
+  model_->SetEulerAngles({0, 60, 0});
+  EXPECT_EQ(DrawnIn(3), 0) << "changes under the cover show nothing";
+  EXPECT_EQ(stats.textureUploads, uploads) << "the video frame behind the cover is not uploaded";
+  EXPECT_EQ(stats.textRasterisations, rasterisations);
+
+  struct SeeThrough {
+    const char* what;
+    std::function<void()> make;
+  };
+  const SeeThrough seeThrough[] = {
+      {"a translucent colour", [&] { cover->color.a = 0.9f; }},
+      {"a picture with a transparent pixel",
+       [&] {
+         auto picture = SolidTexture(4, 4, {255, 255, 255, 255});
+         picture->SetPixel(2, 2, {255, 255, 255, 0});
+         cover->picture = picture;
+       }},
+      {"smaller than what it was over", [&] { cover->object().GetComponent<LayoutRect>()->size.y = 1000; }},
+  };
+  for (const SeeThrough& s : seeThrough) {
+    cover->color.a = 1;
+    cover->picture = nullptr;
+    cover->object().GetComponent<LayoutRect>()->size.y = 1920;
+    s.make();
+    ASSERT_EQ(DrawnIn(1), 1) << s.what;
+    EXPECT_GT(stats.drawCalls, 4) << s.what;
+  }
+
+  // An opaque picture covers as a plain colour does; the text on it is drawn.
+  cover->object().GetComponent<LayoutRect>()->size.y = 1920;
+  cover->picture = SolidTexture(4, 4, {20, 90, 40, 255});
+  title->SetActive(true);
+  ASSERT_EQ(DrawnIn(1), 1);
+  EXPECT_EQ(stats.drawCalls, 2);
+  // The old way draws everything, covered or not.
+  app_->renderer().DrawDirect(test_.engine(), window_->framebufferSize());
+  EXPECT_GT(stats.drawCalls, 5);
+}
+
+// Only the part of the frame that changed is drawn again; the rest stays as it was, and the whole
+// looks the same as a frame drawn from scratch.
+TEST_F(FrameChanges, WhatChangedIsDrawnAgainAndTheFrameMatchesOneDrawnWhole) {
+  BuildScene();
+  SceneRenderer& renderer = app_->renderer();
+  const RenderStats& stats = renderer.stats();
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+  };
+  const Change changes[] = {
+      {"the model turned", [&] { model_->SetEulerAngles({0, 75, 0}); }},
+      {"a video frame", [&] { video_->Fill({200, 120, 30, 255}); }},
+      {"a picture moved", [&] { picture_->object().GetComponent<LayoutRect>()->anchoredPosition.x += 40; }},
+      {"a text changed", [&] { label_->SetText("Loading 90 %"); }},
+  };
+  for (const Change& c : changes) {
+    ASSERT_TRUE(renderer.DrawIfChanged(test_.engine(), window_->framebufferSize())) << c.what;
+    int whole = stats.drawCalls;
+    c.make();
+    ASSERT_TRUE(renderer.DrawIfChanged(test_.engine(), window_->framebufferSize())) << c.what;
+    EXPECT_LT(stats.drawCalls, whole) << c.what << ": only what lies in the changed part is drawn";
+    auto partly = window_->ReadFramebuffer();
+    ASSERT_TRUE(partly.ok());
+    renderer.Draw(test_.engine(), window_->framebufferSize());
+    auto fully = window_->ReadFramebuffer();
+    ASSERT_TRUE(fully.ok());
+    EXPECT_TRUE((*partly)->pixels() == (*fully)->pixels()) << c.what;
+  }
+  // Drawn the old way, straight into the window, it looks the same too.
+  renderer.DrawDirect(test_.engine(), window_->framebufferSize());
+  auto direct = window_->ReadFramebuffer();
+  renderer.Draw(test_.engine(), window_->framebufferSize());
+  auto whole = window_->ReadFramebuffer();
+  ASSERT_TRUE(direct.ok() && whole.ok());
+  EXPECT_TRUE((*direct)->pixels() == (*whole)->pixels());
+}
+
+TEST_F(FrameChanges, AHiddenWindowDrawsNothingAndIsDrawnWhenShownAgain) {
+  BuildScene();
+  app::Rotate& rotate = model_->AddComponent<app::Rotate>();
+  EXPECT_EQ(DrawnIn(3), 3) << "the model turns every frame";
+  window_->SetHidden(true);
+  EXPECT_FALSE(window_->visible());
+  uint64_t drawn = app_->renderer().stats().drawnFrames;
+  float angle = rotate.angle.y;
+  EXPECT_EQ(DrawnIn(10), 0);
+  EXPECT_EQ(app_->renderer().stats().drawnFrames, drawn);
+  EXPECT_GT(rotate.angle.y, angle) << "the frames still run";
+
+  // Shown again it is drawn, even when nothing turns.
+  rotate.SetEnabled(false);
+  window_->SetHidden(false);
+  EXPECT_TRUE(window_->visible());
+  EXPECT_EQ(DrawnIn(3), 1);
+}
+
+TEST_F(FrameChanges, FrameStatsTellDrawnAndSkippedFrames) {
+  BuildScene();
+  std::ostringstream out;
+  Driver driver(test_.engine(), out, [this] { app_->RunFrame(); });
+  app_->AddVerbs(driver);
+  std::istringstream script("frames 2\nframe-stats 4\nframe-stats 3 hidden\nframe-stats 6 paced\n");
+  ASSERT_EQ(driver.Run(script), 0) << out.str();
+  std::string text = out.str();
+  EXPECT_NE(text.find("\"drawnFrames\":0,\"frames\":4,"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"skippedFrames\":4,"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"drawnFrames\":0,\"frames\":3,"), std::string::npos) << text;
+  // Shown again: one frame drawn, then the same frame skipped.
+  EXPECT_NE(text.find("\"drawnFrames\":1,\"frames\":6,"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"skippedFrames\":5,"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"cpuMs\":"), std::string::npos) << text;
+
+  std::ostringstream errorOut;
+  Driver failing(test_.engine(), errorOut, [this] { app_->RunFrame(); });
+  app_->AddVerbs(failing);
+  std::istringstream bad("frame-stats 3 fast\n");
+  EXPECT_EQ(failing.Run(bad), 1);
+  EXPECT_NE(errorOut.str().find("needs a frame count"), std::string::npos) << errorOut.str();
+}
+
+}  // namespace
+}  // namespace kribble::testing
