@@ -5,6 +5,7 @@
 // waits, so no step of a download runs in a frame.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "app/content_opener.hpp"
 #include "app/uim_anager.hpp"
@@ -29,6 +30,15 @@ std::string SecondsText(double seconds) {
   return text;
 }
 
+// The pause before another try, or nothing when the last try stands: it worked, failed for good,
+// used up the tries, or the server asks for a longer wait than is worth it.
+std::optional<double> RetryPause(const kribble::WebRequest& request, int attempt) {
+  if (!request.error() || !request.transient() || attempt == UIMAnager::kDownloadRetries) return std::nullopt;
+  const double pause = request.retryAfter().value_or(UIMAnager::kFirstRetryPause * std::pow(2.0, attempt));
+  if (pause > kLongestRetryPause) return std::nullopt;
+  return pause;
+}
+
 }  // namespace
 
 void UIMAnager::onPressedDownloadOrInstallButton() {
@@ -51,8 +61,6 @@ kribble::Routine UIMAnager::StartLoading() {
     engine().log().Error("StartLoading: no mode is selected");
     co_return;
   }
-  // The shared bar, percentage and label show this download only while its mode is on show.
-  auto selected = [this, &mode] { return CurrentModsData == mode; };
   const ItemClassRoot& item = mode->ItemData;
   const std::string path = MobileEnvironmentPath + "/" + item.ItemId + item.ItemExtention;
 
@@ -66,31 +74,10 @@ kribble::Routine UIMAnager::StartLoading() {
 
   std::shared_ptr<kribble::WebRequest> request;
   if (kribble::Storage::IsPlainFileName(item.ItemId + item.ItemExtention)) {
-    for (int attempt = 0;; ++attempt) {
-      request = kribble::WebRequest::Get(engine().Get<kribble::WebClient>(), item.ItemFilesURL);
-      request->SetBodyLimit(AddOnBodyLimit);
-      request->SetBodyFile(path, item.sha256.has_value(), /*resumable=*/true);
-      request->Send();
-      while (!request->isDone()) {
-        // A new try reads 0 until the worker has found the kept part: the bar keeps its place till then.
-        const bool known = attempt == 0 || request->downloadProgress() > 0;
-        if (selected() && known) UpdateDownloadProgress(request->downloadProgress());
-        co_await kribble::NextFrame();
-      }
-      if (!request->error() || !request->transient() || attempt == kDownloadRetries) break;
-      const double pause = request->retryAfter().value_or(kFirstRetryPause * std::pow(2.0, attempt));
-      if (pause > kLongestRetryPause) break;
-      engine().log().Warning("Download interrupted (" + *request->error() + "), trying again in " +
-                             SecondsText(pause) + " s");
-      if (pause > 0) {
-        co_await kribble::WaitRealSeconds(static_cast<float>(pause));
-      } else {
-        co_await kribble::NextFrame();
-      }
-    }
+    co_await TransferDownload(mode, path, request);
   }
   // The bar is full once the transfer is over; a failure below puts it back to 0.
-  if (selected()) UpdateDownloadProgress(1);
+  if (CurrentModsData == mode) UpdateDownloadProgress(1);
 
   if (request && request->error() && !request->storageFailed()) {
     engine().log().Error("Download failed: " + *request->error());
@@ -98,49 +85,92 @@ kribble::Routine UIMAnager::StartLoading() {
     co_return;
   }
   if (request && !request->error() && item.sha256 && request->sha256() != *item.sha256) {
-    engine().log().Error("Download is damaged: sha256 " + request->sha256() + " where " + *item.sha256 +
-                         " was expected");
-    // Nothing of it can be trusted, so no later try continues it.
-    auto removal = kribble::FileTask::Start([path] {
-      kribble::partial_download::Remove(path);
-      return kribble::Status{};
-    });
-    co_await kribble::WaitForFileTask(*removal);
-    FailDownload(mode, "Download is damaged, please try again");
+    co_await DiscardDamagedDownload(mode, path, request->sha256());
     co_return;
   }
-
-  // The commit runs first, so that SaveWorldData's lines and its outcome come together as they
-  // always have, and the label turns in the frame of the last line.
   kribble::Status saved = kribble::Status{};
+  co_await CommitDownload(path, request, saved);
+  FinishDownload(mode, saved);
+}
+
+kribble::Routine UIMAnager::TransferDownload(std::shared_ptr<ModDataMain> mode, std::string path,
+                                             std::shared_ptr<kribble::WebRequest>& request) {
+  const ItemClassRoot& item = mode->ItemData;
+  for (int attempt = 0;; ++attempt) {
+    request = kribble::WebRequest::Get(engine().Get<kribble::WebClient>(), item.ItemFilesURL);
+    request->SetBodyLimit(AddOnBodyLimit);
+    request->SetBodyFile(path, item.sha256.has_value(), /*resumable=*/true);
+    request->Send();
+    while (!request->isDone()) {
+      // The shared bar, percentage and label show this download only while its mode is on show.
+      // A new try reads 0 until the worker has found the kept part: the bar keeps its place till then.
+      const bool known = attempt == 0 || request->downloadProgress() > 0;
+      if (CurrentModsData == mode && known) UpdateDownloadProgress(request->downloadProgress());
+      co_await kribble::NextFrame();
+    }
+    const std::optional<double> pause = RetryPause(*request, attempt);
+    if (!pause) co_return;
+    engine().log().Warning("Download interrupted (" + *request->error() + "), trying again in " +
+                           SecondsText(*pause) + " s");
+    if (*pause > 0) {
+      co_await kribble::WaitRealSeconds(static_cast<float>(*pause));
+    } else {
+      co_await kribble::NextFrame();
+    }
+  }
+}
+
+kribble::Routine UIMAnager::DiscardDamagedDownload(std::shared_ptr<ModDataMain> mode, std::string path,
+                                                   std::string sha256) {
+  engine().log().Error("Download is damaged: sha256 " + sha256 + " where " + *mode->ItemData.sha256 +
+                       " was expected");
+  // Nothing of it can be trusted, so no later try continues it.
+  auto removal = kribble::FileTask::Start([path] {
+    kribble::partial_download::Remove(path);
+    return kribble::Status{};
+  });
+  co_await kribble::WaitForFileTask(*removal);
+  FailDownload(mode, "Download is damaged, please try again");
+}
+
+kribble::Routine UIMAnager::CommitDownload(std::string path, std::shared_ptr<kribble::WebRequest>& request,
+                                           kribble::Status& saved) {
   if (!request) {
     saved = kribble::Error{"the file name is not a plain file name"};
-  } else if (request->storageFailed()) {
-    saved = kribble::Error{*request->error()};
-  } else {
-    auto commit = kribble::FileTask::Start([from = request->bodyFile(), to = path]() -> kribble::Status {
-      kribble::Status committed = kribble::Storage::CommitFile(from, to);
-      // Whole and in place: the side file of the part has nothing more to say.
-      if (committed) ::unlink(kribble::partial_download::InfoPath(to).c_str());
-      return committed;
-    });
-    lastCommit_ = commit;
-    request.reset();
-    co_await kribble::WaitForFileTask(*commit);
-    saved = commit->result();
+    co_return;
   }
+  if (request->storageFailed()) {
+    saved = kribble::Error{*request->error()};
+    co_return;
+  }
+  auto commit = kribble::FileTask::Start([from = request->bodyFile(), to = path]() -> kribble::Status {
+    kribble::Status committed = kribble::Storage::CommitFile(from, to);
+    // Whole and in place: the side file of the part has nothing more to say.
+    if (committed) ::unlink(kribble::partial_download::InfoPath(to).c_str());
+    return committed;
+  });
+  lastCommit_ = commit;
+  request.reset();
+  co_await kribble::WaitForFileTask(*commit);
+  saved = commit->result();
+}
+
+void UIMAnager::FinishDownload(const std::shared_ptr<ModDataMain>& mode, const kribble::Status& saved) {
+  // The commit ran first, so that SaveWorldData's lines and its outcome come together as they
+  // always have, and the label turns in the frame of the last line.
+  const ItemClassRoot& item = mode->ItemData;
   kribble::Result<std::string> target = SaveWorldDataTarget(item.ItemExtention, item.ItemId);
   if (!target) {
     FailDownload(mode, "Could not save the file: " + target.error());
-    co_return;
+    return;
   }
   if (!saved) {
     engine().log().Error("SaveWorldData failed: " + saved.error());
     FailDownload(mode, "Could not save the file: " + saved.error());
-    co_return;
+    return;
   }
   mode->isDownloaded = true;
-  if (selected()) {
+  if (CurrentModsData == mode) {
     OnDownloadindex = 2;
     if (downloadInstallText) downloadInstallText->SetText("play");
   }
@@ -167,9 +197,8 @@ kribble::Result<std::string> UIMAnager::SaveWorldDataTarget(const std::string& e
 
 kribble::Status UIMAnager::SaveWorldData(std::span<const uint8_t> bytes, const std::string& extention,
                                          const std::string& ItemId) {
-  kribble::Result<std::string> path = SaveWorldDataTarget(extention, ItemId);
-  if (!path) return kribble::Error{path.error()};
-  kribble::Status written = kribble::Storage::WriteAll(*path, bytes);
+  const std::string path = TRY(SaveWorldDataTarget(extention, ItemId));
+  kribble::Status written = kribble::Storage::WriteAll(path, bytes);
   if (!written) engine().log().Error("SaveWorldData failed: " + written.error());
   return written;
 }

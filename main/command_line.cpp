@@ -25,15 +25,14 @@ Result<CommandLine> ParseCommandLine(const std::vector<std::string>& args) {
       into = args[++i];
       return Status::Ok();
     };
-    Status status;
     if (a == "--content") {
-      status = value(line.contentPath);
+      TRY(value(line.contentPath));
     } else if (a == "--data-dir") {
-      status = value(line.dataDir);
+      TRY(value(line.dataDir));
     } else if (a == "--pictures-dir") {
-      status = value(line.picturesDir);
+      TRY(value(line.picturesDir));
     } else if (a == "--script") {
-      status = value(line.scriptPath);
+      TRY(value(line.scriptPath));
     } else if (a == "--headless") {
       line.headless = true;
     } else if (a == "--version") {
@@ -43,7 +42,6 @@ Result<CommandLine> ParseCommandLine(const std::vector<std::string>& args) {
     } else {
       return Error{"unknown option " + a};
     }
-    if (!status.ok()) return Error{status.error()};
   }
   return line;
 }

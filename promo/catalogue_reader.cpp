@@ -189,9 +189,7 @@ Result<FHCrossPromoAssetRoot> ReadCatalogue(std::string_view json) {
   auto checked = CheckJsonTokens(json);
   if (!checked) return Error{"unreadable catalogue: " + checked.error()};
   // Numbers out of a double's range are parsed from a copy; their text still comes from `json`.
-  auto parsed = Parse(*checked ? std::string_view(**checked) : json);
-  if (!parsed) return Error{parsed.error()};
-  const Json::Value& root = *parsed;
+  const Json::Value root = TRY(Parse(*checked ? std::string_view(**checked) : json));
   if (root.isNull()) return catalogue;
   if (!root.isObject()) return Error{"unreadable catalogue: the reply is " + TypeName(root) + ", not an object"};
 

@@ -212,52 +212,65 @@ void ReadSdk(ContentReader& r, const toml::table& root, Content& c) {
   }
 }
 
+void ReadPromo(ContentReader& r, const toml::table& root, Content& c) {
+  const toml::table* t = r.Table(root, "promo", "", false);
+  if (!t) return;
+  r.CheckKeys(*t, "promo",
+              {"isCrossPromoOn", "isNativeBannerOn", "isNativeBannerCollectionOn", "CrosspromoType", "MaxBannerLoad"});
+  if (auto v = r.Bool(*t, "isCrossPromoOn", "promo", false)) c.promo.isCrossPromoOn = *v;
+  if (auto v = r.Bool(*t, "isNativeBannerOn", "promo", false)) c.promo.isNativeBannerOn = *v;
+  if (auto v = r.Bool(*t, "isNativeBannerCollectionOn", "promo", false)) c.promo.isNativeBannerCollectionOn = *v;
+  if (const toml::node* type = t->get("CrosspromoType")) {
+    if (type->is_integer()) {
+      c.promo.CrosspromoType = std::to_string(type->as_integer()->get());
+    } else if (auto v = r.String(*t, "CrosspromoType", "promo", false)) {
+      c.promo.CrosspromoType = *v;
+    }
+  }
+  if (auto v = r.Integer(*t, "MaxBannerLoad", "promo", false)) {
+    if (*v < 0) r.Fail("promo.MaxBannerLoad", "must not be negative");
+    c.promo.MaxBannerLoad = *v;
+  }
+}
+
+void ReadNet(ContentReader& r, const toml::table& root, Content& c) {
+  const toml::table* t = r.Table(root, "net", "", true);
+  if (!t) return;
+  r.CheckKeys(*t, "net", {"INTERNET_TEST_PING_IP"});
+  if (auto v = r.String(*t, "INTERNET_TEST_PING_IP", "net", true)) {
+    if (!IsPingableHost(*v))
+      r.Fail("net.INTERNET_TEST_PING_IP",
+             "must be a host name or address (an IP address, or letters, digits, hyphens and dots not starting "
+             "with a hyphen), is \"" + *v + "\"");
+    c.INTERNET_TEST_PING_IP = *v;
+  }
+}
+
+void ReadAds(ContentReader& r, const toml::table& root, Content& c) {
+  const toml::table* t = r.Table(root, "ads", "", false);
+  if (!t) return;
+  r.CheckKeys(*t, "ads", {"ReloadTime"});
+  if (auto v = r.Integer(*t, "ReloadTime", "ads", false)) {
+    if (*v < 0) r.Fail("ads.ReloadTime", "must not be negative");
+    if (*v > kLongestSeconds) r.Fail("ads.ReloadTime", fmt::format("must be at most {:g} seconds (a day)", kLongestSeconds));
+    c.ReloadTime = *v;
+  }
+}
+
+// The tables of the services the app talks to; the first problem found is the one reported.
 void ReadServices(ContentReader& r, const toml::table& root, Content& c) {
   if (const toml::table* t = r.Table(root, "api", "", true)) {
     r.CheckKeys(*t, "api", {"CrossPromoDataURL"});
     if (auto v = r.Address(*t, "CrossPromoDataURL", "api")) c.CrossPromoDataURL = *v;
   }
-  if (const toml::table* t = r.Table(root, "promo", "", false)) {
-    r.CheckKeys(*t, "promo",
-                {"isCrossPromoOn", "isNativeBannerOn", "isNativeBannerCollectionOn", "CrosspromoType", "MaxBannerLoad"});
-    if (auto v = r.Bool(*t, "isCrossPromoOn", "promo", false)) c.promo.isCrossPromoOn = *v;
-    if (auto v = r.Bool(*t, "isNativeBannerOn", "promo", false)) c.promo.isNativeBannerOn = *v;
-    if (auto v = r.Bool(*t, "isNativeBannerCollectionOn", "promo", false)) c.promo.isNativeBannerCollectionOn = *v;
-    if (const toml::node* type = t->get("CrosspromoType")) {
-      if (type->is_integer()) {
-        c.promo.CrosspromoType = std::to_string(type->as_integer()->get());
-      } else if (auto v = r.String(*t, "CrosspromoType", "promo", false)) {
-        c.promo.CrosspromoType = *v;
-      }
-    }
-    if (auto v = r.Integer(*t, "MaxBannerLoad", "promo", false)) {
-      if (*v < 0) r.Fail("promo.MaxBannerLoad", "must not be negative");
-      c.promo.MaxBannerLoad = *v;
-    }
-  }
+  ReadPromo(r, root, c);
   if (const toml::table* t = r.Table(root, "store", "", true)) {
     r.CheckKeys(*t, "store", {"android", "ios"});
     if (auto v = r.Address(*t, "android", "store")) c.store.android = *v;
     if (auto v = r.Address(*t, "ios", "store")) c.store.ios = *v;
   }
-  if (const toml::table* t = r.Table(root, "net", "", true)) {
-    r.CheckKeys(*t, "net", {"INTERNET_TEST_PING_IP"});
-    if (auto v = r.String(*t, "INTERNET_TEST_PING_IP", "net", true)) {
-      if (!IsPingableHost(*v))
-        r.Fail("net.INTERNET_TEST_PING_IP",
-               "must be a host name or address (an IP address, or letters, digits, hyphens and dots not starting "
-               "with a hyphen), is \"" + *v + "\"");
-      c.INTERNET_TEST_PING_IP = *v;
-    }
-  }
-  if (const toml::table* t = r.Table(root, "ads", "", false)) {
-    r.CheckKeys(*t, "ads", {"ReloadTime"});
-    if (auto v = r.Integer(*t, "ReloadTime", "ads", false)) {
-      if (*v < 0) r.Fail("ads.ReloadTime", "must not be negative");
-      if (*v > kLongestSeconds) r.Fail("ads.ReloadTime", fmt::format("must be at most {:g} seconds (a day)", kLongestSeconds));
-      c.ReloadTime = *v;
-    }
-  }
+  ReadNet(r, root, c);
+  ReadAds(r, root, c);
   if (const toml::table* t = r.Table(root, "push", "", true)) {
     r.CheckKeys(*t, "push", {"api_url"});
     if (auto v = r.Address(*t, "api_url", "push")) c.pushApiUrl = *v;
