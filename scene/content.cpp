@@ -29,6 +29,29 @@ bool IsLowerHexDigest(std::string_view digest) {
          std::all_of(digest.begin(), digest.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
+// The error is one line whatever the file holds: a key or a parser's message may carry control characters.
+std::string OneLine(std::string_view text) {
+  std::string line;
+  line.reserve(text.size());
+  for (unsigned char c : text) {
+    if (c == '\n') {
+      line += "\\n";
+    } else if (c == '\r') {
+      line += "\\r";
+    } else if (c == '\t') {
+      line += "\\t";
+    } else if (c < 0x20 || c == 0x7f) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      line += "\\x";
+      line += kHex[c >> 4];
+      line += kHex[c & 15];
+    } else {
+      line += static_cast<char>(c);
+    }
+  }
+  return line;
+}
+
 std::string Resolve(const std::string& baseDir, const std::string& path) {
   fs::path p(path);
   return (p.is_absolute() ? p : fs::path(baseDir) / p).lexically_normal().string();
@@ -252,16 +275,23 @@ void ReadTheme(ContentReader& r, const toml::table& root, Content& c) {
 }  // namespace
 
 Result<Content> LoadContent(const std::string& path, const std::function<std::string()>& demoBaseUrl) {
-  ContentReader r(path, demoBaseUrl);
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) return Error{path + ": cannot be read: there is no such file"};
+  auto text = Storage::ReadAll(path);
+  if (!text) return Error{text.error()};
+  return ReadContent(std::string_view(reinterpret_cast<const char*>(text->data()), text->size()), path, demoBaseUrl);
+}
+
+Result<Content> ReadContent(std::string_view text, const std::string& path,
+                            const std::function<std::string()>& demoBaseUrl) {
+  ContentReader r(path, demoBaseUrl);
   toml::table root;
   try {
-    root = toml::parse_file(path);
+    root = toml::parse(text, path);
   } catch (const toml::parse_error& e) {
     const auto& where = e.source().begin;
-    return Error{path + ": line " + std::to_string(where.line) + ", column " + std::to_string(where.column) +
-                 ": " + std::string(e.description())};
+    return Error{OneLine(path + ": line " + std::to_string(where.line) + ", column " + std::to_string(where.column) +
+                         ": " + std::string(e.description()))};
   }
   Content c;
   c.path = path;
@@ -272,7 +302,7 @@ Result<Content> LoadContent(const std::string& path, const std::function<std::st
   if (!r.failed()) ReadSdk(r, root, c);
   if (!r.failed()) ReadServices(r, root, c);
   if (!r.failed()) ReadTheme(r, root, c);
-  if (r.failed()) return Error{r.error()};
+  if (r.failed()) return Error{OneLine(r.error())};
   c.usesDemoServer = r.usedDemoServer();
   return c;
 }

@@ -163,6 +163,9 @@ TEST_F(ContentTest, EachFaultStopsTheLoadWithOneLineNamingTheFileTheKeyAndThePro
       {valid + "\n[[theme]]\nMainPanelColor = [0, 0]\ntextColor = [1, 1, 1]\n", "theme[0].MainPanelColor: must be"},
       {valid + "\n[[theme]]\nMainPanelColor = [0, 0, 0]\n", "theme[0].textColor: missing"},
       {"[controller\n", ": line 1, column "},
+      // Control characters from the file (a quoted key, the parser's quote of what it saw) are written out.
+      {valid + "\n\"two\\nlines\\u0007\" = 1\n", "two\\nlines\\x07: unknown key"},
+      {"x = n\n", ": line 1, column "},
   };
   for (const Case& c : cases) {
     auto loaded = Load(c.text);
