@@ -13,6 +13,7 @@
 
 #include "bench/promo_catalogue_text.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/core/file_log_sink.hpp"
 #include "engine/storage/storage.hpp"
 #include "engine/web/web_client.hpp"
 #include "promo/fern_hollow_sdk_manager.hpp"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/promo_catalogue_text.hpp"
+#include "engine/core/file_log_sink.hpp"
 #include "engine/core/log.hpp"
 #include "promo/catalogue_reply.hpp"
 

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "engine/core/file_log_sink.hpp"
 #include "engine/gfx/resources.hpp"
 #include "engine/platform/desktop_platform.hpp"
 #include "engine/platform/pictures_directory.hpp"
