@@ -5,30 +5,53 @@
 
 namespace FernHollowSdk {
 
-CatalogueReply ReadCatalogueReply(kribble::Log& log, const std::string& body) {
+namespace {
+
+std::string Prefixed(std::string_view prefix, const std::string& text) {
+  std::string line;
+  line.reserve(prefix.size() + text.size());
+  line += prefix;
+  line += text;
+  return line;
+}
+
+}  // namespace
+
+CatalogueReply ReadCatalogueReply(std::string body) {
+  using kribble::LogLevel;
   CatalogueReply reply;
-  log.Info("data " + body);
+  reply.lines.emplace_back(LogLevel::Info, Prefixed("data ", body));
   auto unescaped = Unescape(body);
+  body = std::string();
   if (!unescaped) {
-    log.Error(unescaped.error());
+    reply.lines.emplace_back(LogLevel::Error, unescaped.error());
     reply.outcome = CatalogueReply::Outcome::Unreadable;
     return reply;
   }
-  log.Info("data " + *unescaped);
-  if (unescaped->empty()) {
+  std::string text = std::move(*unescaped);
+  if (text.empty()) {
+    reply.lines.emplace_back(LogLevel::Info, "data ");
     reply.outcome = CatalogueReply::Outcome::Empty;
     return reply;
   }
-  log.Info("data1 " + *unescaped);
-  auto catalogue = ReadCatalogue(*unescaped);
+  // The lines that quote the text are made after the read, so they do not add to its peak.
+  auto catalogue = ReadCatalogue(text);
+  reply.lines.emplace_back(LogLevel::Info, Prefixed("data ", text));
+  text.insert(0, "data1 ");
+  reply.lines.emplace_back(LogLevel::Info, std::move(text));
   if (!catalogue) {
-    log.Error(catalogue.error());
+    reply.lines.emplace_back(LogLevel::Error, catalogue.error());
     reply.outcome = CatalogueReply::Outcome::Unreadable;
     return reply;
   }
   reply.outcome = CatalogueReply::Outcome::Catalogue;
   reply.catalogue = std::move(*catalogue);
   return reply;
+}
+
+void WriteCatalogueReplyLines(kribble::Log& log, CatalogueReply& reply) {
+  for (auto& [level, text] : reply.lines) log.Write(level, std::move(text));
+  reply.lines.clear();
 }
 
 }  // namespace FernHollowSdk

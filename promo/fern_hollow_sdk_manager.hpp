@@ -2,6 +2,7 @@
 // request and media cache, the data-arrived event, and the rate, share and privacy actions.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -44,6 +45,10 @@ class FernHollowSdkManager final : public kribble::ComponentOf<FernHollowSdkMana
   std::string PlayStoreUrl() const { return PlayStoreUrlPattern(PlayStoreHost); }
   std::string AppStoreUrl() const { return AppStoreUrlPattern(AppStoreHost); }
 
+  // The real time a cache routine spends on a run of cached entries before it goes on in the next
+  // frame; the lines keep their order whatever it is.
+  std::chrono::microseconds cacheRunBudget{8000};
+
   void Rate();
   void Share();
   void OnClickPrivacyButton();
@@ -63,8 +68,10 @@ class FernHollowSdkManager final : public kribble::ComponentOf<FernHollowSdkMana
   Routine StartRoutineBody();
   Routine DownloadMedia(MediaKind kind);
 
-  // The data directory as the cache routines first listed it.
+  // The data directory as listed with the catalogue, and what the cache routines wrote since.
   std::shared_ptr<CacheListing> cacheListing_;
+  // Set by a cache routine when its leading run of cached entries is over.
+  bool leadingRunOver_ = true;
 };
 
 }  // namespace FernHollowSdk
