@@ -87,7 +87,7 @@ void FHBannerCollection::OnClickEvent(int index) {
 }
 
 std::shared_ptr<kribble::Texture> FHBannerCollection::GetTexture(const std::string& path) {
-  auto texture = ReadCachedPicture(engine().log(), path);
+  auto texture = ReadCachedPicture(engine(), path);
   if (!texture) {
     engine().log().Error(texture.error());
     return nullptr;

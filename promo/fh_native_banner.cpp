@@ -84,7 +84,7 @@ void FHNativeBanner::LoadNativeBanner() {
 }
 
 std::shared_ptr<kribble::Texture> FHNativeBanner::GetTexture(const std::string& path) {
-  auto texture = ReadCachedPicture(engine().log(), path);
+  auto texture = ReadCachedPicture(engine(), path);
   if (!texture) {
     engine().log().Error(texture.error());
     return nullptr;

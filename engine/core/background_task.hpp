@@ -53,6 +53,34 @@ class TaskJob final : public BackgroundWorker::Job {
   F work_;
 };
 
+template <class T, class F, class Then>
+class CallbackJob final : public BackgroundWorker::Job {
+ public:
+  CallbackJob(F work, Then then) : work_(std::move(work)), then_(std::move(then)) {}
+  void Run() override {
+    try {
+      result_.emplace(work_());
+    } catch (const std::exception& e) {
+      failure_ = e.what();
+    }
+    F spent = std::move(work_);
+    (void)spent;
+  }
+  void Deliver() override {
+    if (result_) {
+      then_(Result<T>(std::move(*result_)));
+    } else {
+      then_(Result<T>(Error{"background work failed: " + failure_}));
+    }
+  }
+
+ private:
+  F work_;
+  Then then_;
+  std::optional<T> result_;
+  std::string failure_;
+};
+
 }  // namespace detail
 
 template <class T>
@@ -85,6 +113,15 @@ auto RunInBackground(Engine& engine, F work) -> BackgroundTask<std::invoke_resul
   auto state = std::make_shared<detail::TaskState<T>>();
   BackgroundWorker::Of(engine).Enqueue(std::make_shared<detail::TaskJob<T, F>>(state, std::move(work)));
   return BackgroundTask<T>(std::move(state));
+}
+
+// Starts work on the engine's worker thread; then(Result<T>) gets its result on the main thread, in
+// the poll step, for work that no routine waits on.
+template <class F, class Then>
+void RunInBackground(Engine& engine, F work, Then then) {
+  using T = std::invoke_result_t<F&>;
+  BackgroundWorker::Of(engine).Enqueue(
+      std::make_shared<detail::CallbackJob<T, F, Then>>(std::move(work), std::move(then)));
 }
 
 // A routine wait that ends in the routine step of the frame whose poll step delivered the result.

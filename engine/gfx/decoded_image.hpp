@@ -3,7 +3,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
+
+#include "engine/core/result.hpp"
 
 namespace kribble {
 
@@ -23,5 +26,8 @@ inline bool PictureSizeAllowed(long long width, long long height) {
   if (width <= 0 || height <= 0 || width > kMaxPictureDimension || height > kMaxPictureDimension) return false;
   return static_cast<unsigned long long>(width) * static_cast<unsigned long long>(height) <= kMaxPicturePixels;
 }
+
+// A PNG or JPEG picture decoded to RGBA8; touches nothing shared, so any thread may call it.
+Result<DecodedImage> DecodePicture(std::span<const uint8_t> bytes);
 
 }  // namespace kribble

@@ -5,10 +5,14 @@
 
 namespace kribble {
 
+Result<DecodedImage> DecodePicture(std::span<const uint8_t> bytes) {
+  return LooksLikePng(bytes)    ? DecodePng(bytes)
+         : LooksLikeJpeg(bytes) ? DecodeJpeg(bytes)
+                                : Result<DecodedImage>(Error{"not a PNG or JPEG picture"});
+}
+
 Status Texture::Decode(std::span<const uint8_t> bytes) {
-  Result<DecodedImage> image = LooksLikePng(bytes)    ? DecodePng(bytes)
-                               : LooksLikeJpeg(bytes) ? DecodeJpeg(bytes)
-                                                      : Result<DecodedImage>(Error{"not a PNG or JPEG picture"});
+  Result<DecodedImage> image = DecodePicture(bytes);
   if (!image) return Error{image.error()};
   SetPixels(image->width, image->height, std::move(image->rgba));
   return Status::Ok();
