@@ -5,30 +5,24 @@
 
 namespace FernHollowSdk {
 
-namespace {
+using kribble::LogLevel;
 
-std::string Prefixed(std::string_view prefix, const std::string& text) {
-  std::string line;
-  line.reserve(prefix.size() + text.size());
-  line += prefix;
-  line += text;
-  return line;
-}
-
-}  // namespace
-
-CatalogueReply ReadCatalogueReply(std::string body) {
-  using kribble::LogLevel;
-  CatalogueReply reply;
-  reply.lines.emplace_back(LogLevel::Info, Prefixed("data ", body));
+UnescapedCatalogueReply UnescapeCatalogueReply(std::string body) {
+  UnescapedCatalogueReply reply;
   auto unescaped = Unescape(body);
-  body = std::string();
+  // The body itself becomes its line: no second copy of it is made.
+  body.insert(0, "data ");
+  reply.lines.emplace_back(LogLevel::Info, std::move(body));
   if (!unescaped) {
     reply.lines.emplace_back(LogLevel::Error, unescaped.error());
-    reply.outcome = CatalogueReply::Outcome::Unreadable;
     return reply;
   }
-  std::string text = std::move(*unescaped);
+  reply.text = std::move(*unescaped);
+  return reply;
+}
+
+CatalogueReply ReadUnescapedCatalogue(std::string text) {
+  CatalogueReply reply;
   if (text.empty()) {
     reply.lines.emplace_back(LogLevel::Info, "data ");
     reply.outcome = CatalogueReply::Outcome::Empty;
@@ -36,7 +30,11 @@ CatalogueReply ReadCatalogueReply(std::string body) {
   }
   // The lines that quote the text are made after the read, so they do not add to its peak.
   auto catalogue = ReadCatalogue(text);
-  reply.lines.emplace_back(LogLevel::Info, Prefixed("data ", text));
+  std::string line;
+  line.reserve(text.size() + 5);
+  line += "data ";
+  line += text;
+  reply.lines.emplace_back(LogLevel::Info, std::move(line));
   text.insert(0, "data1 ");
   reply.lines.emplace_back(LogLevel::Info, std::move(text));
   if (!catalogue) {
@@ -49,9 +47,18 @@ CatalogueReply ReadCatalogueReply(std::string body) {
   return reply;
 }
 
-void WriteCatalogueReplyLines(kribble::Log& log, CatalogueReply& reply) {
-  for (auto& [level, text] : reply.lines) log.Write(level, std::move(text));
-  reply.lines.clear();
+CatalogueReply ReadCatalogueReply(std::string body) {
+  UnescapedCatalogueReply unescaped = UnescapeCatalogueReply(std::move(body));
+  if (!unescaped.text) {
+    CatalogueReply reply;
+    reply.outcome = CatalogueReply::Outcome::Unreadable;
+    reply.lines = std::move(unescaped.lines);
+    return reply;
+  }
+  CatalogueReply reply = ReadUnescapedCatalogue(std::move(*unescaped.text));
+  reply.lines.insert(reply.lines.begin(), std::make_move_iterator(unescaped.lines.begin()),
+                     std::make_move_iterator(unescaped.lines.end()));
+  return reply;
 }
 
 }  // namespace FernHollowSdk

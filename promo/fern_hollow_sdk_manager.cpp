@@ -53,26 +53,32 @@ Routine FernHollowSdkManager::IEGetCrossPromoData() {
     co_return;
   }
   // Decoding, unescaping and reading a reply of many megabytes, and listing the cache, would stall
-  // frames: the worker does them and the routine waits.
-  auto task = kribble::RunInBackground(
-      engine(), [body = request->body(), contentType = request->contentType(),
-                 directory = engine().Get<kribble::Storage>().dataDirectory()]() mutable {
-        return ReadArrivedCatalogue(std::move(body), std::move(contentType), std::move(directory));
+  // frames: the worker does them and the routine waits, writing the lines in between.
+  auto unescaping = kribble::RunInBackground(
+      engine(), [body = request->body(), contentType = request->contentType()]() mutable {
+        return UnescapeArrivedCatalogue(std::move(body), contentType);
       });
   request.reset();
-  co_await kribble::WaitForTask(task);
-  auto arrival = task.Take();
+  co_await kribble::WaitForTask(unescaping);
+  auto unescaped = unescaping.Take();
+  if (!unescaped) {
+    log.Error(unescaped.error());
+    co_return;
+  }
+  co_await WriteLines(unescaped->lines);
+  if (!unescaped->text) co_return;
+  auto reading = kribble::RunInBackground(
+      engine(), [text = std::move(*unescaped->text), directory = engine().Get<kribble::Storage>().dataDirectory()]() mutable {
+        return ReadArrivedCatalogue(std::move(text), std::move(directory));
+      });
+  co_await kribble::WaitForTask(reading);
+  auto arrival = reading.Take();
   if (!arrival) {
     log.Error(arrival.error());
     co_return;
   }
   CatalogueReply& reply = arrival->reply;
-  for (auto& [level, text] : reply.lines) {
-    // A line quoting a large reply costs each log sink a while: one such line a frame.
-    const bool large = text.size() > kLargeLineBytes;
-    log.Write(level, std::move(text));
-    if (large) co_await kribble::NextFrame{};
-  }
+  co_await WriteLines(reply.lines);
   if (reply.outcome == CatalogueReply::Outcome::Unreadable) co_return;
   if (reply.outcome == CatalogueReply::Outcome::Empty) {
     log.Info("data ");
@@ -97,6 +103,17 @@ Routine FernHollowSdkManager::IEGetCrossPromoData() {
   isCrossPromoDataArrived = true;
   OnDataArrive.Raise();
   log.Info("data ");
+}
+
+Routine FernHollowSdkManager::WriteLines(CatalogueLogLines& lines) {
+  kribble::Log& log = engine().log();
+  for (auto& [level, text] : lines) {
+    // A line quoting a large reply costs each log sink a while: one such line a frame.
+    const bool large = text.size() > kLargeLineBytes;
+    log.Write(level, std::move(text));
+    if (large) co_await kribble::NextFrame{};
+  }
+  lines.clear();
 }
 
 void FernHollowSdkManager::Rate() { OpenUrlWithSystem(engine(), FormatLink(PlayStoreUrl(), Settings.AndroidBundleId)); }

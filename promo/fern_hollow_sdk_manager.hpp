@@ -11,6 +11,7 @@
 #include "engine/core/object.hpp"
 #include "promo/api_data_class.hpp"
 #include "promo/cache_file_name.hpp"
+#include "promo/catalogue_reply.hpp"
 #include "promo/fh_cross_promo_asset.hpp"
 #include "promo/sdk_data_class.hpp"
 #include "promo/store_link.hpp"
@@ -67,6 +68,8 @@ class FernHollowSdkManager final : public kribble::ComponentOf<FernHollowSdkMana
  private:
   Routine StartRoutineBody();
   Routine DownloadMedia(MediaKind kind);
+  // Writes a reply's log lines in order, waiting a frame after each very long one.
+  Routine WriteLines(CatalogueLogLines& lines);
 
   // The data directory as listed with the catalogue, and what the cache routines wrote since.
   std::shared_ptr<CacheListing> cacheListing_;

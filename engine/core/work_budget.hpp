@@ -28,9 +28,16 @@ class WorkBudget {
   // It holds a plain pointer, as every co_await operand must (see WaitUntil).
   struct Awaiter {
     WorkBudget* budget;
+    bool waited = false;
     bool await_ready() noexcept { return !budget->Spent(); }
-    void await_suspend(Routine::Handle h) noexcept { NextFrame{}.await_suspend(h); }
-    void await_resume() noexcept { budget->Restart(); }
+    void await_suspend(Routine::Handle h) noexcept {
+      waited = true;
+      NextFrame{}.await_suspend(h);
+    }
+    // Called whether or not the routine waited; only a wait starts the budget again.
+    void await_resume() noexcept {
+      if (waited) budget->Restart();
+    }
   };
   Awaiter NextFrameIfSpent() { return Awaiter{this}; }
 
