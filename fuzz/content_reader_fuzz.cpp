@@ -1,4 +1,5 @@
 // Fuzz target: reading a content file never crashes; it yields a content or one line naming the problem.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -23,7 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (content->controller.skins.size() != size_t(content->controller.skinCount)) std::abort();
   } else {
     const std::string& error = content.error();
-    if (error.empty() || error.find('\n') != std::string::npos) {
+    const bool control = std::any_of(error.begin(), error.end(), [](char c) {
+      return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+    });
+    if (error.empty() || control) {
       std::fprintf(stderr, "not one line: [%s]\n", error.c_str());
       std::abort();
     }
