@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "engine/core/background_task.hpp"
+#include "engine/core/wait_for_task.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/platform/platform.hpp"
 #include "engine/storage/storage.hpp"

@@ -1,7 +1,7 @@
 // BackgroundTask: a pure function run on the engine's worker thread, whose result a routine waits for.
 //
 //   auto task = RunInBackground(engine(), [text = std::move(text)] { return Parse(text); });
-//   co_await WaitForTask(task);
+//   co_await WaitForTask(task);   (engine/core/wait_for_task.hpp)
 //   Result<Parsed> parsed = task.Take();
 //
 // The function must touch nothing the main thread uses: it gets its inputs by value and hands back
@@ -19,7 +19,6 @@
 
 #include "engine/core/background_worker.hpp"
 #include "engine/core/result.hpp"
-#include "engine/core/routine.hpp"
 
 namespace kribble {
 
@@ -123,22 +122,5 @@ void RunInBackground(Engine& engine, F work, Then then) {
   BackgroundWorker::Of(engine).Enqueue(
       std::make_shared<detail::CallbackJob<T, F, Then>>(std::move(work), std::move(then)));
 }
-
-// A routine wait that ends in the routine step of the frame whose poll step delivered the result.
-// It holds a plain pointer (see WaitForRequest): the routine's own task local keeps the state alive.
-struct WaitForTask {
-  template <class T>
-  explicit WaitForTask(const BackgroundTask<T>& task) : done(task.doneFlag()) {}
-  const bool* done;
-
-  bool await_ready() noexcept { return false; }
-  void await_suspend(Routine::Handle h) noexcept {
-    RoutineState* s = h.promise().state;
-    s->BeginWait(RoutineState::Wait::Predicate, h);
-    s->predicate = [](void* context) { return *static_cast<const bool*>(context); };
-    s->predicateContext = const_cast<bool*>(done);
-  }
-  void await_resume() noexcept {}
-};
 
 }  // namespace kribble

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/background_task.hpp"
+#include "engine/core/wait_for_task.hpp"
 #include "engine/core/engine.hpp"
 #include "tests/support/test_engine.hpp"
 
