@@ -3,6 +3,7 @@
 // file log sink is attached unless NO_FILE_LOG is set.
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -13,6 +14,7 @@
 
 #include "bench/promo_catalogue_text.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/core/file_log_sink.hpp"
 #include "engine/storage/storage.hpp"
 #include "engine/web/web_client.hpp"
 #include "promo/fern_hollow_sdk_manager.hpp"
@@ -96,7 +98,7 @@ int main() {
   while (!probe->arrived && Clock::now() < deadline) {
     auto start = Clock::now();
     engine.RunFrame();
-    frameMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    frameMs = std::max(frameMs, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   for (int i = 0; i < 10; ++i) engine.RunFrame();
@@ -113,7 +115,7 @@ int main() {
               3 * kEntries, mediaRequests.load());
   std::printf("catalogue stored -> every entry flagged -> event: %8.2f ms (target 50 ms): %s\n", cacheMs,
               cacheMs <= 50 ? "met" : "MISSED");
-  std::printf("whole frame handling the 5 MB reply (read, log, cache pass): %8.2f ms\n", frameMs);
+  std::printf("largest frame up to the event (the read runs on the worker): %8.2f ms\n", frameMs);
   const bool ok = probe->flagged == 3 * kEntries && mediaRequests == 0 && cacheMs <= 50;
   return ok ? 0 : 1;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/promo_catalogue_text.hpp"
+#include "engine/core/file_log_sink.hpp"
 #include "engine/core/log.hpp"
 #include "promo/catalogue_reply.hpp"
 
@@ -49,7 +50,8 @@ int main() {
     kribble::Log log;
     log.SetTimeSource([] { return 0.0f; });
     log.AddSink(std::make_shared<kribble::FileLogSink>(logPath.string()));
-    auto reply = FernHollowSdk::ReadCatalogueReply(log, body);
+    auto reply = FernHollowSdk::ReadCatalogueReply(body);
+    for (auto& [level, text] : reply.lines) log.Write(level, std::move(text));
     readEntries = reply.catalogue.data.size();
   });
   const auto logged = std::filesystem::file_size(logPath);

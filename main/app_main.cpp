@@ -6,6 +6,7 @@
 #include <set>
 
 #include "app/uim_anager.hpp"
+#include "engine/core/file_log_sink.hpp"
 #include "engine/gfx/resources.hpp"
 #include "engine/platform/desktop_platform.hpp"
 #include "engine/platform/pictures_directory.hpp"

@@ -1,23 +1,24 @@
 #include "promo/cache_listing.hpp"
 
 #include <dirent.h>
-
-#include "engine/storage/storage.hpp"
+#include <sys/stat.h>
 
 namespace FernHollowSdk {
 
-CacheListing::CacheListing(std::string directory) : directory_(std::move(directory)) {
-  DIR* dir = ::opendir(directory_.c_str());
+CacheListing::CacheListing(std::string directory) {
+  DIR* dir = ::opendir(directory.c_str());
   if (!dir) return;
   while (const dirent* entry = ::readdir(dir)) {
-    // Entries of unknown type are left to the lookup on disk.
-    if (entry->d_type == DT_REG) names_.emplace(entry->d_name);
+    bool regular = entry->d_type == DT_REG;
+    // Some file systems do not say; those entries are looked at one by one (symbolic links followed,
+    // as a cached file is read through them).
+    if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+      struct stat info {};
+      regular = ::fstatat(::dirfd(dir), entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode);
+    }
+    if (regular) names_.emplace(entry->d_name);
   }
   ::closedir(dir);
-}
-
-bool CacheListing::Exists(const std::string& fileName) const {
-  return names_.count(fileName) != 0 || kribble::Storage::Exists(directory_ + "/" + fileName);
 }
 
 }  // namespace FernHollowSdk

@@ -12,13 +12,13 @@ class CacheListing {
   // Lists the directory now; one that cannot be listed gives an empty listing.
   explicit CacheListing(std::string directory);
 
-  // The app never removes cache files, so a listed name is cached; any other name is looked up on
-  // disk, since a routine may have written it after the listing.
-  bool Exists(const std::string& fileName) const;
+  // The app never removes cache files, and the cache routines add what they write, so a name that is
+  // neither listed nor added is not cached.
+  bool Exists(const std::string& fileName) const { return names_.count(fileName) != 0; }
+  void Add(const std::string& fileName) { names_.insert(fileName); }
   size_t size() const { return names_.size(); }
 
  private:
-  std::string directory_;
   std::unordered_set<std::string> names_;
 };
 

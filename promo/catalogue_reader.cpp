@@ -189,7 +189,7 @@ Result<FHCrossPromoAssetRoot> ReadCatalogue(std::string_view json) {
   auto checked = CheckJsonTokens(json);
   if (!checked) return Error{"unreadable catalogue: " + checked.error()};
   // Numbers out of a double's range are parsed from a copy; their text still comes from `json`.
-  const Json::Value root = TRY(Parse(*checked ? std::string_view(**checked) : json));
+  Json::Value root = TRY(Parse(*checked ? std::string_view(**checked) : json));
   if (root.isNull()) return catalogue;
   if (!root.isObject()) return Error{"unreadable catalogue: the reply is " + TypeName(root) + ", not an object"};
 
@@ -201,12 +201,14 @@ Result<FHCrossPromoAssetRoot> ReadCatalogue(std::string_view json) {
   if (!message) return Error{"unreadable catalogue: " + message.error()};
   catalogue.message = std::move(*message);
 
-  const Json::Value* data = FindMember(root, "data");
+  // Found in root, which is not const: each entry's tree is freed once mapped, so the catalogue grows
+  // into the memory the tree gives back instead of beside it.
+  auto* data = const_cast<Json::Value*>(FindMember(root, "data"));
   if (!data || data->isNull()) return catalogue;
   if (!data->isArray()) return Error{"unreadable catalogue: \"data\" must be an array, not " + TypeName(*data)};
   catalogue.data.reserve(data->size());
   for (Json::ArrayIndex i = 0; i < data->size(); ++i) {
-    const Json::Value& element = (*data)[i];
+    Json::Value& element = (*data)[i];
     if (!element.isObject()) {
       return Error{"unreadable catalogue: entry " + std::to_string(i) + " is " + TypeName(element) +
                    ", not an object"};
@@ -217,6 +219,7 @@ Result<FHCrossPromoAssetRoot> ReadCatalogue(std::string_view json) {
       if (!value) return Error{"unreadable catalogue: entry " + std::to_string(i) + ": " + value.error()};
       (*entry).*(f.field) = std::move(*value);
     }
+    element = Json::Value();
     catalogue.data.push_back(std::move(entry));
   }
   return catalogue;

@@ -5,29 +5,59 @@
 
 namespace FernHollowSdk {
 
-CatalogueReply ReadCatalogueReply(kribble::Log& log, const std::string& body) {
-  CatalogueReply reply;
-  log.Info("data " + body);
+using kribble::LogLevel;
+
+UnescapedCatalogueReply UnescapeCatalogueReply(std::string body) {
+  UnescapedCatalogueReply reply;
   auto unescaped = Unescape(body);
+  // The body itself becomes its line: no second copy of it is made.
+  body.insert(0, "data ");
+  reply.lines.emplace_back(LogLevel::Info, std::move(body));
   if (!unescaped) {
-    log.Error(unescaped.error());
-    reply.outcome = CatalogueReply::Outcome::Unreadable;
+    reply.lines.emplace_back(LogLevel::Error, unescaped.error());
     return reply;
   }
-  log.Info("data " + *unescaped);
-  if (unescaped->empty()) {
+  reply.text = std::move(*unescaped);
+  return reply;
+}
+
+CatalogueReply ReadUnescapedCatalogue(std::string text) {
+  CatalogueReply reply;
+  if (text.empty()) {
+    reply.lines.emplace_back(LogLevel::Info, "data ");
     reply.outcome = CatalogueReply::Outcome::Empty;
     return reply;
   }
-  log.Info("data1 " + *unescaped);
-  auto catalogue = ReadCatalogue(*unescaped);
+  // The lines that quote the text are made after the read, so they do not add to its peak.
+  auto catalogue = ReadCatalogue(text);
+  std::string line;
+  line.reserve(text.size() + 5);
+  line += "data ";
+  line += text;
+  reply.lines.emplace_back(LogLevel::Info, std::move(line));
+  text.insert(0, "data1 ");
+  reply.lines.emplace_back(LogLevel::Info, std::move(text));
   if (!catalogue) {
-    log.Error(catalogue.error());
+    reply.lines.emplace_back(LogLevel::Error, catalogue.error());
     reply.outcome = CatalogueReply::Outcome::Unreadable;
     return reply;
   }
   reply.outcome = CatalogueReply::Outcome::Catalogue;
   reply.catalogue = std::move(*catalogue);
+  return reply;
+}
+
+CatalogueReply ReadCatalogueReply(std::string body) {
+  UnescapedCatalogueReply unescaped = UnescapeCatalogueReply(std::move(body));
+  if (!unescaped.text) {
+    CatalogueReply reply;
+    reply.outcome = CatalogueReply::Outcome::Unreadable;
+    reply.lines = std::move(unescaped.lines);
+    return reply;
+  }
+  CatalogueReply reply = ReadUnescapedCatalogue(std::move(*unescaped.text));
+  reply.lines.insert(reply.lines.begin(), std::make_move_iterator(unescaped.lines.begin()),
+                     std::make_move_iterator(unescaped.lines.end()));
   return reply;
 }
 

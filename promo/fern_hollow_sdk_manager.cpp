@@ -1,8 +1,13 @@
 #include "promo/fern_hollow_sdk_manager.hpp"
 
+#include <utility>
+
+#include "engine/core/background_task.hpp"
+#include "engine/core/wait_for_task.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/platform/platform.hpp"
-#include "promo/catalogue_reply.hpp"
+#include "engine/storage/storage.hpp"
+#include "promo/catalogue_arrival.hpp"
 #include "promo/open_url.hpp"
 #include "engine/web/web_client.hpp"
 #include "engine/web/wait_for_request.hpp"
@@ -11,6 +16,7 @@
 namespace FernHollowSdk {
 
 namespace {
+constexpr size_t kLargeLineBytes = size_t{1} << 20;
 constexpr const char* kShareSubject = "Kribble For Minecraft PE";
 constexpr const char* kShareInvitation = "Play This Awesome Application For Minecraft Mod  \n for Android User  ";
 constexpr const char* kShareIPhoneLine = "   \n IPhone User  ";
@@ -48,22 +54,68 @@ Routine FernHollowSdkManager::IEGetCrossPromoData() {
     log.Info("data ");
     co_return;
   }
-  CatalogueReply reply = ReadCatalogueReply(log, request->text());
+  // Decoding, unescaping and reading a reply of many megabytes, and listing the cache, would stall
+  // frames: the worker does them and the routine waits, writing the lines in between.
+  auto unescaping = kribble::RunInBackground(
+      engine(), [body = request->body(), contentType = request->contentType()]() mutable {
+        return UnescapeArrivedCatalogue(std::move(body), contentType);
+      });
   request.reset();
+  co_await kribble::WaitForTask(unescaping);
+  auto unescaped = unescaping.Take();
+  if (!unescaped) {
+    log.Error(unescaped.error());
+    co_return;
+  }
+  co_await WriteLines(unescaped->lines);
+  if (!unescaped->text) co_return;
+  auto reading = kribble::RunInBackground(
+      engine(), [text = std::move(*unescaped->text), directory = engine().Get<kribble::Storage>().dataDirectory()]() mutable {
+        return ReadArrivedCatalogue(std::move(text), std::move(directory));
+      });
+  co_await kribble::WaitForTask(reading);
+  auto arrival = reading.Take();
+  if (!arrival) {
+    log.Error(arrival.error());
+    co_return;
+  }
+  CatalogueReply& reply = arrival->reply;
+  co_await WriteLines(reply.lines);
   if (reply.outcome == CatalogueReply::Outcome::Unreadable) co_return;
   if (reply.outcome == CatalogueReply::Outcome::Empty) {
     log.Info("data ");
     co_return;
   }
   crossPromoAssetsRoot = std::move(reply.catalogue);
+  cacheListing_ = std::move(arrival->listing);
   log.Info("All Data arrives sucessfully");
-  // Each routine's first step runs here, so the leading cached entries are flagged before the event.
-  if (isCrossPromoOn) StartRoutine(DownloadVideo());
-  if (isNativeBannerOn) StartRoutine(DownloadBanners());
-  if (isNativeBannerCollectionOn) StartRoutine(DownloadIcons());
+  // Each routine's leading run of cached entries is flagged before the event, and one kind's lines
+  // come before the next kind's: a run too long for one frame is waited for.
+  const std::pair<bool, Routine (FernHollowSdkManager::*)()> kinds[] = {
+      {isCrossPromoOn, &FernHollowSdkManager::DownloadVideo},
+      {isNativeBannerOn, &FernHollowSdkManager::DownloadBanners},
+      {isNativeBannerCollectionOn, &FernHollowSdkManager::DownloadIcons},
+  };
+  for (const auto& [on, routine] : kinds) {
+    if (!on) continue;
+    leadingRunOver_ = false;
+    StartRoutine((this->*routine)());
+    if (!leadingRunOver_) co_await kribble::WaitUntil([this] { return leadingRunOver_; });
+  }
   isCrossPromoDataArrived = true;
   OnDataArrive.Raise();
   log.Info("data ");
+}
+
+Routine FernHollowSdkManager::WriteLines(CatalogueLogLines& lines) {
+  kribble::Log& log = engine().log();
+  for (auto& [level, text] : lines) {
+    // A line quoting a large reply costs each log sink a while: one such line a frame.
+    const bool large = text.size() > kLargeLineBytes;
+    log.Write(level, std::move(text));
+    if (large) co_await kribble::NextFrame{};
+  }
+  lines.clear();
 }
 
 void FernHollowSdkManager::Rate() { OpenUrlWithSystem(engine(), FormatLink(PlayStoreUrl(), Settings.AndroidBundleId)); }

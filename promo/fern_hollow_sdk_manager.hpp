@@ -2,6 +2,7 @@
 // request and media cache, the data-arrived event, and the rate, share and privacy actions.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "engine/core/object.hpp"
 #include "promo/api_data_class.hpp"
 #include "promo/cache_file_name.hpp"
+#include "promo/catalogue_reply.hpp"
 #include "promo/fh_cross_promo_asset.hpp"
 #include "promo/sdk_data_class.hpp"
 #include "promo/store_link.hpp"
@@ -44,6 +46,10 @@ class FernHollowSdkManager final : public kribble::ComponentOf<FernHollowSdkMana
   std::string PlayStoreUrl() const { return PlayStoreUrlPattern(PlayStoreHost); }
   std::string AppStoreUrl() const { return AppStoreUrlPattern(AppStoreHost); }
 
+  // The real time a cache routine spends on a run of cached entries before it goes on in the next
+  // frame; the lines keep their order whatever it is.
+  std::chrono::microseconds cacheRunBudget{8000};
+
   void Rate();
   void Share();
   void OnClickPrivacyButton();
@@ -62,9 +68,13 @@ class FernHollowSdkManager final : public kribble::ComponentOf<FernHollowSdkMana
  private:
   Routine StartRoutineBody();
   Routine DownloadMedia(MediaKind kind);
+  // Writes a reply's log lines in order, waiting a frame after each very long one.
+  Routine WriteLines(CatalogueLogLines& lines);
 
-  // The data directory as the cache routines first listed it.
+  // The data directory as listed with the catalogue, and what the cache routines wrote since.
   std::shared_ptr<CacheListing> cacheListing_;
+  // Set by a cache routine when its leading run of cached entries is over.
+  bool leadingRunOver_ = true;
 };
 
 }  // namespace FernHollowSdk

@@ -4,6 +4,7 @@
 
 #include "engine/core/engine.hpp"
 #include "engine/storage/file_task.hpp"
+#include "engine/core/work_budget.hpp"
 #include "engine/storage/storage.hpp"
 #include "engine/web/address_policy.hpp"
 #include "engine/web/web_client.hpp"
@@ -74,9 +75,11 @@ Routine FernHollowSdkManager::DownloadMedia(MediaKind kind) {
   const CacheLines& lines = LinesFor(kind);
   kribble::Log& log = engine().log();
   const std::string directory = engine().Get<kribble::Storage>().dataDirectory();
-  // Shared by the three routines: a listed file stays cached, so the listing never goes stale.
+  // Shared by the three routines, listed with the catalogue; what they write is added to it.
   if (!cacheListing_) cacheListing_ = std::make_shared<CacheListing>(directory);
-  const std::shared_ptr<const CacheListing> listing = cacheListing_;
+  const std::shared_ptr<CacheListing> listing = cacheListing_;
+  // Thousands of cached entries in a row are spread over frames.
+  kribble::WorkBudget budget(cacheRunBudget);
 
   for (int32_t i = 0; i < static_cast<int32_t>(crossPromoAssetsRoot.data.size()); ++i) {
     // Held across the download, so the entry outlives any change of the list meanwhile.
@@ -86,12 +89,14 @@ Routine FernHollowSdkManager::DownloadMedia(MediaKind kind) {
       log.Warning(std::string("refused the ") + lines.kindName + " file name \"" + Printable(fileName) +
                   "\" of entry " + std::to_string(i) + " (" + Printable(entry->appname.value_or("")) +
                   "): " + *problem);
+      co_await budget.NextFrameIfSpent();
       continue;
     }
     const std::string path = directory + "/" + fileName;
     if (listing->Exists(fileName)) {
       log.Info(lines.available + path);
       FlagOf(*entry, kind) = true;
+      co_await budget.NextFrameIfSpent();
       continue;
     }
 
@@ -114,7 +119,9 @@ Routine FernHollowSdkManager::DownloadMedia(MediaKind kind) {
     request->SetBodyLimit(kMediumBodyLimit);
     request->SetBodyFile(path, /*sha256=*/false, /*resumable=*/false);
     request->Send();
+    leadingRunOver_ = true;
     co_await kribble::WaitForRequest(*request);
+    budget.Restart();
     if (request->error() && !request->storageFailed()) {
       log.Info(*request->error());
       log.Info(lines.downloaded);
@@ -134,11 +141,16 @@ Routine FernHollowSdkManager::DownloadMedia(MediaKind kind) {
       log.Error(written.error());
       co_return;
     }
-    if (kind == MediaKind::Video) co_await kribble::WaitSeconds(1.0f);
+    listing->Add(fileName);
+    if (kind == MediaKind::Video) {
+      co_await kribble::WaitSeconds(1.0f);
+      budget.Restart();
+    }
     FlagOf(*entry, kind) = true;
     log.Info(lines.savedPath + path);
     log.Info(lines.downloaded);
   }
+  leadingRunOver_ = true;
 }
 
 }  // namespace FernHollowSdk

@@ -12,7 +12,7 @@ namespace FernHollowSdk {
 std::string PromoView::PlayStoreUrl() const { return PlayStoreUrlPattern(PlayStoreHost); }
 
 std::shared_ptr<kribble::Texture> PromoView::GetTexture(const std::string& path) {
-  auto texture = ReadCachedPicture(engine().log(), path);
+  auto texture = ReadCachedPicture(engine(), path);
   if (!texture) {
     engine().log().Error(texture.error());
     return nullptr;

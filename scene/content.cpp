@@ -310,15 +310,22 @@ void ReadTheme(ContentReader& r, const toml::table& root, Content& c) {
 }  // namespace
 
 Result<Content> LoadContent(const std::string& path, const std::function<std::string()>& demoBaseUrl) {
-  ContentReader r(path, demoBaseUrl);
   std::error_code ec;
   if (fs::is_directory(path, ec))
     return Error{EscapeControlCharacters(path + ": cannot be read: it is a directory, not a content file")};
   if (!fs::is_regular_file(path, ec))
     return Error{EscapeControlCharacters(path + ": cannot be read: there is no such file")};
+  auto text = Storage::ReadAll(path);
+  if (!text) return Error{EscapeControlCharacters(text.error())};
+  return ReadContent(std::string_view(reinterpret_cast<const char*>(text->data()), text->size()), path, demoBaseUrl);
+}
+
+Result<Content> ReadContent(std::string_view text, const std::string& path,
+                            const std::function<std::string()>& demoBaseUrl) {
+  ContentReader r(path, demoBaseUrl);
   toml::table root;
   try {
-    root = toml::parse_file(path);
+    root = toml::parse(text, path);
   } catch (const toml::parse_error& e) {
     const auto& where = e.source().begin;
     return Error{EscapeControlCharacters(path + ": line " + std::to_string(where.line) + ", column " +

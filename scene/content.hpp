@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/result.hpp"
@@ -91,5 +92,8 @@ struct Content {
 // "{demo}"; it returns the demo server's "http://127.0.0.1:PORT". An error names the file, the key
 // and the problem in one line.
 Result<Content> LoadContent(const std::string& path, const std::function<std::string()>& demoBaseUrl);
+// The same for content text already read; path names the file in errors and anchors relative paths.
+Result<Content> ReadContent(std::string_view text, const std::string& path,
+                            const std::function<std::string()>& demoBaseUrl);
 
 }  // namespace kribble

@@ -50,24 +50,6 @@ void ConsoleLogSink::Write(const LogEntry& entry) {
                std::string(LogLevelName(entry.level)).c_str(), entry.text.c_str());
 }
 
-FileLogSink::FileLogSink(const std::string& path) : file_(std::fopen(path.c_str(), "a")) {
-  if (file_) std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
-}
-
-FileLogSink::~FileLogSink() {
-  if (file_) std::fclose(file_);
-}
-
-void FileLogSink::Write(const LogEntry& entry) {
-  if (!file_) return;
-  std::fprintf(file_, "[%9.3f] %-7s %s\n", static_cast<double>(entry.time),
-               std::string(LogLevelName(entry.level)).c_str(), entry.text.c_str());
-}
-
-void FileLogSink::Flush() {
-  if (file_) std::fflush(file_);
-}
-
 std::vector<std::string> CaptureLogSink::Texts() const {
   std::vector<std::string> texts;
   texts.reserve(entries.size());

@@ -63,22 +63,6 @@ class ConsoleLogSink final : public LogSink {
   void Write(const LogEntry& entry) override;
 };
 
-// Appends lines to a file, buffered and written out at the end of every frame: a crash loses at most
-// the lines of the frame it happened in, and a frame that logs thousands of lines stays fast.
-class FileLogSink final : public LogSink {
- public:
-  explicit FileLogSink(const std::string& path);
-  ~FileLogSink() override;
-  FileLogSink(const FileLogSink&) = delete;
-  FileLogSink& operator=(const FileLogSink&) = delete;
-  bool isOpen() const { return file_ != nullptr; }
-  void Write(const LogEntry& entry) override;
-  void Flush() override;
-
- private:
-  std::FILE* file_ = nullptr;
-};
-
 // Keeps every entry in memory; for tests.
 class CaptureLogSink final : public LogSink {
  public:

@@ -3,14 +3,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
+
+#include "engine/core/result.hpp"
 
 namespace kribble {
 
 // Pictures past these are refused before any pixel memory is taken, so a hostile header cannot make
 // the app allocate gigabytes.
-inline constexpr int kMaxPictureDimension = 16384;
-inline constexpr size_t kMaxPictureBytes = size_t{256} << 20;
+inline constexpr int kMaxPictureDimension = 8192;
+inline constexpr size_t kMaxPicturePixels = size_t{16} << 20;  // 16 megapixels, 64 MiB of RGBA
 
 struct DecodedImage {
   int width = 0;
@@ -21,7 +24,10 @@ struct DecodedImage {
 // True when a picture of this size fits the limits above.
 inline bool PictureSizeAllowed(long long width, long long height) {
   if (width <= 0 || height <= 0 || width > kMaxPictureDimension || height > kMaxPictureDimension) return false;
-  return static_cast<unsigned long long>(width) * static_cast<unsigned long long>(height) * 4 <= kMaxPictureBytes;
+  return static_cast<unsigned long long>(width) * static_cast<unsigned long long>(height) <= kMaxPicturePixels;
 }
+
+// A PNG or JPEG picture decoded to RGBA8; touches nothing shared, so any thread may call it.
+Result<DecodedImage> DecodePicture(std::span<const uint8_t> bytes);
 
 }  // namespace kribble

@@ -5,10 +5,14 @@
 
 namespace kribble {
 
+Result<DecodedImage> DecodePicture(std::span<const uint8_t> bytes) {
+  return LooksLikePng(bytes)    ? DecodePng(bytes)
+         : LooksLikeJpeg(bytes) ? DecodeJpeg(bytes)
+                                : Result<DecodedImage>(Error{"not a PNG or JPEG picture"});
+}
+
 Status Texture::Decode(std::span<const uint8_t> bytes) {
-  DecodedImage image = TRY(LooksLikePng(bytes)    ? DecodePng(bytes)
-                           : LooksLikeJpeg(bytes) ? DecodeJpeg(bytes)
-                                                  : Result<DecodedImage>(Error{"not a PNG or JPEG picture"}));
+  DecodedImage image = TRY(DecodePicture(bytes));
   SetPixels(image.width, image.height, std::move(image.rgba));
   return Status::Ok();
 }

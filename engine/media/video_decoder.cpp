@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "engine/core/shared_library.hpp"
-#include "engine/gfx/decoded_image.hpp"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -93,6 +92,15 @@ std::string AvError(int code) {
   return text;
 }
 
+// Video frames keep the wider bound they always had (an 8K stream is a plausible video, not a hostile
+// picture); each frame is converted into a buffer that is reused.
+bool VideoSizeAllowed(long long width, long long height) {
+  constexpr long long kMaxSide = 16384;
+  constexpr unsigned long long kMaxBytes = 256ull << 20;
+  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return false;
+  return static_cast<unsigned long long>(width) * static_cast<unsigned long long>(height) * 4 <= kMaxBytes;
+}
+
 int InterruptRequested(void* opaque) { return static_cast<const std::atomic<bool>*>(opaque)->load() ? 1 : 0; }
 
 }  // namespace
@@ -119,10 +127,10 @@ struct VideoDecoder::Impl {
   }
 
   Status Convert(VideoFrame& out) {
-    if (!PictureSizeAllowed(frame->width, frame->height)) return Error{"video frame size is out of range"};
+    if (!VideoSizeAllowed(frame->width, frame->height)) return Error{"video frame size is out of range"};
     const int width = out.width > 0 ? out.width : frame->width;
     const int height = out.height > 0 ? out.height : frame->height;
-    if (!PictureSizeAllowed(width, height)) return Error{"target size is out of range"};
+    if (!VideoSizeAllowed(width, height)) return Error{"target size is out of range"};
     scaler = Av().sws_getCachedContext(scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
                                   width, height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!scaler) return Error{"cannot convert this video's pixel format"};
@@ -191,7 +199,7 @@ Result<std::unique_ptr<VideoDecoder>> VideoDecoder::Open(const std::string& url,
   impl->codec->thread_count = 0;  // as many as the machine has
   rc = Av().avcodec_open2(impl->codec, decoder, nullptr);
   if (rc < 0) return Error{"cannot open the decoder for " + path + ": " + AvError(rc)};
-  if (!PictureSizeAllowed(impl->codec->width, impl->codec->height)) {
+  if (!VideoSizeAllowed(impl->codec->width, impl->codec->height)) {
     return Error{"video picture size is out of range in " + path};
   }
 

@@ -173,6 +173,9 @@ TEST(FHNativeBanner, ShowsADecodedCachedBannerAlternatingAndOpensOnePagePerClick
   EXPECT_TRUE(Active(world, "NativeBannerPicture"));
   auto texture = Object(world, "NativeBannerPicture").GetComponent<kribble::RawImage>()->texture;
   ASSERT_NE(texture, nullptr);
+  // Decoded on the worker: the picture's own size replaces the 2 x 2 a few frames later.
+  EXPECT_EQ(texture->width(), 2);
+  ASSERT_TRUE(world.te().RunUntil([&] { return texture->width() != 2; }));
   EXPECT_EQ(texture->width(), 600);
   EXPECT_EQ(texture->height(), 200);
   EXPECT_EQ(texture->wrap(), kribble::WrapMode::Repeat);
@@ -246,6 +249,11 @@ TEST_F(MoreAppsList, BuildsAtMostMaxBannerLoadEntriesInCatalogueOrder) {
   EXPECT_EQ(list->_currentCrossPromoAsset.size(), 7u);
   auto entries = Entries();
   ASSERT_EQ(entries.size(), 5u);
+  // The icons are decoded on the worker; once the last has come, all have.
+  ASSERT_TRUE(world.te().RunUntil([&] {
+    auto* last = entries.back()->GetComponent<FHBannerDetails>();
+    return last && last->image->texture && last->image->texture->width() != 2;
+  }));
   for (size_t i = 0; i < entries.size(); ++i) {
     auto* details = entries[i]->GetComponent<FHBannerDetails>();
     ASSERT_NE(details, nullptr);

@@ -193,6 +193,9 @@ TEST_F(ContentTest, EachFaultStopsTheLoadWithOneLineNamingTheFileTheKeyAndThePro
        "theme[0].allText[0]: \"A\\x1b[2J\" is not a themable text of the scene"},
       {Replace(valid, R"(ItemId = "mode")", R"(ItemId = "mo\u0000de")"),
        "ItemId and ItemExtention must make a plain file name, not \"mo\\x00de.mcaddon\""},
+      // Control characters from the file (a quoted key, the parser's quote of what it saw) are written out.
+      {valid + "\n\"two\\nlines\\u0007\" = 1\n", "two\\nlines\\x07: unknown key"},
+      {"x = n\n", ": line 1, column "},
   };
   for (const Case& c : cases) {
     auto loaded = Load(c.text);

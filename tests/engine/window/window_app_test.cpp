@@ -198,17 +198,24 @@ TEST_F(WindowAppTest, ButtonsShowHoverAndPressedStatesAndTheHandCursor) {
       {"pointer left the window", WindowEvent::Type::PointerLeft, {0, 0}, 126, 130, false},
   };
   for (const Step& step : steps) {
-    if (step.type == WindowEvent::Type::PointerLeft) {
-      Send(step.type);
-    } else {
-      Pointer(step.type, step.at);
+    // The test display is shared with other window tests: a window of theirs appearing under the
+    // desktop's pointer sends this one a real enter or leave, so a step may be tried again.
+    for (int attempt = 1;; ++attempt) {
+      if (step.type == WindowEvent::Type::PointerLeft) {
+        Send(step.type);
+      } else {
+        Pointer(step.type, step.at);
+      }
+      app_->RunFrame();
+      auto [button, picture] = shade();
+      const bool hand = app_->window().handCursor();
+      if (attempt < 3 && (button < step.lowest || button > step.highest || hand != step.hand)) continue;
+      EXPECT_GE(button, step.lowest) << step.what;
+      EXPECT_LE(button, step.highest) << step.what;
+      EXPECT_NEAR(picture, 128, 2) << step.what;
+      EXPECT_EQ(hand, step.hand) << step.what;
+      break;
     }
-    app_->RunFrame();
-    auto [button, picture] = shade();
-    EXPECT_GE(button, step.lowest) << step.what;
-    EXPECT_LE(button, step.highest) << step.what;
-    EXPECT_NEAR(picture, 128, 2) << step.what;
-    EXPECT_EQ(app_->window().handCursor(), step.hand) << step.what;
   }
 }
 

@@ -1,0 +1,126 @@
+// The catalogue's arrival: the reply is read on the engine's worker while frames go on, and a long
+// run of cached entries is spread over frames with the log lines in their order.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/core/background_task.hpp"
+#include "tests/promo/promo_world.hpp"
+
+namespace {
+
+using FernHollowSdk::FernHollowSdkManager;
+using kribble::testing::CatalogueEntry;
+using kribble::testing::PromoWorld;
+using Lines = std::vector<std::string>;
+
+class EventCount final : public kribble::ComponentOf<EventCount> {
+ public:
+  static constexpr const char* kTypeName = "EventCount";
+  int events = 0;
+  int flagsAtEvent = 0;
+  void OnArrive() {
+    ++events;
+    for (const auto& e : FernHollowSdkManager::Instance->crossPromoAssetsRoot.data) {
+      flagsAtEvent += e->isVideoDownloaded + e->isBannerDownloaded + e->isIconDownloaded;
+    }
+  }
+
+ protected:
+  void OnEnable() override { FernHollowSdkManager::OnDataArrive.Subscribe(this, &EventCount::OnArrive); }
+  void OnDisable() override { FernHollowSdkManager::OnDataArrive.Unsubscribe(this, &EventCount::OnArrive); }
+};
+
+EventCount* Build(PromoWorld& world, std::chrono::microseconds budget = std::chrono::microseconds(8000)) {
+  EventCount* probe = nullptr;
+  world.te().Build([&](kribble::Engine& e) {
+    world.AddManager(e, true, true, true).cacheRunBudget = budget;
+    probe = &e.CreateObject("Probe").AddComponent<EventCount>();
+  });
+  return probe;
+}
+
+bool AnyLineStartsWith(PromoWorld& world, const std::string& start) {
+  for (const std::string& text : world.te().log().Texts()) {
+    if (text.starts_with(start)) return true;
+  }
+  return false;
+}
+
+TEST(CatalogueArrival, TheReplyIsReadOnTheWorkerWhileFramesGoOn) {
+  PromoWorld world;
+  world.ServeCatalogue({{.appname = "A"}});
+  world.Cache("Apromo.mp4");
+  world.Cache("Awide.jpg");
+  world.Cache("Aicon.jpg");
+  // The worker is kept busy: the reply, once in, waits for it, and the frames meanwhile read nothing.
+  std::atomic<bool> release{false};
+  auto hold = kribble::RunInBackground(world.engine(), [&release] {
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return 0;
+  });
+  EventCount* probe = Build(world);
+  ASSERT_TRUE(world.te().RunUntil([&] { return world.catalogueRequests() == 1; }));
+  world.te().RunUntil([] { return false; }, 0.3);
+  EXPECT_EQ(world.LogFrom("IEGetCrossPromoData "), (Lines{"IEGetCrossPromoData "}));
+  EXPECT_FALSE(AnyLineStartsWith(world, "data"));
+  EXPECT_EQ(world.manager()->crossPromoAssetsRoot.data.size(), 0u);
+  EXPECT_EQ(probe->events, 0);
+
+  release = true;
+  ASSERT_TRUE(world.RunUntilReplyHandled());
+  const std::string body = world.CatalogueJson({{.appname = "A"}});
+  const Lines lines = world.LogFrom("IEGetCrossPromoData ");
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(lines[1], "data " + body);
+  EXPECT_TRUE(lines[2].starts_with("data {")) << lines[2];
+  EXPECT_EQ(lines[3], "data1 " + lines[2].substr(5));
+  EXPECT_EQ(lines[4], "All Data arrives sucessfully");
+  EXPECT_EQ(lines.back(), "data ");
+  EXPECT_EQ(probe->events, 1);
+  EXPECT_EQ(probe->flagsAtEvent, 3);
+  EXPECT_EQ(world.allMediaRequests(), 0);
+}
+
+TEST(CatalogueArrival, ALongCachedRunIsSpreadOverFramesAndKeepsItsLinesInOrder) {
+  PromoWorld world;
+  constexpr int kEntries = 40;
+  std::vector<CatalogueEntry> entries;
+  for (int i = 0; i < kEntries; ++i) {
+    const std::string name = "App" + std::to_string(i);
+    entries.push_back({.appname = name});
+    world.Cache(name + "promo.mp4");
+    world.Cache(name + "wide.jpg");
+    world.Cache(name + "icon.jpg");
+  }
+  world.ServeCatalogue(entries);
+  // No budget at all: every cached entry ends its routine's step.
+  EventCount* probe = Build(world, std::chrono::microseconds(0));
+  ASSERT_TRUE(world.RunUntilReplyHandled());
+  EXPECT_EQ(probe->events, 1);
+  EXPECT_EQ(probe->flagsAtEvent, 3 * kEntries);
+  EXPECT_EQ(world.allMediaRequests(), 0);
+
+  const std::string d = world.dataDir();
+  Lines expected{"All Data arrives sucessfully"};
+  for (const char* line : {"video is available ", "Banner is available ", "Banner is available "}) {
+    const char* suffix = expected.size() == 1 ? "promo.mp4" : expected.size() == 1 + kEntries ? "wide.jpg" : "icon.jpg";
+    for (int i = 0; i < kEntries; ++i) expected.push_back(line + d + "/App" + std::to_string(i) + suffix);
+  }
+  expected.push_back("data ");
+  EXPECT_EQ(world.LogFrom("All Data arrives sucessfully"), expected);
+
+  // One entry a frame: the run took a frame for each cached entry of each kind.
+  float stored = -1, arrived = -1;
+  for (const auto& entry : world.te().log().entries) {
+    if (entry.text == "All Data arrives sucessfully") stored = entry.time;
+    if (stored >= 0 && entry.text == "data ") arrived = entry.time;
+  }
+  EXPECT_GE(arrived - stored, (3 * kEntries - 3) / 60.0f);
+}
+
+}  // namespace
