@@ -74,77 +74,87 @@ VideoWorker::~VideoWorker() {
 
 int VideoWorker::runningThreads() { return running.load(); }
 
+void VideoWorker::Fail(Shared& shared, std::string message) {
+  std::lock_guard lock(shared.mutex);
+  shared.events.push_back(Event{false, 0, 0, 0, std::move(message)});
+}
+
 void VideoWorker::Run(std::shared_ptr<Shared> shared) {
   struct Leave {
     ~Leave() { running.fetch_sub(1); }
   } leave;
-  auto fail = [&shared](std::string message) {
-    std::lock_guard lock(shared->mutex);
-    shared->events.push_back(Event{false, 0, 0, 0, std::move(message)});
-  };
-
   Result<std::unique_ptr<VideoDecoder>> opened = VideoDecoder::Open(shared->url, &shared->cancel);
-  if (!opened) return fail(opened.error());
-  VideoDecoder& decoder = **opened;
+  if (!opened) return Fail(*shared, opened.error());
+  Result<double> firstTime = DecodeFirstFrame(*shared, **opened);
+  if (!firstTime) return Fail(*shared, firstTime.error());
+  DecodeAhead(*shared, **opened, *firstTime);
+}
 
+Result<double> VideoWorker::DecodeFirstFrame(Shared& shared, VideoDecoder& decoder) {
   VideoFrame first;
   {
-    std::lock_guard lock(shared->mutex);
-    first.width = shared->outWidth;
-    first.height = shared->outHeight;
+    std::lock_guard lock(shared.mutex);
+    first.width = shared.outWidth;
+    first.height = shared.outHeight;
   }
-  Result<bool> got = decoder.ReadFrame(first);
-  if (!got) return fail(got.error());
-  if (!*got) return fail("no frames in video " + shared->url);
-  const double frameDuration = 1.0 / decoder.frameRate();
-  double lastTime = first.time;
-  double loopOffset = 0;
-  {
-    std::lock_guard lock(shared->mutex);
-    shared->Push(std::move(first));
-    shared->events.push_back(Event{true, decoder.width(), decoder.height(), decoder.frameRate(), {}});
-  }
+  const bool got = TRY(decoder.ReadFrame(first));
+  if (!got) return Error{"no frames in video " + shared.url};
+  const double time = first.time;
+  std::lock_guard lock(shared.mutex);
+  shared.Push(std::move(first));
+  shared.events.push_back(Event{true, decoder.width(), decoder.height(), decoder.frameRate(), {}});
+  return time;
+}
 
+// Keeps kFramesAhead frames decoded until cancelled; at the end of the stream it loops or ends.
+void VideoWorker::DecodeAhead(Shared& shared, VideoDecoder& decoder, double lastTime) {
+  const double frameDuration = 1.0 / decoder.frameRate();
+  double loopOffset = 0;
   bool frameSinceRewind = true;
   while (true) {
     VideoFrame frame;
-    {
-      std::unique_lock lock(shared->mutex);
-      shared->wake.wait(lock, [&] { return shared->cancel || shared->count < kFramesAhead; });
-      if (shared->cancel) return;
-      if (!shared->spare.empty()) {
-        frame = std::move(shared->spare.back());
-        shared->spare.pop_back();
-      }
-      frame.width = shared->outWidth;
-      frame.height = shared->outHeight;
-    }
-    got = decoder.ReadFrame(frame);
+    if (!TakeFrameSlot(shared, frame)) return;
+    Result<bool> got = decoder.ReadFrame(frame);
     if (got && *got) {
       frame.time += loopOffset;
       lastTime = frame.time;
       frameSinceRewind = true;
-      std::lock_guard lock(shared->mutex);
-      shared->Push(std::move(frame));
+      std::lock_guard lock(shared.mutex);
+      shared.Push(std::move(frame));
       continue;
     }
     // The end of the stream (a decoding error mid-stream ends it too: what was shown stays shown).
     bool loop;
     {
-      std::lock_guard lock(shared->mutex);
-      loop = shared->looping;
-      shared->Recycle(std::move(frame));
+      std::lock_guard lock(shared.mutex);
+      loop = shared.looping;
+      shared.Recycle(std::move(frame));
     }
     if (got && loop && frameSinceRewind && decoder.Rewind().ok()) {
       loopOffset = lastTime + frameDuration;
       frameSinceRewind = false;
       continue;
     }
-    std::unique_lock lock(shared->mutex);
-    shared->ended = true;
-    shared->wake.wait(lock, [&] { return shared->cancel.load(); });
+    std::unique_lock lock(shared.mutex);
+    shared.ended = true;
+    shared.wake.wait(lock, [&] { return shared.cancel.load(); });
     return;
   }
+}
+
+// Waits until a frame may be decoded ahead and readies one (a spare one when there is); false once
+// cancelled.
+bool VideoWorker::TakeFrameSlot(Shared& shared, VideoFrame& frame) {
+  std::unique_lock lock(shared.mutex);
+  shared.wake.wait(lock, [&] { return shared.cancel || shared.count < kFramesAhead; });
+  if (shared.cancel) return false;
+  if (!shared.spare.empty()) {
+    frame = std::move(shared.spare.back());
+    shared.spare.pop_back();
+  }
+  frame.width = shared.outWidth;
+  frame.height = shared.outHeight;
+  return true;
 }
 
 std::optional<VideoWorker::Event> VideoWorker::TakeEvent() {

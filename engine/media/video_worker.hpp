@@ -6,9 +6,12 @@
 #include <optional>
 #include <string>
 
+#include "engine/core/result.hpp"
 #include "engine/media/video_frame.hpp"
 
 namespace kribble {
+
+class VideoDecoder;
 
 class VideoWorker {
  public:
@@ -51,6 +54,10 @@ class VideoWorker {
  private:
   struct Shared;
   static void Run(std::shared_ptr<Shared> shared);
+  static void Fail(Shared& shared, std::string message);
+  static Result<double> DecodeFirstFrame(Shared& shared, VideoDecoder& decoder);
+  static void DecodeAhead(Shared& shared, VideoDecoder& decoder, double lastTime);
+  static bool TakeFrameSlot(Shared& shared, VideoFrame& frame);
 
   std::shared_ptr<Shared> shared_;
   VideoFrame current_;
