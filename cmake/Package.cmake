@@ -12,7 +12,17 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Kribble developers <developers@kribble.inva
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 # The libraries the binary links come from dpkg-shlibdeps; what it opens at run time is named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
+# SDL2, SDL2_ttf and FFmpeg are opened when first needed (dlopen), so dpkg-shlibdeps does not see
+# them: FFmpeg's packages carry the major version the headers were built against.
+set(kribble_runtime_depends "fonts-dejavu-core" "libsdl2-2.0-0" "libsdl2-ttf-2.0-0")
+foreach(lib libavformat libavcodec libavutil libswscale)
+  string(REGEX MATCH "^[0-9]+" major "${FFMPEG_${lib}_VERSION}")
+  if(NOT major)
+    message(FATAL_ERROR "no version of ${lib} from pkg-config")
+  endif()
+  list(APPEND kribble_runtime_depends "${lib}${major}")
+endforeach()
+list(JOIN kribble_runtime_depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libgl1-mesa-dri, libegl-mesa0")
 # Packaging needs the installed targets only, not the tests and benchmarks.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
