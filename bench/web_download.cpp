@@ -113,12 +113,12 @@ class App {
     (*object)->GetComponent<Button>()->Click();
   }
   std::string Label() {
-    return UIMAnager::Instance->downloadInstallText ? UIMAnager::Instance->downloadInstallText->text() : "";
+    return app::UIMAnager::Instance->downloadInstallText ? app::UIMAnager::Instance->downloadInstallText->text() : "";
   }
   // Back to "Download" for the next round: the stored file goes and the mode is chosen again.
   void Reset(const std::string& stored) {
     fs::remove(stored);
-    UIMAnager& ui = *UIMAnager::Instance;
+    app::UIMAnager& ui = *app::UIMAnager::Instance;
     ui.ModsData[0]->isDownloaded = false;
     ui.BackToHome();
     Frames(2);
