@@ -357,7 +357,7 @@ void Engine::RunFrame() {
   RunUpdates();
   routines_.Step();
   timedCalls_.Step(clock_.preciseTime(), log_);
-  if (draw_) draw_();
+  if (draw_) GuardHook(log_, nullptr, "draw", draw_);
   RemoveDestroyed();
   inFrame_ = false;
   if (loadRequested_) LoadSceneNow();

@@ -114,6 +114,17 @@ const CallerCase kCallerCases[] = {
        event.Subscribe(&good, &Ticker::Count);
        engine.QueueUiAction([] { event.Raise(); });
      }},
+    {"draw hook", "draw ended by an error: stoi",
+     [](Engine& engine, Ticker& bad, Ticker& good) {
+       // The first frame's drawing throws; the second frame is still drawn.
+       engine.SetDrawHook([&bad, &good, drawn = 0]() mutable {
+         if (drawn++ == 0) {
+           bad.Throw();
+         } else {
+           good.Count();
+         }
+       });
+     }},
     {"input action", "input action ended by an error: stoi",
      [](Engine& engine, Ticker& bad, Ticker& good) {
        engine.QueueUiAction([&bad] { bad.Throw(); });
