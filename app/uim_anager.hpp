@@ -10,12 +10,12 @@
 
 #include "app/mod_data_main.hpp"
 #include "app/mode_data_sprite.hpp"
+#include "engine/core/background_task.hpp"
 #include "engine/core/component.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/result.hpp"
 #include "engine/core/routine.hpp"
 #include "engine/core/scene_object.hpp"
-#include "engine/storage/file_task.hpp"
 #include "engine/gfx/texture.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/text.hpp"
@@ -134,7 +134,7 @@ class UIMAnager final : public kribble::ComponentOf<UIMAnager> {
                                     std::shared_ptr<kribble::WebRequest>& request);
   // A body whose digest is not the expected one: logged, its part removed, and a toast.
   kribble::Routine DiscardDamagedDownload(std::shared_ptr<ModDataMain> mode, std::string path, std::string sha256);
-  // Moves the finished body into place on a file task (and lets go of the request); `saved` is the outcome.
+  // Moves the finished body into place on the disk lane (and lets go of the request); `saved` is the outcome.
   kribble::Routine CommitDownload(std::string path, std::shared_ptr<kribble::WebRequest>& request,
                                   kribble::Status& saved);
   // SaveWorldData's lines after the commit, and the mode marked downloaded or the failure shown.
@@ -143,7 +143,7 @@ class UIMAnager final : public kribble::ComponentOf<UIMAnager> {
   kribble::Result<std::string> SaveWorldDataTarget(const std::string& extention, const std::string& ItemId);
 
   // The last commit of a downloaded file, which a new press waits for before touching the same file.
-  std::shared_ptr<kribble::FileTask> lastCommit_;
+  kribble::BackgroundTask<kribble::Status> lastCommit_;
 };
 
 }  // namespace kribble::app

@@ -1,8 +1,8 @@
 // UIMAnager: the download of the selected mode's add-on file, its storage and the hand-over to the game.
 //
 // The body streams to a partial file beside the target on the web worker, hashed on the way; the
-// routine only watches, and the commit (flush, rename, directory flush) runs on a file task while it
-// waits, so no step of a download runs in a frame.
+// routine only watches, and the commit (flush, rename, directory flush) runs on the background
+// worker's disk lane while it waits, so no step of a download runs in a frame.
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -10,6 +10,7 @@
 #include "app/content_opener.hpp"
 #include "app/uim_anager.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/core/wait_for_task.hpp"
 #include "engine/storage/partial_download.hpp"
 #include "engine/storage/storage.hpp"
 #include "engine/web/web_client.hpp"
@@ -68,8 +69,8 @@ kribble::Routine UIMAnager::StartLoading() {
   engine().log().Info("Download with url : " + item.ItemFilesURL);
   // An earlier press's commit may still be moving its file into place: this one waits for it, so that
   // it never writes into a file that is becoming the target.
-  if (const std::shared_ptr<kribble::FileTask> earlier = lastCommit_; earlier && !earlier->done()) {
-    co_await kribble::WaitForFileTask(*earlier);
+  if (const kribble::BackgroundTask<kribble::Status> earlier = lastCommit_; earlier.valid() && !earlier.isDone()) {
+    co_await kribble::WaitForTask(earlier);
   }
 
   std::shared_ptr<kribble::WebRequest> request;
@@ -125,11 +126,11 @@ kribble::Routine UIMAnager::DiscardDamagedDownload(std::shared_ptr<ModDataMain> 
   engine().log().Error("Download is damaged: sha256 " + sha256 + " where " + *mode->ItemData.sha256 +
                        " was expected");
   // Nothing of it can be trusted, so no later try continues it.
-  auto removal = kribble::FileTask::Start([path] {
+  auto removal = kribble::RunInBackground(engine(), kribble::BackgroundLane::Disk, [path] {
     kribble::partial_download::Remove(path);
     return kribble::Status{};
   });
-  co_await kribble::WaitForFileTask(*removal);
+  co_await kribble::WaitForTask(removal);
   FailDownload(mode, "Download is damaged, please try again");
 }
 
@@ -143,16 +144,17 @@ kribble::Routine UIMAnager::CommitDownload(std::string path, std::shared_ptr<kri
     saved = kribble::Error{*request->error()};
     co_return;
   }
-  auto commit = kribble::FileTask::Start([from = request->bodyFile(), to = path]() -> kribble::Status {
-    kribble::Status committed = kribble::Storage::CommitFile(from, to);
-    // Whole and in place: the side file of the part has nothing more to say.
-    if (committed) ::unlink(kribble::partial_download::InfoPath(to).c_str());
-    return committed;
-  });
+  auto commit = kribble::RunInBackground(
+      engine(), kribble::BackgroundLane::Disk, [from = request->bodyFile(), to = path]() -> kribble::Status {
+        kribble::Status committed = kribble::Storage::CommitFile(from, to);
+        // Whole and in place: the side file of the part has nothing more to say.
+        if (committed) ::unlink(kribble::partial_download::InfoPath(to).c_str());
+        return committed;
+      });
   lastCommit_ = commit;
   request.reset();
-  co_await kribble::WaitForFileTask(*commit);
-  saved = commit->result();
+  co_await kribble::WaitForTask(commit);
+  saved = commit.Take();
 }
 
 void UIMAnager::FinishDownload(const std::shared_ptr<ModDataMain>& mode, const kribble::Status& saved) {

@@ -2,8 +2,9 @@
 // or downloaded to it, and flagged on the manager's own entry objects.
 #include <cstdint>
 
+#include "engine/core/background_task.hpp"
 #include "engine/core/engine.hpp"
-#include "engine/storage/file_task.hpp"
+#include "engine/core/wait_for_task.hpp"
 #include "engine/core/work_budget.hpp"
 #include "engine/storage/storage.hpp"
 #include "engine/web/address_policy.hpp"
@@ -131,11 +132,13 @@ Routine FernHollowSdkManager::DownloadMedia(MediaKind kind) {
     if (request->error()) {
       written = kribble::Error{*request->error()};
     } else {
-      auto commit = kribble::FileTask::Start(
-          [from = request->bodyFile(), to = path] { return kribble::Storage::CommitFile(from, to); });
+      auto commit = kribble::RunInBackground(engine(), kribble::BackgroundLane::Disk,
+                                             [from = request->bodyFile(), to = path] {
+                                               return kribble::Storage::CommitFile(from, to);
+                                             });
       request.reset();
-      co_await kribble::WaitForFileTask(*commit);
-      written = commit->result();
+      co_await kribble::WaitForTask(commit);
+      written = commit.Take();
     }
     if (!written) {
       log.Error(written.error());

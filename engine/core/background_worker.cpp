@@ -4,16 +4,20 @@
 
 namespace kribble {
 
-BackgroundWorker::BackgroundWorker() : thread_([this] { Loop(); }) {}
+BackgroundWorker::BackgroundWorker() {
+  for (Lane& lane : lanes_) lane.thread = std::thread([this, &lane] { Loop(lane); });
+}
 
 BackgroundWorker::~BackgroundWorker() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
-    queue_.clear();
+    lanes_[static_cast<size_t>(BackgroundLane::Compute)].queue.clear();
   }
-  wake_.notify_all();
-  thread_.join();
+  for (Lane& lane : lanes_) {
+    lane.wake.notify_all();
+    lane.thread.join();
+  }
 }
 
 BackgroundWorker& BackgroundWorker::Of(Engine& engine) {
@@ -21,12 +25,13 @@ BackgroundWorker& BackgroundWorker::Of(Engine& engine) {
   return engine.Provide(std::make_unique<BackgroundWorker>());
 }
 
-void BackgroundWorker::Enqueue(std::shared_ptr<Job> job) {
+void BackgroundWorker::Enqueue(BackgroundLane which, std::shared_ptr<Job> job) {
+  Lane& lane = lanes_[static_cast<size_t>(which)];
   {
     std::lock_guard lock(mutex_);
-    queue_.push_back(std::move(job));
+    lane.queue.push_back(std::move(job));
   }
-  wake_.notify_one();
+  lane.wake.notify_one();
 }
 
 void BackgroundWorker::Poll() {
@@ -39,15 +44,16 @@ void BackgroundWorker::Poll() {
   delivering_.clear();
 }
 
-void BackgroundWorker::Loop() {
+void BackgroundWorker::Loop(Lane& lane) {
   for (;;) {
     std::shared_ptr<Job> job;
     {
       std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-      if (stopping_) return;
-      job = std::move(queue_.front());
-      queue_.pop_front();
+      lane.wake.wait(lock, [&] { return stopping_ || !lane.queue.empty(); });
+      // Stopping empties the compute lane at once and lets the disk lane finish what it was given.
+      if (lane.queue.empty()) return;
+      job = std::move(lane.queue.front());
+      lane.queue.pop_front();
     }
     job->Run();
     std::lock_guard lock(mutex_);

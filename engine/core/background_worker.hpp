@@ -1,7 +1,8 @@
-// BackgroundWorker: runs jobs on a worker thread of its own and hands each finished one back to the
-// main thread in the frame's poll step.
+// BackgroundWorker: runs jobs off the main thread, one lane for computations and one for the disk, and
+// hands each finished one back to the main thread in the frame's poll step.
 #pragma once
 
+#include <array>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -15,19 +16,27 @@ namespace kribble {
 
 class Engine;
 
+// Each lane has a thread of its own, so an fsync never waits behind a long parse, nor a parse behind
+// a slow disk.
+enum class BackgroundLane {
+  Compute,  // decoding, parsing, listing
+  Disk,     // flushes, renames, removals
+};
+
 class BackgroundWorker final : public BackendPoller {
  public:
   class Job {
    public:
     virtual ~Job() = default;
-    // On the worker thread.
+    // On the lane's thread.
     virtual void Run() = 0;
     // On the main thread, in the poll step after Run ended.
     virtual void Deliver() = 0;
   };
 
   BackgroundWorker();
-  // Waits for the job at hand; jobs not yet started are dropped undelivered.
+  // Computations not yet started are dropped; disk work already given still runs to its end, so a
+  // commit that was asked for still happens. Nothing more is delivered.
   ~BackgroundWorker() override;
   BackgroundWorker(const BackgroundWorker&) = delete;
   BackgroundWorker& operator=(const BackgroundWorker&) = delete;
@@ -35,20 +44,23 @@ class BackgroundWorker final : public BackendPoller {
   // The engine's worker, made on first use.
   static BackgroundWorker& Of(Engine& engine);
 
-  // Jobs run one at a time, in the order given.
-  void Enqueue(std::shared_ptr<Job> job);
+  // A lane runs its jobs one at a time, in the order given.
+  void Enqueue(BackgroundLane lane, std::shared_ptr<Job> job);
   void Poll() override;
 
  private:
-  void Loop();
+  struct Lane {
+    std::deque<std::shared_ptr<Job>> queue;
+    std::condition_variable wake;
+    std::thread thread;
+  };
+  void Loop(Lane& lane);
 
   std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::shared_ptr<Job>> queue_;
+  std::array<Lane, 2> lanes_;
   std::vector<std::shared_ptr<Job>> finished_;
   std::vector<std::shared_ptr<Job>> delivering_;  // the poll step's own list, kept to reuse its storage
   bool stopping_ = false;
-  std::thread thread_;
 };
 
 }  // namespace kribble
