@@ -17,6 +17,7 @@
 #include "promo/fern_hollow_sdk_manager.hpp"
 #include "scene/app_scene.hpp"
 #include "scene/content.hpp"
+#include "tests/support/ads_push_scene.hpp"
 
 namespace {
 
@@ -28,15 +29,7 @@ constexpr int kFrameBudget = 60;
 struct FrameBudgetSpent {};
 
 void BuildScene(Engine& e, const Content& content) {
-  auto& manager = e.CreateObject("FernHollowSdkManager").AddComponent<FernHollowSdk::FernHollowSdkManager>();
-  manager.Settings.AndroidAppKey = "key";
-  manager.Settings.PushAppId = "push-app";
-  manager.SetEnabled(false);
-  AppSceneAnchors anchors;
-  anchors.canvas = &e.CreateObject("Canvas");
-  anchors.homeScreen = &e.CreateObject("HomeScreen", anchors.canvas);
-  anchors.overlay = &e.CreateObject("Overlay", anchors.canvas);
-  BuildAdsAndPushObjects(e, content, anchors);
+  const AppSceneAnchors anchors = testing::BuildAdsAndPushScene(e, content, "push-app");
   // Two buttons of one name, one of them inactive, and a text.
   e.CreateObject("BackToHome", anchors.homeScreen).AddComponent<Button>();
   auto& other = e.CreateObject("Other", anchors.canvas);

@@ -15,6 +15,7 @@
 #include "push/sdk/local_push_sdk.hpp"
 #include "scene/app_scene.hpp"
 #include "tests/support/test_engine.hpp"
+#include "tests/support/ads_push_scene.hpp"
 
 namespace kribble::testing {
 namespace {
@@ -29,14 +30,7 @@ class AdsPushObjects : public ::testing::Test {
     content.pushApiUrl = "http://127.0.0.1:9/push/notifications";
     ProvideLocalSdks(t.engine(), content);
     t.Build([this](Engine& e) {
-      auto& manager = e.CreateObject("FernHollowSdkManager").AddComponent<FernHollowSdk::FernHollowSdkManager>();
-      manager.Settings.AndroidAppKey = "key";
-      manager.SetEnabled(false);
-      AppSceneAnchors anchors;
-      anchors.canvas = &e.CreateObject("Canvas");
-      anchors.homeScreen = &e.CreateObject("HomeScreen", anchors.canvas);
-      anchors.overlay = &e.CreateObject("Overlay", anchors.canvas);
-      BuildAdsAndPushObjects(e, content, anchors);
+      BuildAdsAndPushScene(e, content);
     });
     sdk = dynamic_cast<LocalAdSdk*>(t->Find<AdSdk>());
     ASSERT_NE(sdk, nullptr);

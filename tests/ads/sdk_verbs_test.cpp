@@ -13,6 +13,7 @@
 #include "engine/command/command.hpp"
 #include "scene/app_scene.hpp"
 #include "tests/support/test_engine.hpp"
+#include "tests/support/ads_push_scene.hpp"
 
 namespace kribble::testing {
 namespace {
@@ -23,15 +24,7 @@ class SdkVerbs : public ::testing::Test {
     t->Provide(std::make_unique<Platform>());
     ProvideLocalSdks(t.engine(), content);
     t.Build([this](Engine& e) {
-      auto& manager = e.CreateObject("FernHollowSdkManager").AddComponent<FernHollowSdk::FernHollowSdkManager>();
-      manager.Settings.AndroidAppKey = "key";
-      manager.Settings.PushAppId = "push-app";
-      manager.SetEnabled(false);
-      AppSceneAnchors anchors;
-      anchors.canvas = &e.CreateObject("Canvas");
-      anchors.homeScreen = &e.CreateObject("HomeScreen", anchors.canvas);
-      anchors.overlay = &e.CreateObject("Overlay", anchors.canvas);
-      BuildAdsAndPushObjects(e, content, anchors);
+      BuildAdsAndPushScene(e, content, "push-app");
     });
   }
   // Runs a script; returns the exit code and keeps the output lines.

@@ -100,18 +100,9 @@ void FileServer::Answer(int connection) {
 }
 
 void FileServer::AnswerWith(int connection, std::optional<std::pair<std::string, std::string>>& thenFile) {
-  std::string head;
-  for (int waits = 0; head.find("\r\n\r\n") == std::string::npos && waits < 100 && !stopping_;) {
-    pollfd p{connection, POLLIN, 0};
-    if (::poll(&p, 1, kWaitMs) <= 0) {
-      ++waits;
-      continue;
-    }
-    char buffer[4096];
-    const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
-    if (n <= 0) return;
-    head.append(buffer, size_t(n));
-  }
+  std::optional<std::string> read = ReadRequestHead(connection, stopping_);
+  if (!read) return;
+  const std::string& head = *read;
   Reply reply;
   std::string etag, lastModified;
   uint64_t size = 0;

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -35,5 +36,23 @@ LoopbackSocket::LoopbackSocket(std::optional<int> backlog) {
 }
 
 LoopbackSocket::~LoopbackSocket() { ::close(fd_); }
+
+std::optional<std::string> ReadRequestHead(int connection, const std::atomic<bool>& stopping) {
+  constexpr int kWaitMs = 50;
+  constexpr int kMaxWaits = 100;
+  std::string head;
+  for (int waits = 0; head.find("\r\n\r\n") == std::string::npos && waits < kMaxWaits && !stopping;) {
+    pollfd p{connection, POLLIN, 0};
+    if (::poll(&p, 1, kWaitMs) <= 0) {
+      ++waits;
+      continue;
+    }
+    char buffer[4096];
+    const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
+    if (n <= 0) return std::nullopt;
+    head.append(buffer, static_cast<size_t>(n));
+  }
+  return head;
+}
 
 }  // namespace kribble::testing

@@ -2,8 +2,10 @@
 // ports that refuse. One that cannot be made, bound or made to listen fails the test at once.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace kribble::testing {
 
@@ -22,5 +24,9 @@ class LoopbackSocket {
   int fd_ = -1;
   uint16_t port_ = 0;
 };
+
+// Reads a request's head (up to its blank line) from a test server's connection, waiting up to about
+// 5 s or until stopping is set; what came by then, or nothing when the peer closed or failed first.
+std::optional<std::string> ReadRequestHead(int connection, const std::atomic<bool>& stopping);
 
 }  // namespace kribble::testing

@@ -10,7 +10,6 @@ namespace {
 
 // Every wait is short so that the destructor is never held up by a silent peer.
 constexpr int kWaitMs = 50;
-constexpr int kMaxRequestWaits = 100;
 
 }  // namespace
 
@@ -36,18 +35,7 @@ void RawReplyServer::Serve() {
 
 void RawReplyServer::Answer(int connection) {
   // Read the request head, then send the canned reply whatever it asked.
-  std::string request;
-  for (int waits = 0; request.find("\r\n\r\n") == std::string::npos && waits < kMaxRequestWaits && !stopping_;) {
-    pollfd p{connection, POLLIN, 0};
-    if (::poll(&p, 1, kWaitMs) <= 0) {
-      ++waits;
-      continue;
-    }
-    char buffer[4096];
-    const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
-    if (n <= 0) return;
-    request.append(buffer, static_cast<size_t>(n));
-  }
+  if (!ReadRequestHead(connection, stopping_)) return;
   size_t sent = 0;
   while (sent < reply_.size()) {
     const ssize_t n = ::send(connection, reply_.data() + sent, reply_.size() - sent, MSG_NOSIGNAL);
