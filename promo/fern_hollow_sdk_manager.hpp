@@ -76,6 +76,7 @@ class FernHollowSdkManager final : public kribble::ComponentOf<FernHollowSdkMana
   // The cache routines of the kinds that are on, each started once the one before it has flagged its
   // leading run of cached entries.
   Routine StartCacheRoutines();
+  // One cache routine's walk over the catalogue, with its steps.
   struct MediaRun;
   Routine DownloadMedia(MediaKind kind);
   // Writes a reply's log lines in order, waiting a frame after each very long one.
