@@ -40,14 +40,26 @@ Routine FernHollowSdkManager::StartRoutineBody() {
 }
 
 Routine FernHollowSdkManager::IEGetCrossPromoData() {
+  engine().log().Info("IEGetCrossPromoData ");
+  std::optional<std::string> text;
+  co_await FetchCatalogueText(text);
+  if (!text) co_return;
+  bool arrived = false;
+  co_await ReadCatalogue(std::move(*text), arrived);
+  if (!arrived) co_return;
+  co_await StartCacheRoutines();
+  isCrossPromoDataArrived = true;
+  OnDataArrive.Raise();
+  engine().log().Info("data ");
+}
+
+Routine FernHollowSdkManager::FetchCatalogueText(std::optional<std::string>& text) {
   kribble::Log& log = engine().log();
-  log.Info("IEGetCrossPromoData ");
   auto request = kribble::WebRequest::PostForm(engine().Get<kribble::WebClient>(), APIDataSettings.CrossPromoDataURL,
                                                {{"cat_id", Settings.AndroidGameId}});
   request->SetBodyLimit(uint64_t{32} << 20);  // far beyond any real catalogue
   request->Send();
   co_await kribble::WaitForRequest(*request);
-
   if (request->error()) {
     log.Info(*request->error());
     log.Info("USer Craetion failed : " + request->text());
@@ -68,9 +80,13 @@ Routine FernHollowSdkManager::IEGetCrossPromoData() {
     co_return;
   }
   co_await WriteLines(unescaped->lines);
-  if (!unescaped->text) co_return;
+  text = std::move(unescaped->text);
+}
+
+Routine FernHollowSdkManager::ReadCatalogue(std::string text, bool& arrived) {
+  kribble::Log& log = engine().log();
   auto reading = kribble::RunInBackground(
-      engine(), [text = std::move(*unescaped->text), directory = engine().Get<kribble::Storage>().dataDirectory()]() mutable {
+      engine(), [text = std::move(text), directory = engine().Get<kribble::Storage>().dataDirectory()]() mutable {
         return ReadArrivedCatalogue(std::move(text), std::move(directory));
       });
   co_await kribble::WaitForTask(reading);
@@ -89,6 +105,10 @@ Routine FernHollowSdkManager::IEGetCrossPromoData() {
   crossPromoAssetsRoot = std::move(reply.catalogue);
   cacheListing_ = std::move(arrival->listing);
   log.Info("All Data arrives sucessfully");
+  arrived = true;
+}
+
+Routine FernHollowSdkManager::StartCacheRoutines() {
   // Each routine's leading run of cached entries is flagged before the event, and one kind's lines
   // come before the next kind's: a run too long for one frame is waited for.
   const std::pair<bool, Routine (FernHollowSdkManager::*)()> kinds[] = {
@@ -102,9 +122,6 @@ Routine FernHollowSdkManager::IEGetCrossPromoData() {
     StartRoutine((this->*routine)());
     if (!leadingRunOver_) co_await kribble::WaitUntil([this] { return leadingRunOver_; });
   }
-  isCrossPromoDataArrived = true;
-  OnDataArrive.Raise();
-  log.Info("data ");
 }
 
 Routine FernHollowSdkManager::WriteLines(CatalogueLogLines& lines) {

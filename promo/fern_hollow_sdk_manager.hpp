@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/core/component.hpp"
@@ -67,6 +68,16 @@ class FernHollowSdkManager final : public kribble::ComponentOf<FernHollowSdkMana
 
  private:
   Routine StartRoutineBody();
+  // The steps of IEGetCrossPromoData. The request, then the reply decoded and unescaped; `text` is
+  // left empty when there is nothing to read.
+  Routine FetchCatalogueText(std::optional<std::string>& text);
+  // The text read and the data directory listed; `arrived` tells whether a catalogue came.
+  Routine ReadCatalogue(std::string text, bool& arrived);
+  // The cache routines of the kinds that are on, each started once the one before it has flagged its
+  // leading run of cached entries.
+  Routine StartCacheRoutines();
+  // One cache routine's walk over the catalogue, with its steps.
+  struct MediaRun;
   Routine DownloadMedia(MediaKind kind);
   // Writes a reply's log lines in order, waiting a frame after each very long one.
   Routine WriteLines(CatalogueLogLines& lines);

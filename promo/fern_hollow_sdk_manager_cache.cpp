@@ -70,90 +70,146 @@ std::string Printable(std::string_view text) {
   return out;
 }
 
+// The line about an entry that was refused: what of it, and why.
+std::string RefusalLine(const char* kindName, const char* what, std::string_view value, int32_t index,
+                        const FHCrossPromoAsset& entry, const std::string& why) {
+  return std::string("refused the ") + kindName + " " + what + " \"" + Printable(value) + "\" of entry " +
+         std::to_string(index) + " (" + Printable(entry.appname.value_or("")) + "): " + why;
+}
+
 }  // namespace
 
-Routine FernHollowSdkManager::DownloadMedia(MediaKind kind) {
-  const CacheLines& lines = LinesFor(kind);
-  kribble::Log& log = engine().log();
-  const std::string directory = engine().Get<kribble::Storage>().dataDirectory();
-  // Shared by the three routines, listed with the catalogue; what they write is added to it.
-  if (!cacheListing_) cacheListing_ = std::make_shared<CacheListing>(directory);
-  const std::shared_ptr<CacheListing> listing = cacheListing_;
-  // Thousands of cached entries in a row are spread over frames.
-  kribble::WorkBudget budget(cacheRunBudget);
+// What one cache routine works with, entry after entry, and its steps.
+struct FernHollowSdkManager::MediaRun {
+  MediaRun(FernHollowSdkManager& manager, MediaKind kind);
 
+  std::string PathOf(const std::string& fileName) const { return directory + "/" + fileName; }
+  // True when the entry needs no download: its file name is refused, or its file is cached (then flagged).
+  bool CachedOrRefused(int32_t index, FHCrossPromoAsset& entry, const std::string& fileName);
+  // Writes the downloading line; false, with the line that closes the entry, when there is no address
+  // or it is refused.
+  bool Fetchable(int32_t index, const FHCrossPromoAsset& entry);
+  // Downloads the entry's file into the cache and flags it; one that cannot be written ends the run.
+  Routine Fetch(FHCrossPromoAsset& entry, const std::string& fileName);
+  // Moves a whole download into place on the disk lane; a file the request could not write is the error.
+  Routine Commit(std::shared_ptr<kribble::WebRequest>& request, const std::string& path, kribble::Status& written);
+
+  FernHollowSdkManager& manager;
+  const MediaKind kind;
+  const CacheLines& lines;
+  kribble::Log& log;
+  const std::string directory;
+  // Shared by the three routines, listed with the catalogue; what they write is added to it.
+  const std::shared_ptr<CacheListing> listing;
+  // Thousands of cached entries in a row are spread over frames.
+  kribble::WorkBudget budget;
+  bool failed = false;
+
+ private:
+  static std::shared_ptr<CacheListing> SharedListing(FernHollowSdkManager& manager, const std::string& directory) {
+    if (!manager.cacheListing_) manager.cacheListing_ = std::make_shared<CacheListing>(directory);
+    return manager.cacheListing_;
+  }
+};
+
+FernHollowSdkManager::MediaRun::MediaRun(FernHollowSdkManager& manager, MediaKind kind)
+    : manager(manager),
+      kind(kind),
+      lines(LinesFor(kind)),
+      log(manager.engine().log()),
+      directory(manager.engine().Get<kribble::Storage>().dataDirectory()),
+      listing(SharedListing(manager, directory)),
+      budget(manager.cacheRunBudget) {}
+
+Routine FernHollowSdkManager::DownloadMedia(MediaKind kind) {
+  MediaRun run(*this, kind);
   for (int32_t i = 0; i < static_cast<int32_t>(crossPromoAssetsRoot.data.size()); ++i) {
     // Held across the download, so the entry outlives any change of the list meanwhile.
     std::shared_ptr<FHCrossPromoAsset> entry = crossPromoAssetsRoot.data[static_cast<size_t>(i)];
     const std::string fileName = CacheFileName(*entry, kind);
-    if (auto problem = CacheFileNameProblem(fileName)) {
-      log.Warning(std::string("refused the ") + lines.kindName + " file name \"" + Printable(fileName) +
-                  "\" of entry " + std::to_string(i) + " (" + Printable(entry->appname.value_or("")) +
-                  "): " + *problem);
-      co_await budget.NextFrameIfSpent();
+    if (run.CachedOrRefused(i, *entry, fileName)) {
+      co_await run.budget.NextFrameIfSpent();
       continue;
     }
-    const std::string path = directory + "/" + fileName;
-    if (listing->Exists(fileName)) {
-      log.Info(lines.available + path);
-      FlagOf(*entry, kind) = true;
-      co_await budget.NextFrameIfSpent();
-      continue;
-    }
-
-    const std::string& address = MediaAddress(*entry, kind);
-    log.Info(kind == MediaKind::Video ? lines.downloading + address : std::string(lines.downloading));
-    if (address.empty()) {
-      log.Info(std::string("no ") + lines.kindName + " address for entry " + std::to_string(i));
-      log.Info(lines.downloaded);
-      continue;
-    }
-    if (kribble::Status allowed = kribble::CheckWebAddress(address); !allowed) {
-      log.Warning(std::string("refused the ") + lines.kindName + " address \"" + Printable(address) + "\" of entry " +
-                  std::to_string(i) + " (" + Printable(entry->appname.value_or("")) + "): " + allowed.error());
-      log.Info(lines.downloaded);
-      continue;
-    }
-    // Streamed to a partial file beside the cache file and moved into place only when whole, so a
-    // launch that dies here leaves nothing to be taken for cached later (the next start sweeps it).
-    auto request = kribble::WebRequest::Get(engine().Get<kribble::WebClient>(), address);
-    request->SetBodyLimit(kMediumBodyLimit);
-    request->SetBodyFile(path, /*sha256=*/false, /*resumable=*/false);
-    request->Send();
-    leadingRunOver_ = true;
-    co_await kribble::WaitForRequest(*request);
-    budget.Restart();
-    if (request->error() && !request->storageFailed()) {
-      log.Info(*request->error());
-      log.Info(lines.downloaded);
-      continue;
-    }
-    kribble::Status written = kribble::Status{};
-    if (request->error()) {
-      written = kribble::Error{*request->error()};
-    } else {
-      auto commit = kribble::RunInBackground(engine(), kribble::BackgroundLane::Disk,
-                                             [from = request->bodyFile(), to = path] {
-                                               return kribble::Storage::CommitFile(from, to);
-                                             });
-      request.reset();
-      co_await kribble::WaitForTask(commit);
-      written = commit.Take();
-    }
-    if (!written) {
-      log.Error(written.error());
-      co_return;
-    }
-    listing->Add(fileName);
-    if (kind == MediaKind::Video) {
-      co_await kribble::WaitSeconds(1.0f);
-      budget.Restart();
-    }
-    FlagOf(*entry, kind) = true;
-    log.Info(lines.savedPath + path);
-    log.Info(lines.downloaded);
+    if (!run.Fetchable(i, *entry)) continue;
+    co_await run.Fetch(*entry, fileName);
+    if (run.failed) co_return;
   }
   leadingRunOver_ = true;
+}
+
+bool FernHollowSdkManager::MediaRun::CachedOrRefused(int32_t index, FHCrossPromoAsset& entry,
+                                                     const std::string& fileName) {
+  if (auto problem = CacheFileNameProblem(fileName)) {
+    log.Warning(RefusalLine(lines.kindName, "file name", fileName, index, entry, *problem));
+    return true;
+  }
+  if (!listing->Exists(fileName)) return false;
+  log.Info(lines.available + PathOf(fileName));
+  FlagOf(entry, kind) = true;
+  return true;
+}
+
+bool FernHollowSdkManager::MediaRun::Fetchable(int32_t index, const FHCrossPromoAsset& entry) {
+  const std::string& address = MediaAddress(entry, kind);
+  log.Info(kind == MediaKind::Video ? lines.downloading + address : std::string(lines.downloading));
+  if (address.empty()) {
+    log.Info(std::string("no ") + lines.kindName + " address for entry " + std::to_string(index));
+  } else if (kribble::Status allowed = kribble::CheckWebAddress(address); !allowed) {
+    log.Warning(RefusalLine(lines.kindName, "address", address, index, entry, allowed.error()));
+  } else {
+    return true;
+  }
+  log.Info(lines.downloaded);
+  return false;
+}
+
+Routine FernHollowSdkManager::MediaRun::Fetch(FHCrossPromoAsset& entry, const std::string& fileName) {
+  const std::string path = PathOf(fileName);
+  // Streamed to a partial file beside the cache file and moved into place only when whole, so a
+  // launch that dies here leaves nothing to be taken for cached later (the next start sweeps it).
+  auto request = kribble::WebRequest::Get(manager.engine().Get<kribble::WebClient>(), MediaAddress(entry, kind));
+  request->SetBodyLimit(kMediumBodyLimit);
+  request->SetBodyFile(path, /*sha256=*/false, /*resumable=*/false);
+  request->Send();
+  manager.leadingRunOver_ = true;
+  co_await kribble::WaitForRequest(*request);
+  budget.Restart();
+  if (request->error() && !request->storageFailed()) {
+    log.Info(*request->error());
+    log.Info(lines.downloaded);
+    co_return;
+  }
+  kribble::Status written;
+  co_await Commit(request, path, written);
+  if (!written) {
+    log.Error(written.error());
+    failed = true;
+    co_return;
+  }
+  listing->Add(fileName);
+  if (kind == MediaKind::Video) {
+    co_await kribble::WaitSeconds(1.0f);
+    budget.Restart();
+  }
+  FlagOf(entry, kind) = true;
+  log.Info(lines.savedPath + path);
+  log.Info(lines.downloaded);
+}
+
+Routine FernHollowSdkManager::MediaRun::Commit(std::shared_ptr<kribble::WebRequest>& request, const std::string& path,
+                                              kribble::Status& written) {
+  if (request->error()) {
+    written = kribble::Error{*request->error()};
+    co_return;
+  }
+  auto commit = kribble::RunInBackground(manager.engine(), kribble::BackgroundLane::Disk,
+                                         [from = request->bodyFile(), to = path] {
+                                           return kribble::Storage::CommitFile(from, to);
+                                         });
+  request.reset();
+  co_await kribble::WaitForTask(commit);
+  written = commit.Take();
 }
 
 }  // namespace FernHollowSdk

@@ -53,15 +53,13 @@ Status Rewarded(LocalAdSdk& sdk, CommandWords& words, std::string_view) {
 }
 
 const CommandTable<AdVerb>& AdVerbs() {
-  static const CommandTable<AdVerb> table = [] {
-    CommandTable<AdVerb> t;
-    t.Add("next-load", "next-load ok | next-load fail CODE [DESCRIPTION]", NextLoad);
-    t.Add("next-show", "next-show ok | next-show fail CODE [DESCRIPTION]", NextShow);
-    t.Add("close", "close", Close);
-    t.Add("click", "click", Click);
-    t.Add("rewarded", "rewarded true|false", Rewarded);
-    return t;
-  }();
+  static const CommandTable<AdVerb> table{
+      {"next-load", "next-load ok | next-load fail CODE [DESCRIPTION]", NextLoad},
+      {"next-show", "next-show ok | next-show fail CODE [DESCRIPTION]", NextShow},
+      {"close", "close", Close},
+      {"click", "click", Click},
+      {"rewarded", "rewarded true|false", Rewarded},
+  };
   return table;
 }
 

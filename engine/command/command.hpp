@@ -6,6 +6,7 @@
 #include <json/value.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,6 +68,12 @@ class CommandTable {
     std::string usage;
     Handler handler;
   };
+
+  CommandTable() = default;
+  // A fixed table: its rows go in as Add would take them, one after the other.
+  CommandTable(std::initializer_list<Entry> rows) {
+    for (const Entry& row : rows) Add(row.name, row.usage, row.handler);
+  }
 
   // A later verb of the same name replaces the earlier one in its place.
   void Add(std::string name, std::string usage, Handler handler) {

@@ -111,6 +111,19 @@ std::string SizeText(uint64_t bytes) {
 
 std::string TooLarge(uint64_t limit) { return "the reply is larger than its limit of " + SizeText(limit); }
 
+// The reason a write to the body file failed, from errno.
+std::string CannotWrite(const std::string& target) { return "cannot write " + target + ": " + std::strerror(errno); }
+
+// The whole length a 206 reply gives, when what it sends is the rest that was asked for.
+std::optional<uint64_t> AskedRestTotal(std::string_view contentRange, const std::optional<PartialInfo>& asked,
+                                       uint64_t offset) {
+  const auto range = ParseContentRange(contentRange);
+  if (!asked || !range || range->first != offset || range->total != asked->length || range->last + 1 != range->total) {
+    return std::nullopt;
+  }
+  return range->total;
+}
+
 std::string DirectoryOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -209,11 +222,7 @@ bool WebTransfer::Prepare() {
   partialPath_ = partial_download::DataPath(file.target);
   fd_.reset(::open(partialPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
   struct stat info {};
-  if (!fd_ || ::fstat(fd_.get(), &info) != 0) {
-    Stop("cannot write " + file.target + ": " + std::strerror(errno), false, true);
-    Finish(CURLE_WRITE_ERROR);
-    return false;
-  }
+  if (!fd_ || ::fstat(fd_.get(), &info) != 0) return FailToOpen();
   const auto have = static_cast<uint64_t>(info.st_size);
   std::optional<PartialInfo> kept = file.resumable ? partial_download::ReadInfo(file.target) : std::nullopt;
   const bool resume = kept && kept->address == url_ && have > 0 && have < kept->length;
@@ -224,29 +233,35 @@ bool WebTransfer::Prepare() {
     if (resume) hasher_->Grow(have);
   }
   if (resume) {
-    offset_ = have;
-    asked_ = kept;
-    infoWritten_ = true;
-    const std::string range = std::to_string(have) + "-";
-    const std::string ifRange = "If-Range: " + kept->validator();
-    curl_slist* headers = curl_slist_append(static_cast<curl_slist*>(headers_), ifRange.c_str());
-    if (headers) headers_ = headers;
-    auto* easy = static_cast<CURL*>(easy_);
-    curl_easy_setopt(easy, CURLOPT_RANGE, range.c_str());
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers_);
+    AskForRest(have, *kept);
   } else {
     ::unlink(partial_download::InfoPath(file.target).c_str());
-    if (have > 0 && ::ftruncate(fd_.get(), 0) != 0) {
-      Stop("cannot write " + file.target + ": " + std::strerror(errno), false, true);
-      Finish(CURLE_WRITE_ERROR);
-      return false;
-    }
+    if (have > 0 && ::ftruncate(fd_.get(), 0) != 0) return FailToOpen();
   }
   written_ = writtenBack_ = offset_;
   received_.store(offset_, std::memory_order_relaxed);
   // The display counts the kept part from the start, before the server has answered.
   if (asked_) expected_.store(static_cast<int64_t>(asked_->length), std::memory_order_relaxed);
   return true;
+}
+
+bool WebTransfer::FailToOpen() {
+  Stop(CannotWrite(options_.file->target), false, true);
+  Finish(CURLE_WRITE_ERROR);
+  return false;
+}
+
+void WebTransfer::AskForRest(uint64_t have, const PartialInfo& kept) {
+  offset_ = have;
+  asked_ = kept;
+  infoWritten_ = true;
+  const std::string range = std::to_string(have) + "-";
+  const std::string ifRange = "If-Range: " + kept.validator();
+  curl_slist* headers = curl_slist_append(static_cast<curl_slist*>(headers_), ifRange.c_str());
+  if (headers) headers_ = headers;
+  auto* easy = static_cast<CURL*>(easy_);
+  curl_easy_setopt(easy, CURLOPT_RANGE, range.c_str());
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers_);
 }
 
 bool WebTransfer::StartBody() {
@@ -272,65 +287,70 @@ bool WebTransfer::StartFileBody() {
   curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
   // The body of any other reply is not the file's: it is let pass and nothing is written.
   if (code != 200 && code != 206) return true;
-  const BodyFile& file = *options_.file;
   curl_off_t length = -1;
   if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK) length = -1;
-  auto restart = [&](std::string why) {
-    // What is kept cannot be continued: the next try starts from zero.
-    infoWritten_ = false;
-    Stop(std::move(why), true, false);
-    retryAfter = 0;
-    return false;
-  };
-
   int64_t total = length;
   if (code == 206) {
-    const auto range = ParseContentRange(contentRange_);
-    if (!asked_ || !range || range->first != offset_ || range->total != asked_->length ||
-        range->last + 1 != range->total) {
-      return restart("the server sent another part of the file than the one asked for");
-    }
-    total = static_cast<int64_t>(range->total);
-  } else if (offset_ > 0) {
-    // A whole body instead of the rest: the file changed or the server ignores ranges.
-    if (::ftruncate(fd_.get(), 0) != 0) {
-      Stop("cannot write " + file.target + ": " + std::strerror(errno), false, true);
-      return false;
-    }
-    offset_ = written_ = writtenBack_ = 0;
-    if (hasher_) hasher_->Restart();
-    asked_.reset();
-    infoWritten_ = false;
-    received_.store(0, std::memory_order_relaxed);
-    expected_.store(-1, std::memory_order_relaxed);
+    const std::optional<uint64_t> whole = AskedRestTotal(contentRange_, asked_, offset_);
+    if (!whole) return StopToRestart("the server sent another part of the file than the one asked for");
+    total = static_cast<int64_t>(*whole);
+  } else if (offset_ > 0 && !StartOver()) {
+    return false;
   }
-
   if (total >= 0) {
-    const auto whole = static_cast<uint64_t>(total);
-    if (whole > options_.bodyLimit) {
-      Stop(TooLarge(options_.bodyLimit), false, false);
-      return false;
-    }
-    const uint64_t needed = whole - written_;
-    struct statvfs space {};
-    if (::statvfs(DirectoryOf(partialPath_).c_str(), &space) == 0 &&
-        static_cast<uint64_t>(space.f_bavail) * space.f_frsize < needed) {
-      constexpr uint64_t kMB = 1000 * 1000;
-      Stop("Not enough free space: " + std::to_string((needed + kMB - 1) / kMB) + " MB needed", false, false);
-      return false;
-    }
+    if (!HasRoomFor(static_cast<uint64_t>(total))) return false;
     expected_.store(total, std::memory_order_relaxed);
   }
+  if (code == 200) NoteVersion(total);
+  return true;
+}
 
-  if (code == 200) {
-    ::unlink(partial_download::InfoPath(file.target).c_str());
-    PartialInfo info{url_, total >= 0 ? static_cast<uint64_t>(total) : 0, etag_, lastModified_};
-    // Without a validator or a length a later try could not tell the same file from another one.
-    if (file.resumable && total > 0 && !info.validator().empty()) {
-      infoWritten_ = partial_download::WriteInfo(file.target, info).ok();
-    }
+bool WebTransfer::StopToRestart(std::string why) {
+  // What is kept cannot be continued: the next try starts from zero.
+  infoWritten_ = false;
+  Stop(std::move(why), true, false);
+  retryAfter = 0;
+  return false;
+}
+
+bool WebTransfer::StartOver() {
+  if (::ftruncate(fd_.get(), 0) != 0) {
+    Stop(CannotWrite(options_.file->target), false, true);
+    return false;
+  }
+  offset_ = written_ = writtenBack_ = 0;
+  if (hasher_) hasher_->Restart();
+  asked_.reset();
+  infoWritten_ = false;
+  received_.store(0, std::memory_order_relaxed);
+  expected_.store(-1, std::memory_order_relaxed);
+  return true;
+}
+
+bool WebTransfer::HasRoomFor(uint64_t whole) {
+  if (whole > options_.bodyLimit) {
+    Stop(TooLarge(options_.bodyLimit), false, false);
+    return false;
+  }
+  const uint64_t needed = whole - written_;
+  struct statvfs space {};
+  if (::statvfs(DirectoryOf(partialPath_).c_str(), &space) == 0 &&
+      static_cast<uint64_t>(space.f_bavail) * space.f_frsize < needed) {
+    constexpr uint64_t kMB = 1000 * 1000;
+    Stop("Not enough free space: " + std::to_string((needed + kMB - 1) / kMB) + " MB needed", false, false);
+    return false;
   }
   return true;
+}
+
+void WebTransfer::NoteVersion(int64_t total) {
+  const BodyFile& file = *options_.file;
+  ::unlink(partial_download::InfoPath(file.target).c_str());
+  PartialInfo info{url_, total >= 0 ? static_cast<uint64_t>(total) : 0, etag_, lastModified_};
+  // Without a validator or a length a later try could not tell the same file from another one.
+  if (file.resumable && total > 0 && !info.validator().empty()) {
+    infoWritten_ = partial_download::WriteInfo(file.target, info).ok();
+  }
 }
 
 bool WebTransfer::WriteToFile(const uint8_t* data, size_t bytes) {
@@ -339,7 +359,7 @@ bool WebTransfer::WriteToFile(const uint8_t* data, size_t bytes) {
     const ssize_t n = ::pwrite(fd_.get(), data + done, bytes - done, off_t(written_ + done));
     if (n < 0) {
       if (errno == EINTR) continue;
-      Stop("cannot write " + options_.file->target + ": " + std::strerror(errno), false, true);
+      Stop(CannotWrite(options_.file->target), false, true);
       return false;
     }
     done += size_t(n);
@@ -472,7 +492,7 @@ void WebTransfer::FinishFile(bool succeeded) {
   if (!options_.file) return;
   if (fd_ && ::close(fd_.release()) != 0 && succeeded) {
     succeeded = false;
-    error = "cannot write " + options_.file->target + ": " + std::strerror(errno);
+    error = CannotWrite(options_.file->target);
     storageFailed = true;
   }
   if (succeeded && hasher_) {

@@ -89,6 +89,17 @@ class WebTransfer {
   // At the first byte of the final reply (or at its end, for an empty one). False to end the transfer.
   bool StartBody();
   bool StartFileBody();
+  // The steps of Prepare: the part file that cannot be opened or emptied ends the transfer; a kept
+  // part of the same version is continued with a range request.
+  bool FailToOpen();
+  void AskForRest(uint64_t have, const PartialInfo& kept);
+  // The steps of StartFileBody. A reply that cannot continue the kept part stops the transfer for a
+  // fresh try; a whole body where the rest was asked for empties the part file first; the body must
+  // fit its limit and the disk; a whole body's version is noted so that a later try can continue it.
+  bool StopToRestart(std::string why);
+  bool StartOver();
+  bool HasRoomFor(uint64_t whole);
+  void NoteVersion(int64_t total);
   bool WriteToFile(const uint8_t* data, size_t bytes);
   void Stop(std::string why, bool isTransient, bool byStorage);
   void FinishFile(bool succeeded);

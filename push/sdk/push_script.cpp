@@ -115,17 +115,15 @@ Status Token(LocalPushSdk& sdk, CommandWords& words, std::string_view usage) {
 }
 
 const CommandTable<PushVerb>& PushVerbs() {
-  static const CommandTable<PushVerb> table = [] {
-    CommandTable<PushVerb> t;
-    t.Add("receive", "receive JSON", Receive);
-    t.Add("open", "open JSON", Open);
-    t.Add("inapp", "inapp NAME URL FIRST CLOSES", InApp);
-    t.Add("permission", "permission FROM TO", Permission);
-    t.Add("subscription", "subscription USERID true|false", Subscription);
-    t.Add("email", "email FROMID FROMADDRESS TOID TOADDRESS", Email);
-    t.Add("token", "token none|VALUE", Token);
-    return t;
-  }();
+  static const CommandTable<PushVerb> table{
+      {"receive", "receive JSON", Receive},
+      {"open", "open JSON", Open},
+      {"inapp", "inapp NAME URL FIRST CLOSES", InApp},
+      {"permission", "permission FROM TO", Permission},
+      {"subscription", "subscription USERID true|false", Subscription},
+      {"email", "email FROMID FROMADDRESS TOID TOADDRESS", Email},
+      {"token", "token none|VALUE", Token},
+  };
   return table;
 }
 

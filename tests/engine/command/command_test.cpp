@@ -57,6 +57,21 @@ TEST(CommandTable, KeepsOrderReplacesByNameAndListsNames) {
   EXPECT_EQ(table.NameList(), "one, two or three");
 }
 
+TEST(CommandTable, BuiltFromRowsIsTheTableAddBuilds) {
+  const CommandTable<std::function<int()>> table{
+      {"one", "one N", [] { return 1; }},
+      {"two", "two", [] { return 2; }},
+      {"three", "three", [] { return 3; }},
+      {"two", "two M", [] { return 22; }},
+  };
+  ASSERT_EQ(table.entries().size(), 3u);
+  EXPECT_EQ(table.entries()[1].usage, "two M");
+  EXPECT_EQ(table.Find("two")->handler(), 22);
+  EXPECT_EQ(table.Find("three")->handler(), 3);
+  EXPECT_EQ(table.NameList(), "one, two or three");
+  EXPECT_EQ(table.Lookup("push", "four").error(), "unknown push command \"four\"; use one, two or three");
+}
+
 TEST(CommandJson, ParsesStrictlyAndRefusesDeepNestingWithAnError) {
   EXPECT_EQ((*ParseJsonText("{\"a\":[1,2]}"))["a"][1].asInt(), 2);
   EXPECT_FALSE(ParseJsonText("{\"a\":1} extra"));
