@@ -194,6 +194,13 @@ int RunKribble(const CommandLine& commandLine) {
     Log& log;
     ~ReleaseLog() { log.ReleaseHeld(); }
   } releaseLog{engine.log()};
+  // A picture that passed the content check but fails to decode when first shown is logged; the
+  // reporter is let go before the engine and its log.
+  SetPictureFailureReporter(*content, [&log = engine.log()](const std::string& line) { log.Error(line); });
+  struct ForgetReporter {
+    const Content& content;
+    ~ForgetReporter() { SetPictureFailureReporter(content, nullptr); }
+  } forgetReporter{*content};
 
   if (Status services = ProvideServices(engine, commandLine, *content, scripted); !services) {
     std::cerr << "kribble: " << services.error() << "\n";

@@ -49,7 +49,9 @@ Result<std::shared_ptr<Texture>> Resources::LoadTexture(const std::string& path)
   return Error{"no texture at resource path " + path};
 }
 
-Result<std::shared_ptr<Texture>> LoadTextureFile(const std::string& path) {
+namespace {
+
+Result<std::vector<uint8_t>> ReadPictureFile(const std::string& path) {
   std::error_code error;
   std::uintmax_t size = std::filesystem::file_size(path, error);
   if (error) return Error{"cannot read " + path + ": " + error.message()};
@@ -61,9 +63,29 @@ Result<std::shared_ptr<Texture>> LoadTextureFile(const std::string& path) {
   if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
     return Error{"cannot read " + path};
   }
+  return bytes;
+}
 
+}  // namespace
+
+Result<std::shared_ptr<Texture>> LoadTextureFile(const std::string& path) {
+  std::vector<uint8_t> bytes = TRY(ReadPictureFile(path));
   auto texture = std::make_shared<Texture>(0, 0);
   if (Status decoded = texture->Decode(bytes); !decoded) return Error{path + ": " + decoded.error()};
+  texture->SetName(std::filesystem::path(path).stem().string());
+  return texture;
+}
+
+Result<std::shared_ptr<Texture>> LoadTextureFileDeferred(const std::string& path) {
+  auto bytes = std::make_shared<std::vector<uint8_t>>(TRY(ReadPictureFile(path)));
+  Result<PictureSize> size = ReadPictureSize(*bytes);
+  if (!size) return Error{path + ": " + size.error()};
+  // The file's bytes are kept until the pixels are decoded, then let go.
+  auto texture = Texture::Deferred(*size, [bytes]() mutable {
+    Result<DecodedImage> image = DecodePicture(*bytes);
+    bytes.reset();
+    return image;
+  });
   texture->SetName(std::filesystem::path(path).stem().string());
   return texture;
 }
