@@ -9,13 +9,13 @@ Texture::Texture(int width, int height)
     : width_(std::max(width, 0)), height_(std::max(height, 0)),
       pixels_(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4, 0) {}
 
+Texture::Texture(PictureSize size, std::function<Result<DecodedImage>()> decode)
+    : deferred_(std::make_shared<DeferredDecode>()), width_(std::max(size.width, 0)), height_(std::max(size.height, 0)) {
+  deferred_->decode = std::move(decode);
+}
+
 std::shared_ptr<Texture> Texture::Deferred(PictureSize size, std::function<Result<DecodedImage>()> decode) {
-  auto texture = std::make_shared<Texture>(0, 0);
-  texture->width_ = std::max(size.width, 0);
-  texture->height_ = std::max(size.height, 0);
-  texture->deferred_ = std::make_shared<DeferredDecode>();
-  texture->deferred_->decode = std::move(decode);
-  return texture;
+  return std::shared_ptr<Texture>(new Texture(size, std::move(decode)));
 }
 
 void Texture::SetDecodeFailureReporter(std::function<void(const std::string&)> report) {

@@ -70,6 +70,10 @@ class Texture {
   const std::string& name() const { return name_; }
   void SetName(std::string name) { name_ = std::move(name); }
 
+ protected:
+  // A texture of this size whose pixels come from decode when first used.
+  Texture(PictureSize size, std::function<Result<DecodedImage>()> decode);
+
  private:
   struct DeferredDecode {
     std::once_flag once;
