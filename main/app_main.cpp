@@ -175,6 +175,11 @@ int Run(Engine& engine, const CommandLine& commandLine, bool scripted, std::istr
 int RunKribble(const CommandLine& commandLine) {
   const std::string contentPath =
       commandLine.contentPath.empty() ? FindAssetsDir() + "/demo.toml" : commandLine.contentPath;
+#ifdef KRIBBLE_HAS_WINDOW
+  // The window's libraries load while the content is checked and the demo server starts.
+  std::jthread windowLibraries;
+  if (!commandLine.headless) windowLibraries = Window::LoadLibrariesAside();
+#endif
   DemoServerStarter demo;
   auto content = LoadContent(contentPath, [&demo] { return demo.BaseUrl(); });
   if (!demo.error().empty()) {

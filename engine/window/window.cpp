@@ -52,6 +52,10 @@ Status CheckOffscreen(const WindowOptions& options) {
 
 Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
+std::jthread Window::LoadLibrariesAside() {
+  return std::jthread([] { (void)Sdl(); });
+}
+
 Result<std::unique_ptr<Window>> Window::Open(const WindowOptions& options) {
   if (const std::string& error = Sdl().error; !error.empty()) return Error{"window: " + error};
   Sdl().SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
