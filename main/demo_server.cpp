@@ -157,22 +157,20 @@ Result<std::string> DemoServer::Start() {
   const int port = server_->bind_to_any_port("127.0.0.1");
   if (port <= 0) return Error{"the demo server could not bind a port on 127.0.0.1"};
   baseUrl_ = "http://127.0.0.1:" + std::to_string(port);
-  thread_ = std::thread([this] { server_->listen_after_bind(); });
-  // Requests sent right after Start must find the server listening.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!server_->is_running()) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      Stop();
-      return Error{"the demo server did not start listening"};
-    }
-    // The socket already listens; this only waits for the thread, which takes microseconds.
-    std::this_thread::sleep_for(std::chrono::microseconds(50));
-  }
+  listenEnded_ = false;
+  thread_ = std::thread([this] {
+    server_->listen_after_bind();
+    listenEnded_ = true;
+  });
+  // The socket listens already: a request sent right away waits in its queue until the thread
+  // accepts it, so the start need not wait for the thread.
   return baseUrl_;
 }
 
 void DemoServer::Stop() {
   if (!thread_.joinable()) return;
+  // stop() reaches only a server that has begun listening; one told before that would listen on.
+  while (!server_->is_running() && !listenEnded_) std::this_thread::sleep_for(std::chrono::microseconds(50));
   server_->stop();
   thread_.join();
 }

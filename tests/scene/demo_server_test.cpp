@@ -63,6 +63,22 @@ TEST(DemoServer, StartsWorkersOnlyForConnectionsAndServesThemSideBySide) {
   server.Stop();
 }
 
+// Start returns once the port is bound, before the thread listens; a Stop that follows at once still
+// ends the server instead of waiting for ever.
+TEST(DemoServer, StopsWhenStoppedRightAfterTheStart) {
+  auto rounds = std::async(std::launch::async, [] {
+    for (int i = 0; i < 50; ++i) {
+      DemoServer server(DemoServer::DefaultDemoDir(), {.bytesPerSecond = 0});
+      if (!server.Start().ok()) return false;
+      server.Stop();
+      if (server.running()) return false;
+    }
+    return true;
+  });
+  ASSERT_EQ(rounds.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "a Stop did not return";
+  EXPECT_TRUE(rounds.get());
+}
+
 TEST(DemoServer, ServesTheDemoFilesOnLoopbackAndTheRoutesOthersAdd) {
   DemoServer server(DemoServer::DefaultDemoDir(), {.bytesPerSecond = 0});
   server.AddRoutes([](httplib::Server& s) {
