@@ -1,7 +1,11 @@
 #include "engine/gfx/resources.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <string_view>
 #include <system_error>
 
@@ -51,17 +55,26 @@ Result<std::shared_ptr<Texture>> Resources::LoadTexture(const std::string& path)
 
 namespace {
 
+// One open, one fstat and one read: a start reads every picture of the content, so this stays lean.
 Result<std::vector<uint8_t>> ReadPictureFile(const std::string& path) {
-  std::error_code error;
-  std::uintmax_t size = std::filesystem::file_size(path, error);
-  if (error) return Error{"cannot read " + path + ": " + error.message()};
-  if (size > kMaxPictureFileBytes) return Error{"picture file is too large: " + path};
-
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return Error{"cannot open " + path};
-  std::vector<uint8_t> bytes(static_cast<size_t>(size));
-  if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
-    return Error{"cannot read " + path};
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Error{"cannot read " + path + ": " + std::generic_category().message(errno)};
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return Error{"cannot read " + path + ": " + std::generic_category().message(errno)};
+  if (S_ISDIR(info.st_mode)) return Error{"cannot read " + path + ": " + std::generic_category().message(EISDIR)};
+  if (!S_ISREG(info.st_mode)) return Error{"cannot read " + path + ": not a regular file"};
+  if (static_cast<std::uintmax_t>(info.st_size) > kMaxPictureFileBytes) return Error{"picture file is too large: " + path};
+  std::vector<uint8_t> bytes(static_cast<size_t>(info.st_size));
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return Error{"cannot read " + path};
+    done += static_cast<size_t>(n);
   }
   return bytes;
 }
