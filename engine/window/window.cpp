@@ -1,7 +1,5 @@
 #include "engine/window/window.hpp"
 
-#include <epoxy/gl.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -12,6 +10,7 @@
 
 #include "engine/gfx/texture.hpp"
 #include "engine/storage/storage.hpp"
+#include "engine/window/gl_functions.hpp"
 #include "engine/window/sdl_library.hpp"
 
 namespace kribble {
@@ -89,6 +88,12 @@ Result<std::unique_ptr<Window>> Window::Open(const WindowOptions& options) {
     Sdl().SDL_DestroyWindow(impl->window);
     Sdl().SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return Error{message};
+  }
+  if (std::string missing = LoadGlFunctions(Sdl().SDL_GL_GetProcAddress); !missing.empty()) {
+    Sdl().SDL_GL_DeleteContext(impl->context);
+    Sdl().SDL_DestroyWindow(impl->window);
+    Sdl().SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return Error{"window: " + missing};
   }
   Sdl().SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
   std::unique_ptr<Window> window(new Window(std::move(impl)));
