@@ -9,6 +9,22 @@ Texture::Texture(int width, int height)
     : width_(std::max(width, 0)), height_(std::max(height, 0)),
       pixels_(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4, 0) {}
 
+Texture::Texture(const Texture& other) : width_(other.width_), height_(other.height_) { *this = other; }
+
+Texture& Texture::operator=(const Texture& other) {
+  if (this == &other) return *this;
+  DecodeIfDeferred();
+  deferred_.reset();
+  width_ = other.width_;
+  height_ = other.height_;
+  pixels_ = other.pixels();
+  filter_ = other.filter_;
+  wrap_ = other.wrap_;
+  version_ = other.version_;
+  name_ = other.name_;
+  return *this;
+}
+
 Texture::Texture(PictureSize size, std::function<Result<DecodedImage>()> decode)
     : deferred_(std::make_shared<DeferredDecode>()), width_(std::max(size.width, 0)), height_(std::max(size.height, 0)) {
   deferred_->decode = std::move(decode);

@@ -26,6 +26,9 @@ class Texture {
  public:
   Texture(int width, int height);
   virtual ~Texture() = default;
+  // A copy of a deferred texture decodes it first and holds the pixels itself.
+  Texture(const Texture& other);
+  Texture& operator=(const Texture& other);
 
   // A picture of a size already known (from its header) whose pixels are decoded on first use, by
   // whichever thread uses them first. When that decode fails the picture stays fully transparent at

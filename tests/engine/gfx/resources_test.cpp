@@ -160,6 +160,12 @@ TEST(DeferredTexture, DecodesOnceWhenUsedFromSeveralThreads) {
   EXPECT_EQ(texture->GetPixel(0, 0), (Color32{1, 2, 3, 4}));
   EXPECT_GT(texture->version(), version);
   EXPECT_TRUE(texture->decodeError().empty());
+
+  // A copy taken before the first use holds the decoded pixels itself.
+  auto unused = Texture::Deferred({1, 1}, [] { return Result<DecodedImage>(DecodedImage{1, 1, {5, 6, 7, 8}}); });
+  Texture copy = *unused;
+  EXPECT_EQ(copy.pixels(), (std::vector<uint8_t>{5, 6, 7, 8}));
+  EXPECT_EQ(unused->pixels(), copy.pixels());
 }
 
 }  // namespace
