@@ -5,8 +5,11 @@
 //   same get after its first drawn frame, against an SDL2 + OpenGL program that presents one cleared
 //   frame (target: 1.3 x that floor).
 // The in-app startToFirstFrameMs (counted from the process's own start time) is printed beside.
+// A second kribble (an earlier build, to compare against) is measured in the same rounds when given.
 //
-// Usage: bench_startup [path/to/kribble]   (default: $KRIBBLE_EXE, else ../main/kribble beside this program)
+// Usage: bench_startup [path/to/kribble [path/to/earlier/kribble]]
+//        (default: $KRIBBLE_EXE, else ../main/kribble beside this program; the earlier one also from
+//        $KRIBBLE_BEFORE_EXE)
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -108,6 +111,8 @@ void Print(const char* what, const Spread& s) {
 int main(int argc, char** argv) {
   constexpr int kRuns = 15;
   const std::string exe = KribblePath(argc, argv);
+  std::string before = argc > 2 ? argv[2] : "";
+  if (before.empty() && std::getenv("KRIBBLE_BEFORE_EXE")) before = std::getenv("KRIBBLE_BEFORE_EXE");
   const fs::path here = fs::read_symlink("/proc/self/exe").parent_path();
   const std::string curlFloor = (here / "bench_floor_curl").string();
   const std::string sdlFloor = (here / "bench_floor_sdl_gl").string();
@@ -123,8 +128,12 @@ int main(int argc, char** argv) {
   // The scripted window answers frame-stats with the in-app figure.
   std::ofstream(scriptFile) << "frames 1\nget splashScreen\nframe-stats 1\nquit\n";
   const std::string reply = "\"reply\":\"get\"";
+  auto withExe = [](std::vector<std::string> args, const std::string& program) {
+    args[0] = program;
+    return args;
+  };
 
-  std::vector<double> kribbleHeadless, curl, kribbleWindow, sdl, inApp;
+  std::vector<double> kribbleHeadless, curl, kribbleWindow, sdl, inApp, beforeHeadless, beforeWindow;
   auto fail = [&](const char* what, int run) {
     std::fprintf(stderr, "bench_startup: %s did not answer (run %d)\n", what, run + 1);
     fs::remove_all(data);
@@ -132,15 +141,22 @@ int main(int argc, char** argv) {
   };
   // Warms the file cache.
   TimeOneStart(headless, script, reply);
+  if (!before.empty()) TimeOneStart(withExe(headless, before), script, reply);
   TimeOneStart({curlFloor}, "", "first frame");
   if (windowed) {
     TimeOneStart(window, "", reply);
+    if (!before.empty()) TimeOneStart(withExe(window, before), "", reply);
     TimeOneStart({sdlFloor}, "", "first frame");
   }
   for (int i = 0; i < kRuns; ++i) {
     Start k = TimeOneStart(headless, script, reply);
     if (k.ms < 0) return fail("kribble --headless", i);
     kribbleHeadless.push_back(k.ms);
+    if (!before.empty()) {
+      Start b = TimeOneStart(withExe(headless, before), script, reply);
+      if (b.ms < 0) return fail("the earlier kribble --headless", i);
+      beforeHeadless.push_back(b.ms);
+    }
     Start c = TimeOneStart({curlFloor}, "", "first frame");
     if (c.ms < 0) return fail("the curl floor", i);
     curl.push_back(c.ms);
@@ -149,6 +165,11 @@ int main(int argc, char** argv) {
     if (w.ms < 0) return fail("kribble in a window", i);
     kribbleWindow.push_back(w.ms);
     if (w.inAppMs >= 0) inApp.push_back(w.inAppMs);
+    if (!before.empty()) {
+      Start b = TimeOneStart(withExe(window, before), "", reply);
+      if (b.ms < 0) return fail("the earlier kribble in a window", i);
+      beforeWindow.push_back(b.ms);
+    }
     Start f = TimeOneStart({sdlFloor}, "", "first frame");
     if (f.ms < 0) return fail("the SDL2 + OpenGL floor", i);
     sdl.push_back(f.ms);
@@ -158,12 +179,14 @@ int main(int argc, char** argv) {
   std::printf("start-up to the first frame, %d interleaved runs each, min / median / max\n", kRuns);
   Spread h = Of(kribbleHeadless), c = Of(curl);
   Print("kribble --headless, frames 1", h);
+  if (!beforeHeadless.empty()) Print("earlier kribble --headless, frames 1", Of(beforeHeadless));
   Print("floor: libcurl, curl_global_init", c);
   bool met = h.median <= 2 * c.median;
   std::printf("  headless: %.2f x the floor (target 2 x) -> %s\n", h.median / c.median, met ? "met" : "NOT met");
   if (windowed) {
     Spread w = Of(kribbleWindow), f = Of(sdl);
     Print("kribble in a window, first drawn frame", w);
+    if (!beforeWindow.empty()) Print("earlier kribble in a window, first frame", Of(beforeWindow));
     Print("floor: SDL2 + OpenGL, one cleared frame", f);
     if (!inApp.empty()) Print("kribble's own startToFirstFrameMs", Of(inApp));
     bool windowMet = w.median <= 1.3 * f.median;

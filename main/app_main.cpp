@@ -175,6 +175,11 @@ int Run(Engine& engine, const CommandLine& commandLine, bool scripted, std::istr
 int RunKribble(const CommandLine& commandLine) {
   const std::string contentPath =
       commandLine.contentPath.empty() ? FindAssetsDir() + "/demo.toml" : commandLine.contentPath;
+#ifdef KRIBBLE_HAS_WINDOW
+  // The window's libraries load while the content is checked and the demo server starts.
+  std::jthread windowLibraries;
+  if (!commandLine.headless) windowLibraries = Window::LoadLibrariesAside();
+#endif
   DemoServerStarter demo;
   auto content = LoadContent(contentPath, [&demo] { return demo.BaseUrl(); });
   if (!demo.error().empty()) {
@@ -194,6 +199,13 @@ int RunKribble(const CommandLine& commandLine) {
     Log& log;
     ~ReleaseLog() { log.ReleaseHeld(); }
   } releaseLog{engine.log()};
+  // A picture that passed the content check but fails to decode when first shown is logged; the
+  // reporter is let go before the engine and its log.
+  SetPictureFailureReporter(*content, [&log = engine.log()](const std::string& line) { log.Error(line); });
+  struct ForgetReporter {
+    const Content& content;
+    ~ForgetReporter() { SetPictureFailureReporter(content, nullptr); }
+  } forgetReporter{*content};
 
   if (Status services = ProvideServices(engine, commandLine, *content, scripted); !services) {
     std::cerr << "kribble: " << services.error() << "\n";

@@ -4,10 +4,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 namespace kribble {
 
@@ -32,6 +37,56 @@ bool IsSafeRelativePath(std::string_view path) {
   return true;
 }
 
+// httplib's own pool, but a worker is started only when a connection finds none idle: the demo
+// server serves as many connections at once, and a start that asks nothing of it starts no thread.
+class OnDemandThreadPool final : public httplib::TaskQueue {
+ public:
+  explicit OnDemandThreadPool(size_t limit) : limit_(std::max<size_t>(limit, 1)) {}
+  ~OnDemandThreadPool() override = default;
+
+  void enqueue(std::function<void()> job) override {
+    {
+      std::lock_guard lock(mutex_);
+      jobs_.push_back(std::move(job));
+      if (idle_ < jobs_.size() && workers_.size() < limit_) workers_.emplace_back([this] { Work(); });
+    }
+    wake_.notify_one();
+  }
+
+  void shutdown() override {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    for (auto& worker : workers_) worker.join();
+  }
+
+ private:
+  void Work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      ++idle_;
+      wake_.wait(lock, [this] { return !jobs_.empty() || stopping_; });
+      --idle_;
+      if (jobs_.empty()) return;
+      std::function<void()> job = std::move(jobs_.front());
+      jobs_.pop_front();
+      lock.unlock();
+      job();
+      lock.lock();
+    }
+  }
+
+  const size_t limit_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> jobs_;
+  std::vector<std::thread> workers_;
+  size_t idle_ = 0;
+  bool stopping_ = false;
+};
+
 std::string ContentTypeOf(const fs::path& file) {
   std::string ext = file.extension().string();
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -49,7 +104,9 @@ std::string ContentTypeOf(const fs::path& file) {
 DemoServer::DemoServer(std::string demoDir) : DemoServer(std::move(demoDir), Options{}) {}
 
 DemoServer::DemoServer(std::string demoDir, Options options)
-    : demoDir_(std::move(demoDir)), options_(options), server_(std::make_unique<httplib::Server>()) {}
+    : demoDir_(std::move(demoDir)), options_(options), server_(std::make_unique<httplib::Server>()) {
+  server_->new_task_queue = [] { return new OnDemandThreadPool(CPPHTTPLIB_THREAD_POOL_COUNT); };
+}
 
 DemoServer::~DemoServer() { Stop(); }
 
@@ -100,21 +157,20 @@ Result<std::string> DemoServer::Start() {
   const int port = server_->bind_to_any_port("127.0.0.1");
   if (port <= 0) return Error{"the demo server could not bind a port on 127.0.0.1"};
   baseUrl_ = "http://127.0.0.1:" + std::to_string(port);
-  thread_ = std::thread([this] { server_->listen_after_bind(); });
-  // Requests sent right after Start must find the server listening.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!server_->is_running()) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      Stop();
-      return Error{"the demo server did not start listening"};
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  listenEnded_ = false;
+  thread_ = std::thread([this] {
+    server_->listen_after_bind();
+    listenEnded_ = true;
+  });
+  // The socket listens already: a request sent right away waits in its queue until the thread
+  // accepts it, so the start need not wait for the thread.
   return baseUrl_;
 }
 
 void DemoServer::Stop() {
   if (!thread_.joinable()) return;
+  // stop() reaches only a server that has begun listening; one told before that would listen on.
+  while (!server_->is_running() && !listenEnded_) std::this_thread::sleep_for(std::chrono::microseconds(50));
   server_->stop();
   thread_.join();
 }

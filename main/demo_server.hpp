@@ -2,6 +2,7 @@
 // 127.0.0.1 with an ephemeral port, on its own threads, so that the demo works offline.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -53,6 +54,7 @@ class DemoServer {
   std::unique_ptr<httplib::Server> server_;
   std::vector<std::function<void(httplib::Server&)>> routes_;
   std::thread thread_;
+  std::atomic<bool> listenEnded_{false};
   std::string baseUrl_;
 };
 

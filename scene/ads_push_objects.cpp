@@ -28,10 +28,12 @@ Color32 Mix(Color32 a, Color32 b, float t) {
   return {lerp(a.r, b.r), lerp(a.g, b.g), lerp(a.b, b.b), 255};
 }
 
+constexpr int kInterstitialWidth = 270, kInterstitialHeight = 480;
+
 // The maker's own interstitial: an evening sky over hills with a fern frond, painted at a quarter
 // of the canvas size and stretched over it.
-std::shared_ptr<Texture> PaintInterstitialPicture() {
-  constexpr int kWidth = 270, kHeight = 480;
+DecodedImage PaintInterstitialPixels() {
+  constexpr int kWidth = kInterstitialWidth, kHeight = kInterstitialHeight;
   std::vector<uint8_t> rgba(static_cast<size_t>(kWidth) * kHeight * 4);
   const Color32 skyTop{32, 58, 96, 255}, skyBottom{240, 170, 110, 255};
   const Color32 farHill{70, 110, 80, 255}, nearHill{34, 78, 48, 255}, sun{255, 226, 150, 255};
@@ -57,8 +59,13 @@ std::shared_ptr<Texture> PaintInterstitialPicture() {
       p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
     }
   }
-  auto texture = std::make_shared<Texture>(kWidth, kHeight);
-  texture->SetPixels(kWidth, kHeight, std::move(rgba));
+  return {kWidth, kHeight, std::move(rgba)};
+}
+
+// Painted when an interstitial is first shown, not while the start waits for its first frame.
+std::shared_ptr<Texture> InterstitialPicture() {
+  auto texture = Texture::Deferred({kInterstitialWidth, kInterstitialHeight},
+                                   [] { return Result<DecodedImage>(PaintInterstitialPixels()); });
   texture->SetName("interstitial");
   return texture;
 }
@@ -84,7 +91,7 @@ SceneObject& BuildInterstitialPanel(Engine& engine, SceneObject& overlay) {
 
   SceneObject& picture = engine.CreateObject("InterstitialPicture", &panel);
   picture.AddComponent<LayoutRect>().Fill();
-  picture.AddComponent<RawImage>().texture = PaintInterstitialPicture();
+  picture.AddComponent<RawImage>().texture = InterstitialPicture();
 
   AddText(engine, panel, "InterstitialLabel", "Advertisement", 34, {0.5f, 1.0f}, {0, -60}, {600, 60},
           Color{1, 1, 1, 0.8f});

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <future>
 #include <vector>
 
 #include <fmt/format.h>
@@ -56,14 +55,11 @@ bool IsLowerHexDigest(std::string_view digest) {
          std::all_of(digest.begin(), digest.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
-// Every picture is decoded before the first frame, so that a broken one stops the start; side by
-// side they take the time of the largest instead of the sum (one after the other when no thread
-// can be had).
+// Every picture is read and its header checked before the first frame, so that an unreadable or
+// broken one stops the start; the pixels are decoded only when a picture is first used.
 std::vector<Result<std::shared_ptr<Texture>>> LoadTextureFiles(const std::vector<std::string>& files) {
-  std::vector<std::future<Result<std::shared_ptr<Texture>>>> pending;
-  for (const std::string& file : files) pending.push_back(std::async(std::launch::async | std::launch::deferred, LoadTextureFile, file));
   std::vector<Result<std::shared_ptr<Texture>>> loaded;
-  for (auto& f : pending) loaded.push_back(f.get());
+  for (const std::string& file : files) loaded.push_back(LoadTextureFileDeferred(file));
   return loaded;
 }
 
@@ -343,6 +339,13 @@ Result<Content> ReadContent(std::string_view text, const std::string& path,
   if (r.failed()) return Error{r.error()};
   c.usesDemoServer = r.usedDemoServer();
   return c;
+}
+
+void SetPictureFailureReporter(const Content& content, const std::function<void(const std::string&)>& report) {
+  for (const auto& skin : content.controller.skins) skin->SetDecodeFailureReporter(report);
+  for (const ModeContent& mode : content.modes) {
+    for (const auto& picture : mode.pictures) picture->SetDecodeFailureReporter(report);
+  }
 }
 
 }  // namespace kribble

@@ -33,7 +33,7 @@ struct ModeContent {
   std::vector<std::string> AllModeSprites;  // 4 or more picture paths, resolved against the content file
   bool isDownloaded = false;
   ItemContent ItemData;
-  std::vector<std::shared_ptr<Texture>> pictures;  // AllModeSprites, decoded at load
+  std::vector<std::shared_ptr<Texture>> pictures;  // AllModeSprites, checked at load, decoded on first use
 };
 
 struct ControllerContent {
@@ -42,7 +42,7 @@ struct ControllerContent {
   int currentSkinIndex = 0;
   std::string resources;  // resources folder, absolute; skins are Skins/0 ... in it
   int skinCount = 0;      // number of Skins/N pictures found from 0 upwards
-  std::vector<std::shared_ptr<Texture>> skins;  // Skins/0 ..., decoded at load
+  std::vector<std::shared_ptr<Texture>> skins;  // Skins/0 ..., checked at load, decoded on first use
 };
 
 // The twelve fields of SdkDataClass.
@@ -95,5 +95,9 @@ Result<Content> LoadContent(const std::string& path, const std::function<std::st
 // The same for content text already read; path names the file in errors and anchors relative paths.
 Result<Content> ReadContent(std::string_view text, const std::string& path,
                             const std::function<std::string()>& demoBaseUrl);
+
+// Points every picture of the content at report for a decode that fails on first use (nullptr: at
+// nobody); such a picture is then shown transparent.
+void SetPictureFailureReporter(const Content& content, const std::function<void(const std::string&)>& report);
 
 }  // namespace kribble

@@ -21,6 +21,11 @@ struct DecodedImage {
   std::vector<uint8_t> rgba;  // rows from the top
 };
 
+struct PictureSize {
+  int width = 0;
+  int height = 0;
+};
+
 // True when a picture of this size fits the limits above.
 inline bool PictureSizeAllowed(long long width, long long height) {
   if (width <= 0 || height <= 0 || width > kMaxPictureDimension || height > kMaxPictureDimension) return false;
@@ -29,5 +34,8 @@ inline bool PictureSizeAllowed(long long width, long long height) {
 
 // A PNG or JPEG picture decoded to RGBA8; touches nothing shared, so any thread may call it.
 Result<DecodedImage> DecodePicture(std::span<const uint8_t> bytes);
+// Reads only the header of a PNG or JPEG picture, with every check made before its pixels are
+// decoded; much cheaper than DecodePicture, which may still fail on broken pixel data.
+Result<PictureSize> ReadPictureSize(std::span<const uint8_t> bytes);
 
 }  // namespace kribble

@@ -138,33 +138,53 @@ bool LooksLikeJpeg(std::span<const uint8_t> bytes) {
   return bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
 }
 
-Result<DecodedImage> DecodeJpeg(std::span<const uint8_t> bytes) {
+namespace {
+
+// Everything that can be said of a JPEG before its pixels are decoded: the header, the size limits
+// and the colour space; cmyk tells how the pixels are to be read.
+Status CheckJpegHeader(std::span<const uint8_t> bytes, JpegErrors* errors, Decompressor& decompressor,
+                       JpegHeader* header, bool* cmyk) {
   if (!LooksLikeJpeg(bytes)) return Error{"JPEG: not a JPEG file"};
-  JpegErrors errors{};
-  Decompressor decompressor(&errors);
-  JpegHeader header{};
-  if (!ReadJpegHeader(&errors, decompressor.get(), bytes.data(), bytes.size(), &header)) {
-    return Error{std::string("JPEG: bad header: ") + errors.message};
+  if (!ReadJpegHeader(errors, decompressor.get(), bytes.data(), bytes.size(), header)) {
+    return Error{std::string("JPEG: bad header: ") + errors->message};
   }
-  if (!PictureSizeAllowed(header.width, header.height)) {
-    return Error{"JPEG: picture of " + std::to_string(header.width) + " x " + std::to_string(header.height) +
+  if (!PictureSizeAllowed(header->width, header->height)) {
+    return Error{"JPEG: picture of " + std::to_string(header->width) + " x " + std::to_string(header->height) +
                  " is too large"};
   }
-  J_COLOR_SPACE output = JCS_EXT_RGBA;
-  bool cmyk = false;
-  switch (header.colourSpace) {
+  switch (header->colourSpace) {
     case JCS_GRAYSCALE:
     case JCS_RGB:
     case JCS_YCbCr:
-      break;
+      *cmyk = false;
+      return Status::Ok();
     case JCS_CMYK:
     case JCS_YCCK:
-      output = JCS_CMYK;
-      cmyk = true;
-      break;
+      *cmyk = true;
+      return Status::Ok();
     default:
       return Error{"JPEG: unsupported colour space"};
   }
+}
+
+}  // namespace
+
+Result<PictureSize> ReadJpegSize(std::span<const uint8_t> bytes) {
+  JpegErrors errors{};
+  Decompressor decompressor(&errors);
+  JpegHeader header{};
+  bool cmyk = false;
+  TRY(CheckJpegHeader(bytes, &errors, decompressor, &header, &cmyk));
+  return PictureSize{static_cast<int>(header.width), static_cast<int>(header.height)};
+}
+
+Result<DecodedImage> DecodeJpeg(std::span<const uint8_t> bytes) {
+  JpegErrors errors{};
+  Decompressor decompressor(&errors);
+  JpegHeader header{};
+  bool cmyk = false;
+  TRY(CheckJpegHeader(bytes, &errors, decompressor, &header, &cmyk));
+  const J_COLOR_SPACE output = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
 
   DecodedImage image;
   image.width = static_cast<int>(header.width);

@@ -10,6 +10,8 @@
 namespace kribble {
 
 bool LooksLikeJpeg(std::span<const uint8_t> bytes);
+// The size of a JPEG after every check DecodeJpeg makes before it decodes the pixels.
+Result<PictureSize> ReadJpegSize(std::span<const uint8_t> bytes);
 Result<DecodedImage> DecodeJpeg(std::span<const uint8_t> bytes);
 
 }  // namespace kribble

@@ -174,30 +174,56 @@ bool LooksLikePng(std::span<const uint8_t> bytes) {
   return bytes.size() >= 8 && png_sig_cmp(bytes.data(), 0, 8) == 0;
 }
 
-Result<DecodedImage> DecodePng(std::span<const uint8_t> bytes) {
-  if (!LooksLikePng(bytes)) return Error{"PNG: not a PNG file"};
-  PngIo io{};
-  io.data = bytes.data();
-  io.size = bytes.size();
-  ReadStructs structs(&io);
-  if (!structs.png() || !structs.info()) return Error{"PNG: out of memory"};
+namespace {
 
-  PngHeader header{};
-  if (!ReadPngHeader(&io, structs.png(), structs.info(), &header)) return PngError("bad header", io);
-  if (!PictureSizeAllowed(header.width, header.height)) {
-    return Error{"PNG: picture of " + std::to_string(header.width) + " x " + std::to_string(header.height) +
+// Everything that can be said of a PNG before its pixels are decoded: the header, the size limits,
+// a file too short for its picture and the pixel layout.
+Status CheckPngHeader(std::span<const uint8_t> bytes, PngIo* io, const ReadStructs& structs, PngHeader* header) {
+  if (!LooksLikePng(bytes)) return Error{"PNG: not a PNG file"};
+  if (!structs.png() || !structs.info()) return Error{"PNG: out of memory"};
+  if (!ReadPngHeader(io, structs.png(), structs.info(), header)) return PngError("bad header", *io);
+  if (!PictureSizeAllowed(header->width, header->height)) {
+    return Error{"PNG: picture of " + std::to_string(header->width) + " x " + std::to_string(header->height) +
                  " is too large"};
   }
   // Deflate packs at most 1032 bytes into one, so a file too short for its picture is cut off; saying so
   // now spares allocating pixels that could never be filled.
-  if ((header.sourceRowBytes + 1) * header.height / kMaxDeflateRatio > bytes.size()) {
+  if ((header->sourceRowBytes + 1) * header->height / kMaxDeflateRatio > bytes.size()) {
     return Error{"PNG: file is truncated"};
   }
-  const size_t pixelBytes = header.bitDepth == 16 ? 8 : 4;
-  if (header.channels != 4 || (header.bitDepth != 8 && header.bitDepth != 16) ||
-      header.rowBytes != size_t{header.width} * pixelBytes) {
+  const size_t pixelBytes = header->bitDepth == 16 ? 8 : 4;
+  if (header->channels != 4 || (header->bitDepth != 8 && header->bitDepth != 16) ||
+      header->rowBytes != size_t{header->width} * pixelBytes) {
     return Error{"PNG: unsupported pixel layout"};
   }
+  return Status::Ok();
+}
+
+// A PNG read up to its pixels: libpng's state and the checked header.
+struct PngReading {
+  explicit PngReading(std::span<const uint8_t> bytes) : io{bytes.data(), bytes.size(), 0, nullptr, {}, {}}, structs(&io) {
+    checked = CheckPngHeader(bytes, &io, structs, &header);
+  }
+  PngIo io;
+  ReadStructs structs;
+  PngHeader header{};
+  Status checked = Status::Ok();
+};
+
+}  // namespace
+
+Result<PictureSize> ReadPngSize(std::span<const uint8_t> bytes) {
+  PngReading reading(bytes);
+  TRY(std::move(reading.checked));
+  return PictureSize{static_cast<int>(reading.header.width), static_cast<int>(reading.header.height)};
+}
+
+Result<DecodedImage> DecodePng(std::span<const uint8_t> bytes) {
+  PngReading reading(bytes);
+  TRY(std::move(reading.checked));
+  PngIo& io = reading.io;
+  const ReadStructs& structs = reading.structs;
+  const PngHeader& header = reading.header;
 
   DecodedImage image;
   image.width = static_cast<int>(header.width);

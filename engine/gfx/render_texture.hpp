@@ -8,7 +8,8 @@ namespace kribble {
 
 class RenderTexture final : public Texture {
  public:
-  RenderTexture(int width, int height) : Texture(width, height) {}
+  // Its transparent pixels are made when first used: a video that never plays costs no memory.
+  RenderTexture(int width, int height);
 
   bool isCreated() const { return created_; }
   void Create() { created_ = true; MarkChanged(); }

@@ -1,7 +1,11 @@
 #include "engine/gfx/resources.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <string_view>
 #include <system_error>
 
@@ -49,21 +53,52 @@ Result<std::shared_ptr<Texture>> Resources::LoadTexture(const std::string& path)
   return Error{"no texture at resource path " + path};
 }
 
-Result<std::shared_ptr<Texture>> LoadTextureFile(const std::string& path) {
-  std::error_code error;
-  std::uintmax_t size = std::filesystem::file_size(path, error);
-  if (error) return Error{"cannot read " + path + ": " + error.message()};
-  if (size > kMaxPictureFileBytes) return Error{"picture file is too large: " + path};
+namespace {
 
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return Error{"cannot open " + path};
-  std::vector<uint8_t> bytes(static_cast<size_t>(size));
-  if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
-    return Error{"cannot read " + path};
+// One open, one fstat and one read: a start reads every picture of the content, so this stays lean.
+Result<std::vector<uint8_t>> ReadPictureFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Error{"cannot read " + path + ": " + std::generic_category().message(errno)};
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return Error{"cannot read " + path + ": " + std::generic_category().message(errno)};
+  if (S_ISDIR(info.st_mode)) return Error{"cannot read " + path + ": " + std::generic_category().message(EISDIR)};
+  if (!S_ISREG(info.st_mode)) return Error{"cannot read " + path + ": not a regular file"};
+  if (static_cast<std::uintmax_t>(info.st_size) > kMaxPictureFileBytes) return Error{"picture file is too large: " + path};
+  std::vector<uint8_t> bytes(static_cast<size_t>(info.st_size));
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return Error{"cannot read " + path};
+    done += static_cast<size_t>(n);
   }
+  return bytes;
+}
 
+}  // namespace
+
+Result<std::shared_ptr<Texture>> LoadTextureFile(const std::string& path) {
+  std::vector<uint8_t> bytes = TRY(ReadPictureFile(path));
   auto texture = std::make_shared<Texture>(0, 0);
   if (Status decoded = texture->Decode(bytes); !decoded) return Error{path + ": " + decoded.error()};
+  texture->SetName(std::filesystem::path(path).stem().string());
+  return texture;
+}
+
+Result<std::shared_ptr<Texture>> LoadTextureFileDeferred(const std::string& path) {
+  auto bytes = std::make_shared<std::vector<uint8_t>>(TRY(ReadPictureFile(path)));
+  Result<PictureSize> size = ReadPictureSize(*bytes);
+  if (!size) return Error{path + ": " + size.error()};
+  // The file's bytes are kept until the pixels are decoded, then let go.
+  auto texture = Texture::Deferred(*size, [bytes]() mutable {
+    Result<DecodedImage> image = DecodePicture(*bytes);
+    bytes.reset();
+    return image;
+  });
   texture->SetName(std::filesystem::path(path).stem().string());
   return texture;
 }

@@ -26,5 +26,8 @@ class Resources {
 
 // Reads and decodes a picture file (PNG or JPEG) at a file system path.
 Result<std::shared_ptr<Texture>> LoadTextureFile(const std::string& path);
+// Reads a picture file and checks its header (format, size, limits) only; the pixels are decoded when
+// first used (see Texture::Deferred). Far cheaper for pictures that are not shown at once.
+Result<std::shared_ptr<Texture>> LoadTextureFileDeferred(const std::string& path);
 
 }  // namespace kribble

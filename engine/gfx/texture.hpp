@@ -2,11 +2,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "engine/core/result.hpp"
+#include "engine/gfx/decoded_image.hpp"
 
 namespace kribble {
 
@@ -22,11 +26,26 @@ class Texture {
  public:
   Texture(int width, int height);
   virtual ~Texture() = default;
+  // A copy of a deferred texture decodes it first and holds the pixels itself.
+  Texture(const Texture& other);
+  Texture& operator=(const Texture& other);
+
+  // A picture of a size already known (from its header) whose pixels are decoded on first use, by
+  // whichever thread uses them first. When that decode fails the picture stays fully transparent at
+  // its size, decodeError() says why and the reporter set by SetDecodeFailureReporter is told.
+  static std::shared_ptr<Texture> Deferred(PictureSize size, std::function<Result<DecodedImage>()> decode);
+  // Whom a failed deferred decode is told, in one line naming the texture; none: nobody.
+  void SetDecodeFailureReporter(std::function<void(const std::string&)> report);
+  // Empty unless a deferred decode failed; asking decodes first.
+  const std::string& decodeError() const;
 
   int width() const { return width_; }
   int height() const { return height_; }
   // Rows from the top, four bytes a pixel.
-  const std::vector<uint8_t>& pixels() const { return pixels_; }
+  const std::vector<uint8_t>& pixels() const {
+    DecodeIfDeferred();
+    return pixels_;
+  }
   // Pixel at x from the left, y counted upward from the bottom row.
   Color32 GetPixel(int x, int y) const;
   void SetPixel(int x, int y, Color32 color);
@@ -54,7 +73,24 @@ class Texture {
   const std::string& name() const { return name_; }
   void SetName(std::string name) { name_ = std::move(name); }
 
+ protected:
+  // A texture of this size whose pixels come from decode when first used.
+  Texture(PictureSize size, std::function<Result<DecodedImage>()> decode);
+
  private:
+  struct DeferredDecode {
+    std::once_flag once;
+    std::function<Result<DecodedImage>()> decode;
+    std::mutex reportLock;
+    std::function<void(const std::string&)> report;
+    std::string error;
+  };
+  void DecodeIfDeferred() const {
+    if (deferred_) std::call_once(deferred_->once, [this] { const_cast<Texture*>(this)->RunDeferredDecode(); });
+  }
+  void RunDeferredDecode();
+
+  std::shared_ptr<DeferredDecode> deferred_;
   int width_;
   int height_;
   std::vector<uint8_t> pixels_;

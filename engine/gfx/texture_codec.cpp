@@ -11,12 +11,22 @@ Result<DecodedImage> DecodePicture(std::span<const uint8_t> bytes) {
                                 : Result<DecodedImage>(Error{"not a PNG or JPEG picture"});
 }
 
+Result<PictureSize> ReadPictureSize(std::span<const uint8_t> bytes) {
+  return LooksLikePng(bytes)    ? ReadPngSize(bytes)
+         : LooksLikeJpeg(bytes) ? ReadJpegSize(bytes)
+                                : Result<PictureSize>(Error{"not a PNG or JPEG picture"});
+}
+
 Status Texture::Decode(std::span<const uint8_t> bytes) {
+  DecodeIfDeferred();
   DecodedImage image = TRY(DecodePicture(bytes));
   SetPixels(image.width, image.height, std::move(image.rgba));
   return Status::Ok();
 }
 
-Result<std::vector<uint8_t>> Texture::EncodePng() const { return kribble::EncodePng(width_, height_, pixels_); }
+Result<std::vector<uint8_t>> Texture::EncodePng() const {
+  DecodeIfDeferred();
+  return kribble::EncodePng(width_, height_, pixels_);
+}
 
 }  // namespace kribble

@@ -1,11 +1,10 @@
 // GlProgram: a linked GLSL program (private to the window backend).
 #pragma once
 
-#include <epoxy/gl.h>
-
 #include <string>
 
 #include "engine/core/result.hpp"
+#include "engine/window/gl_functions.hpp"
 
 namespace kribble {
 

@@ -1,13 +1,12 @@
 // GpuTextures: the GL copies of engine textures, uploaded only when a texture's version changed.
 #pragma once
 
-#include <epoxy/gl.h>
-
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
 
 #include "engine/gfx/texture.hpp"
+#include "engine/window/gl_functions.hpp"
 
 namespace kribble {
 

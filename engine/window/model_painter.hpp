@@ -2,12 +2,11 @@
 // the window backend).
 #pragma once
 
-#include <epoxy/gl.h>
-
 #include <glm/glm.hpp>
 
 #include "engine/core/result.hpp"
 #include "engine/gfx/renderer.hpp"
+#include "engine/window/gl_functions.hpp"
 #include "engine/window/gl_program.hpp"
 #include "engine/window/skin_box.hpp"
 

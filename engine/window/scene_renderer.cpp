@@ -1,7 +1,5 @@
 #include "engine/window/scene_renderer.hpp"
 
-#include <epoxy/gl.h>
-
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
@@ -14,6 +12,7 @@
 #include "engine/ui/image.hpp"
 #include "engine/ui/raw_image.hpp"
 #include "engine/ui/text.hpp"
+#include "engine/window/gl_functions.hpp"
 #include "engine/window/gpu_textures.hpp"
 #include "engine/window/model_painter.hpp"
 #include "engine/window/text_cache.hpp"

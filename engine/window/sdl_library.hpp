@@ -32,6 +32,7 @@ namespace kribble {
   X(sdl, SDL_GL_GetDrawableSize) \
   X(sdl, SDL_GL_DeleteContext) \
   X(sdl, SDL_GL_CreateContext) \
+  X(sdl, SDL_GL_GetProcAddress) \
   X(sdl, SDL_CreateWindow) \
   X(sdl, SDL_ConvertSurfaceFormat) \
   X(sdl, SDL_CreateRGBSurfaceWithFormatFrom) \

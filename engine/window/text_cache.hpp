@@ -1,8 +1,6 @@
 // TextCache: texts rasterised by SDL2_ttf in white (tinted when drawn), kept while they are in use.
 #pragma once
 
-#include <epoxy/gl.h>
-
 #include <cstdint>
 #include <map>
 #include <string>
@@ -10,6 +8,7 @@
 
 #include "engine/core/result.hpp"
 #include "engine/ui/text.hpp"
+#include "engine/window/gl_functions.hpp"
 
 typedef struct _TTF_Font TTF_Font;
 

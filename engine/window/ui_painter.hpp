@@ -1,14 +1,13 @@
 // UiPainter: textured, tinted rectangles on the canvas (private to the window backend).
 #pragma once
 
-#include <epoxy/gl.h>
-
 #include <glm/glm.hpp>
 
 #include "engine/core/result.hpp"
 #include "engine/ui/color.hpp"
 #include "engine/ui/layout_rect.hpp"
 #include "engine/window/canvas_view.hpp"
+#include "engine/window/gl_functions.hpp"
 #include "engine/window/gl_program.hpp"
 
 namespace kribble {

@@ -1,7 +1,5 @@
 #include "engine/window/window.hpp"
 
-#include <epoxy/gl.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -12,6 +10,7 @@
 
 #include "engine/gfx/texture.hpp"
 #include "engine/storage/storage.hpp"
+#include "engine/window/gl_functions.hpp"
 #include "engine/window/sdl_library.hpp"
 
 namespace kribble {
@@ -52,6 +51,10 @@ Status CheckOffscreen(const WindowOptions& options) {
 
 Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
+std::jthread Window::LoadLibrariesAside() {
+  return std::jthread([] { (void)Sdl(); });
+}
+
 Result<std::unique_ptr<Window>> Window::Open(const WindowOptions& options) {
   if (const std::string& error = Sdl().error; !error.empty()) return Error{"window: " + error};
   Sdl().SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -85,6 +88,12 @@ Result<std::unique_ptr<Window>> Window::Open(const WindowOptions& options) {
     Sdl().SDL_DestroyWindow(impl->window);
     Sdl().SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return Error{message};
+  }
+  if (std::string missing = LoadGlFunctions(Sdl().SDL_GL_GetProcAddress); !missing.empty()) {
+    Sdl().SDL_GL_DeleteContext(impl->context);
+    Sdl().SDL_DestroyWindow(impl->window);
+    Sdl().SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return Error{"window: " + missing};
   }
   Sdl().SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
   std::unique_ptr<Window> window(new Window(std::move(impl)));

@@ -87,7 +87,10 @@ TEST(LibrariesOnDemand, FfmpegOnceAVideoIsPreparedAndNoWindowLibrariesHeadless) 
     fs::remove_all(dir);
     ASSERT_NE(maps.find("libcurl"), std::string::npos) << c.what << ": kribble did not answer";
     EXPECT_EQ(maps.find("libavcodec") != std::string::npos, c.ffmpeg) << c.what;
-    EXPECT_EQ(maps.find("libSDL2"), std::string::npos) << c.what;
+    // Neither SDL nor any OpenGL library: the window looks its GL functions up only once it opens.
+    for (const char* window : {"libSDL2", "libepoxy", "libGL", "libEGL"}) {
+      EXPECT_EQ(maps.find(window), std::string::npos) << c.what << ": " << window;
+    }
   }
 }
 

@@ -207,6 +207,64 @@ TEST_F(ContentTest, EachFaultStopsTheLoadWithOneLineNamingTheFileTheKeyAndThePro
   }
 }
 
+// The bytes of a demo picture with one byte changed at an offset from the start of a chunk's data.
+std::vector<uint8_t> DemoPngWithChunkByteChanged(const std::string& chunk, size_t offset) {
+  auto bytes = Storage::ReadAll(kAssets + "/pictures/forest_friends_about.png");
+  EXPECT_TRUE(bytes.ok());
+  if (!bytes.ok()) return {};
+  std::vector<uint8_t> png = *bytes;
+  auto at = std::search(png.begin(), png.end(), chunk.begin(), chunk.end());
+  EXPECT_NE(at, png.end()) << "no " << chunk << " chunk";
+  if (at == png.end()) return png;
+  png[static_cast<size_t>(at - png.begin()) + 4 + offset] ^= 0x5A;
+  return png;
+}
+
+// Only the header is checked at load: a broken header stops the start, broken pixel data shows up
+// (logged, transparent) when the picture is first used, and a sound picture decodes as it would have.
+TEST_F(ContentTest, PicturesAreCheckedByTheirHeaderAtLoadAndDecodedOnFirstUse) {
+  const std::string badHeader = dir_.path() + "/bad_header.png";
+  const std::string badPixels = dir_.path() + "/bad_pixels.png";
+  ASSERT_TRUE(Storage::WriteAll(badHeader, DemoPngWithChunkByteChanged("IHDR", 2)).ok());
+  ASSERT_TRUE(Storage::WriteAll(badPixels, DemoPngWithChunkByteChanged("IDAT", 40)).ok());
+  const std::string valid = ValidContent();
+  const std::string about = kAssets + "/pictures/forest_friends_about.png";
+
+  auto refused = Load(Replace(valid, about, badHeader));
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().find('\n'), std::string::npos) << refused.error();
+  EXPECT_NE(refused.error().find("modes[0].AllModeSprites[2]: the picture " + badHeader + " cannot be read: " +
+                                 badHeader + ": PNG: bad header"),
+            std::string::npos)
+      << refused.error();
+
+  auto loaded = Load(Replace(valid, about, badPixels));
+  ASSERT_TRUE(loaded.ok()) << loaded.error();
+  std::vector<std::string> reported;
+  SetPictureFailureReporter(*loaded, [&](const std::string& line) { reported.push_back(line); });
+  auto sound = LoadTextureFile(about);
+  ASSERT_TRUE(sound.ok()) << sound.error();
+  const auto& broken = loaded->modes[0].pictures[2];
+  EXPECT_EQ(broken->width(), (*sound)->width());
+  EXPECT_EQ(broken->height(), (*sound)->height());
+  EXPECT_TRUE(reported.empty()) << "decoded before it was used";
+
+  EXPECT_TRUE(std::all_of(broken->pixels().begin(), broken->pixels().end(), [](uint8_t b) { return b == 0; }));
+  EXPECT_EQ(broken->pixels().size(), (*sound)->pixels().size());
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_TRUE(reported[0].starts_with("the picture bad_pixels cannot be decoded: PNG: bad image data")) << reported[0];
+  EXPECT_FALSE(broken->decodeError().empty());
+  EXPECT_EQ(broken->GetPixel(0, 0), Color32{});
+  EXPECT_EQ(reported.size(), 1u) << "told more than once";
+
+  const auto& home = loaded->modes[0].pictures[0];
+  auto homeNow = LoadTextureFile(kAssets + "/pictures/forest_friends_home.png");
+  ASSERT_TRUE(homeNow.ok());
+  EXPECT_EQ(home->pixels(), (*homeNow)->pixels());
+  EXPECT_TRUE(home->decodeError().empty());
+  SetPictureFailureReporter(*loaded, nullptr);
+}
+
 TEST_F(ContentTest, UpperCaseSchemesAreWebAddressesAndADirectoryIsNamedAsOne) {
   std::string text = Replace(ValidContent(), "{demo}/files/mode.mcaddon", "HTTP://127.0.0.1:1/mode.mcaddon");
   text = Replace(text, "https://privacy.test/policy", "hTTps://privacy.test/policy");

@@ -3,6 +3,13 @@
 
 #include <httplib.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <future>
+#include <mutex>
+#include <vector>
+
 #include "engine/storage/storage.hpp"
 #include "main/demo_server.hpp"
 
@@ -12,6 +19,64 @@ namespace {
 std::string FileText(const std::string& path) {
   auto bytes = Storage::ReadAll(path);
   return bytes.ok() ? std::string(bytes->begin(), bytes->end()) : std::string();
+}
+
+size_t ThreadsOfThisProcess() {
+  size_t n = 0;
+  for (auto it = std::filesystem::directory_iterator("/proc/self/task"); it != std::filesystem::directory_iterator(); ++it) ++n;
+  return n;
+}
+
+// Workers are started as connections come: none before the first, and enough for connections that are
+// served side by side (each request here waits until all of them are inside).
+TEST(DemoServer, StartsWorkersOnlyForConnectionsAndServesThemSideBySide) {
+  constexpr int kAtOnce = 6;
+  std::mutex lock;
+  std::condition_variable arrived;
+  int inside = 0;
+  DemoServer server(DemoServer::DefaultDemoDir(), {.bytesPerSecond = 0});
+  server.AddRoutes([&](httplib::Server& s) {
+    s.Get("/together", [&](const httplib::Request&, httplib::Response& r) {
+      std::unique_lock held(lock);
+      ++inside;
+      arrived.notify_all();
+      bool all = arrived.wait_for(held, std::chrono::seconds(10), [&] { return inside >= kAtOnce; });
+      r.set_content(all ? "together" : "alone", "text/plain");
+    });
+  });
+  const size_t before = ThreadsOfThisProcess();
+  auto base = server.Start();
+  ASSERT_TRUE(base.ok()) << base.error();
+  EXPECT_EQ(ThreadsOfThisProcess(), before + 1) << "only the listening thread before any connection";
+
+  std::vector<std::future<std::string>> replies;
+  for (int i = 0; i < kAtOnce; ++i) {
+    replies.push_back(std::async(std::launch::async, [url = *base] {
+      httplib::Client client(url);
+      client.set_connection_timeout(5);
+      client.set_read_timeout(15);
+      auto reply = client.Get("/together");
+      return reply ? reply->body : std::string("no reply");
+    }));
+  }
+  for (auto& reply : replies) EXPECT_EQ(reply.get(), "together");
+  server.Stop();
+}
+
+// Start returns once the port is bound, before the thread listens; a Stop that follows at once still
+// ends the server instead of waiting for ever.
+TEST(DemoServer, StopsWhenStoppedRightAfterTheStart) {
+  auto rounds = std::async(std::launch::async, [] {
+    for (int i = 0; i < 50; ++i) {
+      DemoServer server(DemoServer::DefaultDemoDir(), {.bytesPerSecond = 0});
+      if (!server.Start().ok()) return false;
+      server.Stop();
+      if (server.running()) return false;
+    }
+    return true;
+  });
+  ASSERT_EQ(rounds.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "a Stop did not return";
+  EXPECT_TRUE(rounds.get());
 }
 
 TEST(DemoServer, ServesTheDemoFilesOnLoopbackAndTheRoutesOthersAdd) {

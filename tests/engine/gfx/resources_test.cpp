@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "engine/gfx/resources.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tests/engine/gfx/test_pictures.hpp"
@@ -97,6 +100,72 @@ TEST_F(ResourcesTest, LoadTextureFileReadsAnyPathAndReportsMissingFiles) {
   auto missing = LoadTextureFile(dir / "nothing.png");
   ASSERT_FALSE(missing.ok());
   EXPECT_NE(missing.error().find("nothing.png"), std::string::npos);
+}
+
+// The deferred load knows the size from the header, decodes PNG and JPEG alike to what the eager
+// load gives, and refuses from the header what the eager load refuses.
+TEST_F(ResourcesTest, DeferredLoadChecksTheHeaderNowAndDecodesLikeTheEagerLoad) {
+  const std::vector<uint8_t> png = SolidPng(6, 3, {10, 20, 30, 255});
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    bool loads;
+  };
+  const Case cases[] = {
+      {"solid.png", png, true},
+      {"grey.jpg", testing::MakeJpeg(8, 8, JCS_GRAYSCALE, std::vector<uint8_t>(64, 90)), true},
+      {"not_a_picture.png", std::vector<uint8_t>{'h', 'e', 'l', 'l', 'o'}, false},
+      {"signature_only.png", std::vector<uint8_t>(png.begin(), png.begin() + 8), false},
+      {"half.png", std::vector<uint8_t>(png.begin(), png.begin() + 20), false},
+  };
+  for (const Case& c : cases) {
+    const std::string file = dir.Write(c.name, c.bytes);
+    auto deferred = LoadTextureFileDeferred(file);
+    auto eager = LoadTextureFile(file);
+    ASSERT_EQ(deferred.ok(), c.loads) << c.name << ": " << (deferred.ok() ? "" : deferred.error());
+    if (!c.loads) {
+      EXPECT_FALSE(eager.ok()) << c.name;
+      EXPECT_NE(deferred.error().find(file), std::string::npos) << deferred.error();
+      continue;
+    }
+    ASSERT_TRUE(eager.ok()) << eager.error();
+    EXPECT_EQ((*deferred)->width(), (*eager)->width()) << c.name;
+    EXPECT_EQ((*deferred)->height(), (*eager)->height()) << c.name;
+    EXPECT_EQ((*deferred)->name(), (*eager)->name());
+    EXPECT_EQ((*deferred)->pixels(), (*eager)->pixels()) << c.name;
+  }
+}
+
+// Threads that use a deferred picture at once decode it once and all see its pixels.
+TEST(DeferredTexture, DecodesOnceWhenUsedFromSeveralThreads) {
+  std::atomic<int> decodes{0};
+  auto texture = Texture::Deferred({2, 2}, [&decodes] {
+    ++decodes;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return Result<DecodedImage>(DecodedImage{2, 2, std::vector<uint8_t>(16, 77)});
+  });
+  EXPECT_EQ(decodes.load(), 0);
+  std::vector<std::thread> users;
+  std::atomic<int> sawPixels{0};
+  for (int i = 0; i < 4; ++i) {
+    users.emplace_back([&] {
+      if (texture->GetPixel(1, 1) == Color32{77, 77, 77, 77}) ++sawPixels;
+    });
+  }
+  for (auto& user : users) user.join();
+  EXPECT_EQ(decodes.load(), 1);
+  EXPECT_EQ(sawPixels.load(), 4);
+  const uint64_t version = texture->version();
+  texture->SetPixel(0, 0, {1, 2, 3, 4});
+  EXPECT_EQ(texture->GetPixel(0, 0), (Color32{1, 2, 3, 4}));
+  EXPECT_GT(texture->version(), version);
+  EXPECT_TRUE(texture->decodeError().empty());
+
+  // A copy taken before the first use holds the decoded pixels itself.
+  auto unused = Texture::Deferred({1, 1}, [] { return Result<DecodedImage>(DecodedImage{1, 1, {5, 6, 7, 8}}); });
+  Texture copy = *unused;
+  EXPECT_EQ(copy.pixels(), (std::vector<uint8_t>{5, 6, 7, 8}));
+  EXPECT_EQ(unused->pixels(), copy.pixels());
 }
 
 }  // namespace
