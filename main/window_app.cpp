@@ -233,59 +233,77 @@ Driver::Reply WindowApp::ScreenshotVerb(std::string_view rest) {
 void WindowApp::AddVerbs(Driver& driver) {
   driver.AddVerb("screenshot", "screenshot PATH",
                  [this](const std::vector<std::string>&, std::string_view rest) { return ScreenshotVerb(rest); });
-  driver.AddVerb("frame-stats", "frame-stats N", [this](const std::vector<std::string>& words, std::string_view)
-                                    -> Result<std::optional<Json::Value>> {
-    // Bounded, so that a mistyped count neither overflows nor asks for gigabytes of timings.
-    constexpr int kMaxFrames = 100000;
-    const int count = words.size() >= 2 ? ParseInt(words[1]).value_or(0) : 0;
-    bool paced = false, hidden = false, known = true;
-    for (size_t i = 2; i < words.size(); ++i) {
-      if (words[i] == "paced") {
-        paced = true;
-      } else if (words[i] == "hidden") {
-        hidden = true;
-      } else {
-        known = false;
-      }
+  driver.AddVerb("frame-stats", "frame-stats N [paced] [hidden]",
+                 [this](const std::vector<std::string>& words, std::string_view) { return FrameStatsVerb(words); });
+}
+
+namespace {
+
+struct FrameStatsRequest {
+  int count = 0;
+  bool paced = false;
+  bool hidden = false;
+};
+
+Result<FrameStatsRequest> ReadFrameStatsRequest(const std::vector<std::string>& words) {
+  // Bounded, so that a mistyped count neither overflows nor asks for gigabytes of timings.
+  constexpr int kMaxFrames = 100000;
+  FrameStatsRequest request;
+  request.count = words.size() >= 2 ? ParseInt(words[1]).value_or(0) : 0;
+  bool known = true;
+  for (size_t i = 2; i < words.size(); ++i) {
+    if (words[i] == "paced") {
+      request.paced = true;
+    } else if (words[i] == "hidden") {
+      request.hidden = true;
+    } else {
+      known = false;
     }
-    if (count <= 0 || count > kMaxFrames || !known) {
-      return Error{"frame-stats needs a frame count from 1 to 100000 (then paced, hidden)"};
-    }
-    if (hidden) window_->SetHidden(true);
-    RenderStats before = renderer_.stats();
-    std::vector<double> times;
-    times.reserve(static_cast<size_t>(count));
-    int drawn = 0;
-    double cpuStart = CpuMilliseconds();
-    auto wallStart = std::chrono::steady_clock::now();
-    RunFrames(count, paced, [&](double ms) {
-      times.push_back(ms);
-      if (drew_) ++drawn;
-    });
-    double wallMs = Milliseconds(std::chrono::steady_clock::now() - wallStart);
-    double cpuMs = CpuMilliseconds() - cpuStart;
-    if (hidden) window_->SetHidden(false);
-    std::sort(times.begin(), times.end());
-    RenderStats after = renderer_.stats();
-    Json::Value reply(Json::objectValue);
-    reply["reply"] = "frame-stats";
-    reply["frames"] = count;
-    reply["drawnFrames"] = drawn;
-    reply["skippedFrames"] = count - drawn;
-    reply["medianMs"] = times[times.size() / 2];
-    reply["p95Ms"] = times[std::min(times.size() - 1, times.size() * 95 / 100)];
-    reply["maxMs"] = times.back();
-    reply["textureUploads"] = static_cast<Json::UInt64>(after.textureUploads - before.textureUploads);
-    reply["videoFrameUploads"] = static_cast<Json::UInt64>(after.renderTextureUploads - before.renderTextureUploads);
-    reply["textRasterisations"] = static_cast<Json::UInt64>(after.textRasterisations - before.textRasterisations);
-    reply["drawCalls"] = after.drawCalls;
-    reply["modelParts"] = after.modelParts;
-    reply["startToFirstFrameMs"] = startToFirstFrameMs_;
-    // The whole process, every thread, over the frames' wall time.
-    reply["cpuMs"] = cpuMs;
-    reply["wallMs"] = wallMs;
-    return std::optional<Json::Value>(reply);
+  }
+  if (request.count <= 0 || request.count > kMaxFrames || !known) {
+    return Error{"frame-stats needs a frame count from 1 to 100000 (then paced, hidden)"};
+  }
+  return request;
+}
+
+}  // namespace
+
+Driver::Reply WindowApp::FrameStatsVerb(const std::vector<std::string>& words) {
+  const FrameStatsRequest request = TRY(ReadFrameStatsRequest(words));
+  if (request.hidden) window_->SetHidden(true);
+  RenderStats before = renderer_.stats();
+  std::vector<double> times;
+  times.reserve(static_cast<size_t>(request.count));
+  int drawn = 0;
+  double cpuStart = CpuMilliseconds();
+  auto wallStart = std::chrono::steady_clock::now();
+  RunFrames(request.count, request.paced, [&](double ms) {
+    times.push_back(ms);
+    if (drew_) ++drawn;
   });
+  double wallMs = Milliseconds(std::chrono::steady_clock::now() - wallStart);
+  double cpuMs = CpuMilliseconds() - cpuStart;
+  if (request.hidden) window_->SetHidden(false);
+  std::sort(times.begin(), times.end());
+  RenderStats after = renderer_.stats();
+  Json::Value reply(Json::objectValue);
+  reply["reply"] = "frame-stats";
+  reply["frames"] = request.count;
+  reply["drawnFrames"] = drawn;
+  reply["skippedFrames"] = request.count - drawn;
+  reply["medianMs"] = times[times.size() / 2];
+  reply["p95Ms"] = times[std::min(times.size() - 1, times.size() * 95 / 100)];
+  reply["maxMs"] = times.back();
+  reply["textureUploads"] = static_cast<Json::UInt64>(after.textureUploads - before.textureUploads);
+  reply["videoFrameUploads"] = static_cast<Json::UInt64>(after.renderTextureUploads - before.renderTextureUploads);
+  reply["textRasterisations"] = static_cast<Json::UInt64>(after.textRasterisations - before.textRasterisations);
+  reply["drawCalls"] = after.drawCalls;
+  reply["modelParts"] = after.modelParts;
+  reply["startToFirstFrameMs"] = startToFirstFrameMs_;
+  // The whole process, every thread, over the frames' wall time.
+  reply["cpuMs"] = cpuMs;
+  reply["wallMs"] = wallMs;
+  return std::optional<Json::Value>(reply);
 }
 
 void AddHeadlessScreenshot(Driver& driver, Engine& engine) {
