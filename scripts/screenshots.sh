@@ -29,7 +29,8 @@ wait-log video is downloaded 20
 wait 3
 tap SelectMode0
 tap BackFromSkinScreen
-frames 60
+# The video is prepared on its own thread in real time: wait for it as a person would.
+wait-real 1.5
 screenshot $out/home.png
 # The mode screen with the turning model, an instruction page, and the download under way.
 tap SelectMode0
