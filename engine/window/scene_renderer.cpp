@@ -222,8 +222,9 @@ struct SceneRenderer::Impl {
   void Cull();
   bool Opaque(const DrawItem& item);
   // direct: into the window's framebuffer, not the offscreen frame.
-  void Execute(const PixelRect& damage, bool direct);
-  void EnsureTarget(int width, int height);
+  void Execute(PixelRect damage, bool direct);
+  // True when the target was made or resized: what it held is gone.
+  bool EnsureTarget(int width, int height);
   void Clip(const PixelRect& damage) const;
   // The frame is drawn here and copied to the window, so that what did not change can stay.
   GLuint target = 0, targetColor = 0, targetDepth = 0;  // framebuffer, its texture, its depth
@@ -312,7 +313,9 @@ bool SceneRenderer::Impl::Render(const Engine& engine, glm::ivec2 framebufferSiz
                                                  : PixelRect{0, 0, view.framebufferWidth, view.framebufferHeight};
   bool draw = !Empty(damage);
   if (draw) {
-    Execute(damage, mode == Mode::Direct);
+    // The first frame goes straight to the window, whole: the kept frame is made when a later one
+    // changes, which the first frame on screen need not wait for.
+    Execute(damage, mode == Mode::Direct || (mode == Mode::Changes && !target));
     std::swap(building, shown);
     ++stats.drawnFrames;
     stats.drawCalls = drawCalls;
@@ -387,8 +390,8 @@ bool SceneRenderer::Impl::Opaque(const DrawItem& item) {
   return opaque;
 }
 
-void SceneRenderer::Impl::EnsureTarget(int width, int height) {
-  if (target && width == targetWidth && height == targetHeight) return;
+bool SceneRenderer::Impl::EnsureTarget(int width, int height) {
+  if (target && width == targetWidth && height == targetHeight) return false;
   if (!target) {
     glGenFramebuffers(1, &target);
     glGenTextures(1, &targetColor);
@@ -407,6 +410,7 @@ void SceneRenderer::Impl::EnsureTarget(int width, int height) {
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, targetDepth);
   targetWidth = width;
   targetHeight = height;
+  return true;
 }
 
 // The canvas painter clips to the canvas; this narrows that to what changed.
@@ -415,7 +419,7 @@ void SceneRenderer::Impl::Clip(const PixelRect& damage) const {
   glScissor(clip.x, clip.y, clip.width, clip.height);
 }
 
-void SceneRenderer::Impl::Execute(const PixelRect& damage, bool direct) {
+void SceneRenderer::Impl::Execute(PixelRect damage, bool direct) {
   ui.ResetCount();
   model.ResetCount();
   stats.modelParts = 0;
@@ -423,7 +427,10 @@ void SceneRenderer::Impl::Execute(const PixelRect& damage, bool direct) {
   GLint bound = 0;
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
   const GLuint destination = static_cast<GLuint>(bound);
-  if (!direct) EnsureTarget(view.framebufferWidth, view.framebufferHeight);
+  // A new kept frame holds nothing yet: all of it is drawn.
+  if (!direct && EnsureTarget(view.framebufferWidth, view.framebufferHeight)) {
+    damage = {0, 0, view.framebufferWidth, view.framebufferHeight};
+  }
   glBindFramebuffer(GL_FRAMEBUFFER, direct ? destination : target);
   glEnable(GL_SCISSOR_TEST);
   glScissor(damage.x, damage.y, damage.width, damage.height);
