@@ -313,9 +313,11 @@ bool SceneRenderer::Impl::Render(const Engine& engine, glm::ivec2 framebufferSiz
                                                  : PixelRect{0, 0, view.framebufferWidth, view.framebufferHeight};
   bool draw = !Empty(damage);
   if (draw) {
-    // The first frame goes straight to the window, whole: the kept frame is made when a later one
-    // changes, which the first frame on screen need not wait for.
-    Execute(damage, mode == Mode::Direct || (mode == Mode::Changes && !target));
+    // A whole frame before any kept frame exists (the first one) goes straight to the window: the kept
+    // frame is made, and drawn whole, by the first change after it, which the first frame on screen
+    // need not wait for.
+    const PixelRect whole{0, 0, view.framebufferWidth, view.framebufferHeight};
+    Execute(damage, mode == Mode::Direct || (mode == Mode::Changes && !target && Same(damage, whole)));
     std::swap(building, shown);
     ++stats.drawnFrames;
     stats.drawCalls = drawCalls;

@@ -206,6 +206,9 @@ TEST_F(FrameChanges, WhatChangedIsDrawnAgainAndTheFrameMatchesOneDrawnWhole) {
       {"a picture moved", [&] { picture_->object().GetComponent<LayoutRect>()->anchoredPosition.x += 40; }},
       {"a text changed", [&] { label_->SetText("Loading 90 %"); }},
   };
+  // The first frame goes straight to the window and the first change after it draws the new kept
+  // frame whole (shown in the next test); from then on only what changed is drawn.
+  renderer.Draw(test_.engine(), window_->framebufferSize());
   for (const Change& c : changes) {
     ASSERT_TRUE(renderer.DrawIfChanged(test_.engine(), window_->framebufferSize())) << c.what;
     int whole = stats.drawCalls;
@@ -226,6 +229,22 @@ TEST_F(FrameChanges, WhatChangedIsDrawnAgainAndTheFrameMatchesOneDrawnWhole) {
   auto whole = window_->ReadFramebuffer();
   ASSERT_TRUE(direct.ok() && whole.ok());
   EXPECT_TRUE((*direct)->pixels() == (*whole)->pixels());
+}
+
+// The first frame goes straight to the window; the kept frame made for the first change after it
+// must hold the whole picture, not only the part that changed.
+TEST_F(FrameChanges, TheFirstChangeAfterTheFirstFrameShowsTheWholeFrame) {
+  BuildScene();
+  SceneRenderer& renderer = app_->renderer();
+  ASSERT_TRUE(renderer.DrawIfChanged(test_.engine(), window_->framebufferSize()));
+  label_->SetText("Loading 90 %");
+  ASSERT_TRUE(renderer.DrawIfChanged(test_.engine(), window_->framebufferSize()));
+  auto changed = window_->ReadFramebuffer();
+  ASSERT_TRUE(changed.ok());
+  renderer.Draw(test_.engine(), window_->framebufferSize());
+  auto whole = window_->ReadFramebuffer();
+  ASSERT_TRUE(whole.ok());
+  EXPECT_TRUE((*changed)->pixels() == (*whole)->pixels());
 }
 
 TEST_F(FrameChanges, AHiddenWindowDrawsNothingAndIsDrawnWhenShownAgain) {
