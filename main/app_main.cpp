@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <set>
 
 #include "app/uim_anager.hpp"
@@ -170,6 +171,34 @@ int Run(Engine& engine, const CommandLine& commandLine, bool scripted, std::istr
 #endif
 }
 
+// The content, checked, with the demo server started when it uses it. 0, or the exit code after the
+// message: 1 when the demo server did not start, 2 when the content cannot be used.
+int LoadAppContent(const std::string& path, DemoServerStarter& demo, std::optional<Content>& content) {
+  auto loaded = LoadContent(path, [&demo] { return demo.BaseUrl(); });
+  if (!demo.error().empty()) {
+    std::cerr << "kribble: the demo server did not start: " << demo.error() << "\n";
+    return 1;
+  }
+  if (!loaded.ok()) {
+    std::cerr << "kribble: " << loaded.error() << "\n";
+    return 2;
+  }
+  content.emplace(std::move(loaded).value());
+  return 0;
+}
+
+// Where driver commands come from: the script file, or standard input; nullptr after the message
+// when the file cannot be read.
+std::istream* OpenScript(const CommandLine& commandLine, std::ifstream& file) {
+  if (commandLine.scriptPath.empty()) return &std::cin;
+  file.open(commandLine.scriptPath);
+  if (!file) {
+    std::cerr << "kribble: cannot read the script " << commandLine.scriptPath << "\n";
+    return nullptr;
+  }
+  return &file;
+}
+
 }  // namespace
 
 int RunKribble(const CommandLine& commandLine) {
@@ -181,15 +210,8 @@ int RunKribble(const CommandLine& commandLine) {
   if (!commandLine.headless) windowLibraries = Window::LoadLibrariesAside();
 #endif
   DemoServerStarter demo;
-  auto content = LoadContent(contentPath, [&demo] { return demo.BaseUrl(); });
-  if (!demo.error().empty()) {
-    std::cerr << "kribble: the demo server did not start: " << demo.error() << "\n";
-    return 1;
-  }
-  if (!content.ok()) {
-    std::cerr << "kribble: " << content.error() << "\n";
-    return 2;
-  }
+  std::optional<Content> content;
+  if (int failed = LoadAppContent(contentPath, demo, content)) return failed;
 
   const bool scripted = commandLine.headless || !commandLine.scriptPath.empty();
   Engine engine(MakeClock(scripted));
@@ -217,15 +239,9 @@ int RunKribble(const CommandLine& commandLine) {
   engine.SetSceneBuilder([&content](Engine& e) { BuildAppScene(e, *content); });
 
   std::ifstream scriptFile;
-  if (!commandLine.scriptPath.empty()) {
-    scriptFile.open(commandLine.scriptPath);
-    if (!scriptFile) {
-      std::cerr << "kribble: cannot read the script " << commandLine.scriptPath << "\n";
-      return 2;
-    }
-  }
-  std::istream& script = commandLine.scriptPath.empty() ? std::cin : scriptFile;
-  return Run(engine, commandLine, scripted, script, driver);
+  std::istream* script = OpenScript(commandLine, scriptFile);
+  if (!script) return 2;
+  return Run(engine, commandLine, scripted, *script, driver);
 }
 
 }  // namespace kribble
