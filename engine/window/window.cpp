@@ -25,7 +25,46 @@ struct Window::Impl {
   bool handShown = false;
   std::string iconError;
   bool redraw = true;
+
+  // A change of the window itself: shown, hidden, focus, size, exposure.
+  void OnWindowEvent(uint8_t event, const std::function<void(const WindowEvent&)>& handler);
 };
+
+void Window::Impl::OnWindowEvent(uint8_t event, const std::function<void(const WindowEvent&)>& handler) {
+  WindowEvent out;
+  const bool wasBackground = minimised || !focused;
+  switch (event) {
+    case SDL_WINDOWEVENT_MINIMIZED: minimised = true; break;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_SHOWN:
+      minimised = false;
+      redraw = true;
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST: focused = false; break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED: focused = true; break;
+    case SDL_WINDOWEVENT_LEAVE:
+      out.type = WindowEvent::Type::PointerLeft;
+      handler(out);
+      break;
+    case SDL_WINDOWEVENT_EXPOSED: redraw = true; break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      redraw = true;
+      out.type = WindowEvent::Type::Resized;
+      handler(out);
+      break;
+    case SDL_WINDOWEVENT_CLOSE:
+      out.type = WindowEvent::Type::CloseRequested;
+      handler(out);
+      break;
+    default: break;
+  }
+  const bool isBackground = minimised || !focused;
+  if (isBackground != wasBackground) {
+    out.type = isBackground ? WindowEvent::Type::Background : WindowEvent::Type::Foreground;
+    handler(out);
+  }
+}
 
 namespace {
 
@@ -180,41 +219,7 @@ void Window::PollEvents(const std::function<void(const WindowEvent&)>& handler) 
         out.key = KeyName(e.key.keysym.sym);
         if (!out.key.empty()) handler(out);
         break;
-      case SDL_WINDOWEVENT: {
-        bool wasBackground = impl_->minimised || !impl_->focused;
-        switch (e.window.event) {
-          case SDL_WINDOWEVENT_MINIMIZED: impl_->minimised = true; break;
-          case SDL_WINDOWEVENT_RESTORED:
-          case SDL_WINDOWEVENT_MAXIMIZED:
-          case SDL_WINDOWEVENT_SHOWN:
-            impl_->minimised = false;
-            impl_->redraw = true;
-            break;
-          case SDL_WINDOWEVENT_FOCUS_LOST: impl_->focused = false; break;
-          case SDL_WINDOWEVENT_FOCUS_GAINED: impl_->focused = true; break;
-          case SDL_WINDOWEVENT_LEAVE:
-            out.type = WindowEvent::Type::PointerLeft;
-            handler(out);
-            break;
-          case SDL_WINDOWEVENT_EXPOSED: impl_->redraw = true; break;
-          case SDL_WINDOWEVENT_SIZE_CHANGED:
-            impl_->redraw = true;
-            out.type = WindowEvent::Type::Resized;
-            handler(out);
-            break;
-          case SDL_WINDOWEVENT_CLOSE:
-            out.type = WindowEvent::Type::CloseRequested;
-            handler(out);
-            break;
-          default: break;
-        }
-        bool isBackground = impl_->minimised || !impl_->focused;
-        if (isBackground != wasBackground) {
-          out.type = isBackground ? WindowEvent::Type::Background : WindowEvent::Type::Foreground;
-          handler(out);
-        }
-        break;
-      }
+      case SDL_WINDOWEVENT: impl_->OnWindowEvent(e.window.event, handler); break;
       case SDL_RENDER_TARGETS_RESET:
       case SDL_RENDER_DEVICE_RESET: impl_->redraw = true; break;
       default: break;

@@ -324,7 +324,7 @@ TEST_F(AppWindow, TheDownloadBarIsHalfFilledAtHalfTheFile) {
   std::string shot = (dir_ / "half.png").string();
   std::string out = Run("wait 3.2\ntouch\nframes 3\ntap SelectMode0\ntap LaunchMode\ntap NextModScreen1\n"
                         "tap NextAbout\ntap NextHowToInstall\ntap onPressedDownloadOrInstallButton\n"
-                        "wait-log StartLoading 10\nwait 1.5\nscreenshot " + shot + "\n");
+                        "wait-log Checking the progress : 0.5 20\nframes 3\nscreenshot " + shot + "\n");
   {
     std::lock_guard lock(mutex);
     done = true;
