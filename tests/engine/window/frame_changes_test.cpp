@@ -12,25 +12,15 @@
 #include "engine/ui/text.hpp"
 #include "main/driver.hpp"
 #include "main/window_app.hpp"
-#include "tests/engine/window/test_display.hpp"
+#include "tests/engine/window/shared_window_test.hpp"
 #include "tests/engine/window/test_scene_parts.hpp"
 #include "tests/support/test_engine.hpp"
 
 namespace kribble::testing {
 namespace {
 
-class FrameChanges : public ::testing::Test {
+class FrameChanges : public SharedWindowTest {
  protected:
-  void SetUp() override {
-    std::string whyNot;
-    if (!EnsureDisplay(whyNot)) GTEST_SKIP() << "window tests skipped: " << whyNot;
-    auto window = SharedTestWindow();
-    ASSERT_TRUE(window.ok()) << window.error();
-    window_ = *window;
-    auto app = WindowApp::Attach(test_.engine(), *window_);
-    ASSERT_TRUE(app.ok()) << app.error();
-    app_ = std::move(*app);
-  }
   void TearDown() override {
     if (window_) window_->SetHidden(false);
   }
@@ -74,9 +64,6 @@ class FrameChanges : public ::testing::Test {
     });
   }
 
-  TestEngine test_;
-  Window* window_ = nullptr;
-  std::unique_ptr<WindowApp> app_;
   Image* backdrop_ = nullptr;
   Image* picture_ = nullptr;
   Text* label_ = nullptr;

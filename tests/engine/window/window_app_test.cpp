@@ -14,6 +14,7 @@
 #include "engine/ui/image.hpp"
 #include "main/driver.hpp"
 #include "main/window_app.hpp"
+#include "tests/engine/window/shared_window_test.hpp"
 #include "tests/engine/window/test_display.hpp"
 #include "tests/engine/window/test_scene_parts.hpp"
 #include "tests/engine/window/x11_window.hpp"
@@ -40,17 +41,8 @@ class InputProbe final : public ComponentOf<InputProbe> {
   void OnPause(bool paused) override { pauses.push_back(paused); }
 };
 
-class WindowAppTest : public ::testing::Test {
+class WindowAppTest : public SharedWindowTest {
  protected:
-  void SetUp() override {
-    std::string whyNot;
-    if (!EnsureDisplay(whyNot)) GTEST_SKIP() << "window tests skipped: " << whyNot;
-    auto window = SharedTestWindow();
-    ASSERT_TRUE(window.ok()) << window.error();
-    auto app = WindowApp::Attach(test_.engine(), **window);
-    ASSERT_TRUE(app.ok()) << app.error();
-    app_ = std::move(*app);
-  }
 
   // Sends a pointer event at a canvas point.
   void Pointer(WindowEvent::Type type, glm::vec2 canvas) {
@@ -66,9 +58,6 @@ class WindowAppTest : public ::testing::Test {
     e.key = std::move(key);
     app_->HandleEvent(e);
   }
-
-  TestEngine test_;
-  std::unique_ptr<WindowApp> app_;
 };
 
 TEST_F(WindowAppTest, PressesClickTheTopmostButtonAndCountAsThePointerPress) {

@@ -1,0 +1,34 @@
+// SharedWindowTest: a test that draws through a WindowApp attached to its own engine and to the
+// shared test window; skipped when there is no display.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "main/window_app.hpp"
+#include "tests/engine/window/test_display.hpp"
+#include "tests/support/test_engine.hpp"
+
+namespace kribble::testing {
+
+class SharedWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string whyNot;
+    if (!EnsureDisplay(whyNot)) GTEST_SKIP() << "window tests skipped: " << whyNot;
+    auto window = SharedTestWindow();
+    ASSERT_TRUE(window.ok()) << window.error();
+    window_ = *window;
+    auto app = WindowApp::Attach(test_.engine(), *window_);
+    ASSERT_TRUE(app.ok()) << app.error();
+    app_ = std::move(*app);
+  }
+
+  TestEngine test_;
+  Window* window_ = nullptr;
+  std::unique_ptr<WindowApp> app_;
+};
+
+}  // namespace kribble::testing
