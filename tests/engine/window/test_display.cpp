@@ -17,6 +17,11 @@ extern "C" const char* __lsan_default_suppressions() {
          "leak:libX11.so\nleak:libSDL2\n";
 }
 
+// SDL opens the GL driver at run time, and with two cores the leak check's record of the driver's
+// dynamic thread-local storage came out bogus (a range from 0x1159) and the check crashed at exit.
+// That storage holds nothing of ours, so it is not tracked.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+
 namespace kribble::testing {
 
 namespace {
