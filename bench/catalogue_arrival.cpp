@@ -5,7 +5,6 @@
 // Target: no frame over 50 ms, peak memory under 1.5 x the bare parse.
 #include <httplib.h>
 #include <json/json.h>
-#include <jpeglib.h>
 #include <malloc.h>
 #include <sys/resource.h>
 
@@ -35,6 +34,7 @@
 #include "main/demo_server.hpp"
 #include "promo/fern_hollow_sdk_manager.hpp"
 #include "scene/app_scene.hpp"
+#include "tests/engine/gfx/test_pictures.hpp"
 
 // operator new below is malloc, so its delete is free; gcc cannot see that through the inlining.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
@@ -123,39 +123,20 @@ struct Figures {
   double frames = 0;
 };
 
+// A picture with enough detail that decoding it takes as long as a real banner's.
 std::vector<uint8_t> Jpeg(int width, int height) {
-  jpeg_compress_struct info{};
-  jpeg_error_mgr errors{};
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &out, &size);
-  info.image_width = static_cast<JDIMENSION>(width);
-  info.image_height = static_cast<JDIMENSION>(height);
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, 90, TRUE);
-  jpeg_start_compress(&info, TRUE);
-  std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
+  std::vector<uint8_t> samples(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
   uint32_t state = 7;
-  while (info.next_scanline < info.image_height) {
+  for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       state = state * 1103515245u + 12345u;
-      const int y = static_cast<int>(info.next_scanline);
-      row[size_t(x) * 3] = static_cast<uint8_t>((x ^ y) + (state >> 28));
-      row[size_t(x) * 3 + 1] = static_cast<uint8_t>(y / 16);
-      row[size_t(x) * 3 + 2] = static_cast<uint8_t>(x / 16);
+      uint8_t* rgb = &samples[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3];
+      rgb[0] = static_cast<uint8_t>((x ^ y) + (state >> 28));
+      rgb[1] = static_cast<uint8_t>(y / 16);
+      rgb[2] = static_cast<uint8_t>(x / 16);
     }
-    JSAMPROW pointer = row.data();
-    jpeg_write_scanlines(&info, &pointer, 1);
   }
-  jpeg_finish_compress(&info);
-  std::vector<uint8_t> bytes(out, out + size);
-  std::free(out);
-  jpeg_destroy_compress(&info);
-  return bytes;
+  return testing::MakeJpeg(width, height, JCS_RGB, samples, 90);
 }
 
 class Bench {
