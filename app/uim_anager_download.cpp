@@ -10,6 +10,7 @@
 #include "app/content_opener.hpp"
 #include "app/uim_anager.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/core/general_float_format.hpp"
 #include "engine/core/wait_for_task.hpp"
 #include "engine/storage/partial_download.hpp"
 #include "engine/storage/storage.hpp"
@@ -22,14 +23,6 @@ namespace {
 
 // A server's Retry-After is honoured up to this; beyond it the failure is shown instead of waiting.
 constexpr double kLongestRetryPause = 60.0;
-
-std::string SecondsText(double seconds) {
-  const double rounded = std::round(seconds * 10.0) / 10.0;
-  std::string text = std::to_string(rounded);
-  text.erase(text.find_last_not_of('0') + 1);
-  if (text.back() == '.') text.pop_back();
-  return text;
-}
 
 // The pause before another try, or nothing when the last try stands: it worked, failed for good,
 // used up the tries, or the server asks for a longer wait than is worth it.
@@ -112,7 +105,7 @@ kribble::Routine UIMAnager::TransferDownload(std::shared_ptr<ModDataMain> mode, 
     const std::optional<double> pause = RetryPause(*request, attempt);
     if (!pause) co_return;
     engine().log().Warning("Download interrupted (" + *request->error() + "), trying again in " +
-                           SecondsText(*pause) + " s");
+                           kribble::FormatGeneralFloat(static_cast<float>(std::round(*pause * 10.0) / 10.0)) + " s");
     if (*pause > 0) {
       co_await kribble::WaitRealSeconds(static_cast<float>(*pause));
     } else {
