@@ -68,8 +68,10 @@ Routine FernHollowSdkManager::FetchCatalogueText(std::optional<std::string>& tex
   }
   // Decoding, unescaping and reading a reply of many megabytes, and listing the cache, would stall
   // frames: the worker does them and the routine waits, writing the lines in between.
+  // The body is handed over, not copied: the request is done with.
+  std::string contentType = request->contentType();
   auto unescaping = kribble::RunInBackground(
-      engine(), [body = request->body(), contentType = request->contentType()]() mutable {
+      engine(), [body = request->TakeBody(), contentType = std::move(contentType)]() mutable {
         return UnescapeArrivedCatalogue(std::move(body), contentType);
       });
   request.reset();
