@@ -3,6 +3,7 @@
 // measured process neither memory nor CPU).
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,6 +35,14 @@ inline double StatusMiB(const char* key) {
     if (line.rfind(prefix, 0) == 0) return std::strtod(line.c_str() + prefix.size(), nullptr) / 1024.0;
   }
   return -1;
+}
+
+// User and system CPU time of RUSAGE_SELF (every thread) or RUSAGE_CHILDREN, in seconds.
+inline double CpuSeconds(int who = RUSAGE_SELF) {
+  rusage usage{};
+  ::getrusage(who, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
 }
 
 // The peak RSS (VmHWM) starts again from the current RSS.

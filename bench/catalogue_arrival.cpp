@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_app.hpp"
 #include "bench/promo_catalogue_text.hpp"
 #include "engine/core/file_log_sink.hpp"
 #include "engine/gfx/resources.hpp"
@@ -79,38 +80,21 @@ using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-long long StatusKib(const char* field) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  const std::string key = std::string(field) + ":";
-  while (std::getline(in, line)) {
-    if (line.rfind(key, 0) == 0) return std::atoll(line.c_str() + key.size());
-  }
-  return 0;
-}
-
 // Peak resident memory and peak live heap from now on, as growth over what is there now.
 class MemoryWatch {
  public:
   MemoryWatch() {
     malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";  // resets the peak resident size
-    rssStart_ = StatusKib("VmRSS");
+    bench::ResetPeakRss();
+    rssStart_ = bench::StatusMiB("VmRSS");
     heapStart_ = liveBytes.load();
     peakBytes = heapStart_;
   }
-  double peakRssMib() const { return static_cast<double>(StatusKib("VmHWM") - rssStart_) / 1024.0; }
+  double peakRssMib() const { return bench::StatusMiB("VmHWM") - rssStart_; }
   double peakHeapMib() const { return static_cast<double>(peakBytes.load() - heapStart_) / (1024.0 * 1024.0); }
 
  private:
-  long long rssStart_ = 0;
+  double rssStart_ = 0;
   long long heapStart_ = 0;
 };
 
@@ -203,22 +187,15 @@ class Bench {
     {
       content_.CrossPromoDataURL = "http://127.0.0.1:" + std::to_string(port_) + "/catalogue";
       Engine engine(std::make_unique<ManualTimeSource>(1.0 / 60.0));
-      Storage& storage = engine.Provide(std::make_unique<Storage>(dataDir.string()));
-      engine.log().AddSink(std::make_shared<FileLogSink>(storage.dataDirectory() + "/kribble.log"));
-      engine.Provide(std::make_unique<SettingsStore>((dataDir / "settings.ini").string(), engine.log()));
-      engine.Provide(std::make_unique<WebClient>());
-      engine.Provide(std::make_unique<Resources>(content_.controller.resources));
-      RecordingPlatformOptions platform;
-      platform.picturesDir = (root_ / "pictures").string();
-      engine.Provide(MakeRecordingPlatform(std::move(platform)));
-      ProvideLocalSdks(engine, content_);
+      engine.log().AddSink(std::make_shared<FileLogSink>((dataDir / "kribble.log").string()));
+      bench::ProvideAppServices(engine, dataDir, content_);
       engine.SetSceneBuilder([this](Engine& e) { BuildAppScene(e, content_); });
       engine.BuildScene();
       RawImage* banner = nullptr;
       if (auto found = engine.FindObject("NativeBannerPicture"); found.ok()) banner = (*found)->GetComponent<RawImage>();
 
       MemoryWatch memory;
-      const double cpu = CpuSeconds();
+      const double cpu = bench::CpuSeconds();
       const auto start = Clock::now();
       int after = -1;
       const auto deadline = start + std::chrono::seconds(120);
@@ -235,7 +212,7 @@ class Bench {
         if (after >= 0 && ++after > 30) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
-      f.cpuSeconds = CpuSeconds() - cpu;
+      f.cpuSeconds = bench::CpuSeconds() - cpu;
       f.peakRssMib = memory.peakRssMib();
       f.peakHeapMib = memory.peakHeapMib();
       if (after < 0) {
@@ -249,7 +226,7 @@ class Bench {
   Figures BareParse() {
     Figures f;
     MemoryWatch memory;
-    const double cpu = CpuSeconds();
+    const double cpu = bench::CpuSeconds();
     const auto start = Clock::now();
     {
       std::string received(body_);  // the reply as it comes off the network
@@ -266,7 +243,7 @@ class Bench {
       f.peakRssMib = memory.peakRssMib();
       f.peakHeapMib = memory.peakHeapMib();
     }
-    f.cpuSeconds = CpuSeconds() - cpu;
+    f.cpuSeconds = bench::CpuSeconds() - cpu;
     return f;
   }
 

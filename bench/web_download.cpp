@@ -39,12 +39,6 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-double CpuSeconds(int who) {
-  rusage usage {};
-  ::getrusage(who, &usage);
-  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + 1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-}
-
 bool SameFiles(const std::string& a, const std::string& b) {
   std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
   std::vector<char> bx(1 << 20), by(1 << 20);
@@ -158,7 +152,7 @@ void RunCase(const fs::path& root, const std::string& source, uint64_t size, boo
       ::sync();
       app.Frames(10);
       bench::ResetPeakRss();
-      const double cpu0 = CpuSeconds(RUSAGE_SELF);
+      const double cpu0 = bench::CpuSeconds(RUSAGE_SELF);
       const auto tap = Clock::now();
       app.Tap("onPressedDownloadOrInstallButton");
       double longest = 0;
@@ -170,7 +164,7 @@ void RunCase(const fs::path& root, const std::string& source, uint64_t size, boo
         }
       }
       f.app.push_back(Seconds(Clock::now() - tap));
-      f.appCpu.push_back(CpuSeconds(RUSAGE_SELF) - cpu0);
+      f.appCpu.push_back(bench::CpuSeconds(RUSAGE_SELF) - cpu0);
       f.peakAboveIdle.push_back(bench::StatusMiB("VmHWM") - idleMiB);
       f.longestFrameMs.push_back(longest);
       if (!SameFiles(stored, source)) {
@@ -181,7 +175,7 @@ void RunCase(const fs::path& root, const std::string& source, uint64_t size, boo
     };
     auto runCurl = [&] {
       ::sync();
-      const double cpu0 = CpuSeconds(RUSAGE_CHILDREN);
+      const double cpu0 = bench::CpuSeconds(RUSAGE_CHILDREN);
       const auto start = Clock::now();
       const std::string command = "curl -s -o '" + curlFile + "' '" + url + "' && sync '" + curlFile + "'";
       if (std::system(command.c_str()) != 0) {
@@ -189,7 +183,7 @@ void RunCase(const fs::path& root, const std::string& source, uint64_t size, boo
         std::exit(1);
       }
       f.curl.push_back(Seconds(Clock::now() - start));
-      f.curlCpu.push_back(CpuSeconds(RUSAGE_CHILDREN) - cpu0);
+      f.curlCpu.push_back(bench::CpuSeconds(RUSAGE_CHILDREN) - cpu0);
       if (fs::file_size(curlFile) != size) std::exit(1);
       fs::remove(curlFile);
     };
