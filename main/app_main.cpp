@@ -13,6 +13,7 @@
 #include "engine/platform/pictures_directory.hpp"
 #include "engine/platform/recording_platform.hpp"
 #include "engine/storage/settings_store.hpp"
+#include "engine/text/text_layouter.hpp"
 #include "engine/storage/storage.hpp"
 #include "engine/web/web_client.hpp"
 #include "main/demo_routes.hpp"
@@ -102,6 +103,7 @@ Status ProvideServices(Engine& engine, const CommandLine& commandLine, const Con
   engine.Provide(std::make_unique<SettingsStore>(storage.dataDirectory() + "/settings.ini", engine.log()));
   engine.Provide(std::make_unique<WebClient>());
   engine.Provide(std::make_unique<Resources>(content.controller.resources));
+  engine.Provide<TextMeasure>(std::make_unique<TextLayouter>());
   return {};
 }
 
@@ -209,6 +211,8 @@ int RunKribble(const CommandLine& commandLine) {
   std::jthread windowLibraries;
   if (!commandLine.headless) windowLibraries = Window::LoadLibrariesAside();
 #endif
+  // Fontconfig's first look-up too, off the first frame.
+  TextLayouter::WarmUpAside();
   DemoServerStarter demo;
   std::optional<Content> content;
   if (int failed = LoadAppContent(contentPath, demo, content)) return failed;

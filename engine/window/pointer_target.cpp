@@ -4,6 +4,7 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/raw_image.hpp"
+#include "engine/ui/scroll_view.hpp"
 
 namespace kribble {
 
@@ -28,8 +29,7 @@ struct Walk {
   // Rectangles are resolved top-down alongside the walk instead of once per object up the chain.
   void Visit(SceneObject& object, const Rect& parentRect) {
     if (object.isDestroyed() || !object.activeInHierarchy()) return;
-    Rect rect = parentRect;
-    if (auto* layout = object.GetComponent<LayoutRect>()) rect = layout->Resolve(parentRect);
+    Rect rect = ChildRect(object, parentRect);
     if (&object == viewer && viewerArea.Contains(point)) {
       hit = {PointerTarget::Kind::Viewer, &object, nullptr};
     } else if (rect.Contains(point) && TakesPresses(object)) {

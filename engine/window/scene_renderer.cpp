@@ -11,10 +11,12 @@
 #include "engine/gfx/renderer.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/raw_image.hpp"
+#include "engine/ui/scroll_view.hpp"
 #include "engine/ui/text.hpp"
 #include "engine/window/gl_functions.hpp"
 #include "engine/window/gpu_textures.hpp"
 #include "engine/window/model_painter.hpp"
+#include "engine/ui/text_measure.hpp"
 #include "engine/window/text_cache.hpp"
 #include "engine/window/ui_painter.hpp"
 
@@ -188,8 +190,11 @@ struct SceneRenderer::Impl {
   ModelPainter model;
   GpuTextures textures;
   TextCache texts;
+  // The engine's layouter, so that what is drawn is what a headless run measures; a renderer of its
+  // own when the engine has none.
+  TextLayouter ownLayouter;
+  TextLayouter* layouter = &ownLayouter;
   bool ready = false;
-  std::string fontError;
   CanvasView view;
   RenderStats stats;
   uint64_t frame = 0;
@@ -259,14 +264,10 @@ SceneRenderer::~SceneRenderer() {
 Status SceneRenderer::Init() {
   if (auto s = impl_->ui.Init(); !s) return s;
   if (auto s = impl_->model.Init(); !s) return s;
-  // Without fonts the rest still draws.
-  Status fonts = impl_->texts.Open(impl_->options.regularFont, impl_->options.boldFont);
-  if (!fonts) impl_->fontError = fonts.error();
   impl_->ready = true;
   return Status::Ok();
 }
 
-const std::string& SceneRenderer::fontError() const { return impl_->fontError; }
 const CanvasView& SceneRenderer::view() const { return impl_->view; }
 SceneObject* SceneRenderer::drawnViewer() const { return impl_->drawnViewer.get(); }
 SceneObject* SceneRenderer::viewerSlot() const { return impl_->drawnSlot.get(); }
@@ -338,6 +339,8 @@ bool SceneRenderer::Impl::Render(const Engine& engine, glm::ivec2 framebufferSiz
 
 void SceneRenderer::Impl::Record(const Engine& engine, glm::ivec2 framebufferSize) {
   view = CanvasView::Fit(framebufferSize.x, framebufferSize.y);
+  auto* engineLayouter = dynamic_cast<TextLayouter*>(engine.Find<TextMeasure>());
+  layouter = engineLayouter ? engineLayouter : &ownLayouter;
   building.Clear();
   building.view = view;
   drawnViewer = nullptr;
@@ -498,8 +501,7 @@ void SceneRenderer::Impl::AddQuad(std::shared_ptr<Texture> texture, GLuint glTex
 
 void SceneRenderer::Impl::Visit(SceneObject& object, const Rect& parentRect) {
   if (object.isDestroyed() || !object.activeInHierarchy()) return;
-  Rect rect = parentRect;
-  if (auto* layout = object.GetComponent<LayoutRect>()) rect = layout->Resolve(parentRect);
+  Rect rect = ChildRect(object, parentRect);
   for (const auto& c : object.components()) {
     if (c->isDestroyed()) continue;
     if (auto* image = dynamic_cast<const Image*>(c.get())) {
@@ -507,7 +509,10 @@ void SceneRenderer::Impl::Visit(SceneObject& object, const Rect& parentRect) {
     } else if (auto* raw = dynamic_cast<const RawImage*>(c.get())) {
       DrawRawImage(*raw, rect);
     } else if (auto* text = dynamic_cast<const Text*>(c.get())) {
-      DrawText(*text, rect);
+      // A scroll view moves the text it carries itself.
+      Rect textRect = rect;
+      if (auto* scroll = object.GetComponent<ScrollView>()) textRect.y += scroll->offset();
+      DrawText(*text, textRect);
     }
   }
   // The model goes where its area is in the hierarchy: over the area's own picture, under what is
@@ -545,17 +550,20 @@ void SceneRenderer::Impl::DrawImage(const Image& image, const Rect& rect, const 
 // The platform's notice: a strip with its text, over everything else.
 void SceneRenderer::Impl::DrawNotice() {
   if (view.scale <= 0) return;
-  int pixelSize = static_cast<int>(std::lround(kNoticeFontSize * view.scale));
-  int wrapWidth = static_cast<int>(std::floor((kCanvasWidth - 4 * kNoticePadding) * view.scale));
-  const TextImage* image = texts.Get(notice, pixelSize, false, wrapWidth, TextAlignment::Center, frame);
-  if (!image) return;
-  float w = static_cast<float>(image->width) / view.scale;
-  float h = static_cast<float>(image->height) / view.scale;
-  Rect strip{(kCanvasWidth - w) / 2 - kNoticePadding, kNoticeTop - h - 2 * kNoticePadding, w + 2 * kNoticePadding,
+  const float width = kCanvasWidth - 4 * kNoticePadding;
+  const TextRequest request{notice, kNoticeFontSize, false, TextAlignment::Center, 0, width, kCanvasHeight, false};
+  const TextLines lines = layouter->Layout(request);
+  const TextImage* image = texts.Get(*layouter, request, Color::White(), view.scale, frame);
+  if (!image || lines.ink.width <= 0) return;
+  // The strip fits the ink of the lines, which are centred in the text's width.
+  const float h = static_cast<float>(image->height) / view.scale;
+  const float left = (kCanvasWidth - width) / 2;
+  const float top = kNoticeTop - kNoticePadding;
+  Rect strip{left + lines.ink.x - kNoticePadding, top - h - kNoticePadding, lines.ink.width + 2 * kNoticePadding,
              h + 2 * kNoticePadding};
   AddQuad(nullptr, ui.white(), 0, strip, {0, 0, 1, 1}, kNoticeBack);
-  AddQuad(nullptr, image->texture, image->serial,
-          {SnapX(strip.x + kNoticePadding), SnapY(strip.y + kNoticePadding), w, h}, {0, 0, 1, 1}, Color::White());
+  AddQuad(nullptr, image->texture, image->serial, {SnapX(left), SnapY(top - h), static_cast<float>(image->width) / view.scale, h},
+          {0, 0, 1, 1}, Color::White());
 }
 
 void SceneRenderer::Impl::DrawRawImage(const RawImage& raw, const Rect& rect) {
@@ -577,35 +585,20 @@ void SceneRenderer::Impl::PlaceText(DrawItem& item) {
   const Text& text = *item.pendingText;
   const Rect rect = item.rect;
   item.pendingText = nullptr;
-  int pixelSize = static_cast<int>(std::lround(static_cast<float>(text.fontSize) * view.scale));
-  int wrapWidth = static_cast<int>(std::floor(rect.width * view.scale));
-  const TextImage* image = texts.Get(text.text(), pixelSize, text.bold, wrapWidth, text.alignment, frame);
+  const TextRequest request = TextLayouter::RequestFor(text, rect);
+  // Drawn in its colour (colour glyphs keep theirs); only the alpha is left to the painter.
+  const Color rgb{text.color.r, text.color.g, text.color.b, 1};
+  const TextImage* image = texts.Get(*layouter, request, rgb, view.scale, frame);
   if (!image) {
     item.culled = true;  // nothing to draw
     return;
   }
+  item.color = {1, 1, 1, text.color.a};
+  const Rect placed = TextLayouter::Place(rect, text.alignment, static_cast<float>(image->height) / view.scale);
   float w = static_cast<float>(image->width) / view.scale;
-  float h = static_cast<float>(image->height) / view.scale;
-  float x = rect.x + (rect.width - w) * 0.5f;
-  float y = rect.y + (rect.height - h) * 0.5f;
-  switch (text.alignment) {
-    case TextAlignment::TopLeft:
-    case TextAlignment::Left:
-    case TextAlignment::BottomLeft: x = rect.x; break;
-    case TextAlignment::TopRight:
-    case TextAlignment::Right:
-    case TextAlignment::BottomRight: x = rect.x + rect.width - w; break;
-    default: break;
-  }
-  switch (text.alignment) {
-    case TextAlignment::TopLeft:
-    case TextAlignment::Top:
-    case TextAlignment::TopRight: y = rect.y + rect.height - h; break;
-    case TextAlignment::BottomLeft:
-    case TextAlignment::Bottom:
-    case TextAlignment::BottomRight: y = rect.y; break;
-    default: break;
-  }
+  float h = placed.height;
+  float x = placed.x;
+  float y = placed.y;
   // Whole pixels keep the glyphs as sharp as they were rasterised.
   item.glTexture = image->texture;
   item.textSerial = image->serial;
