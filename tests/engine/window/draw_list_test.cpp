@@ -11,7 +11,7 @@
 #include "engine/ui/raw_image.hpp"
 #include "engine/ui/text.hpp"
 #include "engine/window/draw_list.hpp"
-#include "tests/engine/window/test_scene_parts.hpp"
+#include "tests/engine/window/scene_parts.hpp"
 #include "tests/support/test_engine.hpp"
 
 namespace kribble::testing {
