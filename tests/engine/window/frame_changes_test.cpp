@@ -12,8 +12,8 @@
 #include "engine/ui/text.hpp"
 #include "main/driver.hpp"
 #include "main/window_app.hpp"
-#include "tests/engine/window/shared_window_test.hpp"
-#include "tests/engine/window/test_scene_parts.hpp"
+#include "tests/engine/window/shared_window_fixture.hpp"
+#include "tests/engine/window/scene_parts.hpp"
 #include "tests/support/test_engine.hpp"
 
 namespace kribble::testing {

@@ -1,4 +1,4 @@
-#include "tests/engine/window/test_scene_parts.hpp"
+#include "tests/engine/window/scene_parts.hpp"
 
 namespace kribble::testing {
 
