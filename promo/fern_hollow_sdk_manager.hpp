@@ -25,7 +25,7 @@ using kribble::Routine;
 
 class CacheListing;
 
-using OnDataArrivedDelegate = kribble::Event;
+using OnDataArrivedDelegate = kribble::Event<>;
 
 class FernHollowSdkManager final : public kribble::ComponentOf<FernHollowSdkManager> {
  public:
