@@ -11,7 +11,6 @@
 #include "app/uim_anager.hpp"
 #include "net/internet_checking_manager.hpp"
 #include "scene/app_operations.hpp"
-#include "scene/class_wide_state.hpp"
 #include "scene/home_layout.hpp"
 #include "scene/player_models.hpp"
 #include "scene/ui_builder.hpp"
@@ -328,7 +327,6 @@ void BuildHomeLayout(Engine& engine, const Screens& s) {
 }  // namespace
 
 void BuildAppScene(Engine& engine, const Content& content) {
-  ClassWideState::ProvideTo(engine);
   UiBuilder ui(engine);
   Screens s;
   SceneObject& canvas = ui.FullPanel("Canvas", nullptr);
