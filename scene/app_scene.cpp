@@ -237,12 +237,7 @@ app::UIMAnager& BuildController(Engine& engine, const Content& content, const Sc
     auto mode = std::make_shared<app::ModDataMain>();
     mode->ModDataStrings = m.ModDataStrings;
     mode->isDownloaded = m.isDownloaded;
-    mode->ItemData.ItemId = m.ItemData.ItemId;
-    mode->ItemData.ItemName = m.ItemData.ItemName;
-    mode->ItemData.ItemFilesURL = m.ItemData.ItemFilesURL;
-    mode->ItemData.ItemExtention = m.ItemData.ItemExtention;
-    mode->ItemData.isAvailable = true;
-    mode->ItemData.sha256 = m.ItemData.sha256;
+    mode->ItemData = m.ItemData;
     u.ModsData.push_back(std::move(mode));
     u.SubModeSprites.push_back(app::ModeDataSprite{m.pictures});
   }

@@ -110,9 +110,10 @@ void ReadController(ContentReader& r, const toml::table& root, Content& c) {
   c.controller.skinCount = static_cast<int>(c.controller.skins.size());
 }
 
-void ReadItem(ContentReader& r, const toml::table& mode, const std::string& prefix, ItemContent& item) {
+void ReadItem(ContentReader& r, const toml::table& mode, const std::string& prefix, app::ItemClassRoot& item) {
   const toml::table* t = r.Table(mode, "ItemData", prefix, true);
   if (!t) return;
+  item.isAvailable = true;
   const std::string p = prefix + ".ItemData";
   r.CheckKeys(*t, p, {"ItemId", "ItemName", "ItemFilesURL", "ItemExtention", "sha256"});
   if (auto v = r.String(*t, "ItemId", p, true)) item.ItemId = *v;
