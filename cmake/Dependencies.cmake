@@ -14,7 +14,7 @@ pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswsc
 pkg_check_modules(TOMLPP REQUIRED IMPORTED_TARGET tomlplusplus)
 pkg_check_modules(UTF8PROC REQUIRED IMPORTED_TARGET libutf8proc)
 # Text layout: Pango over HarfBuzz, FriBidi and fontconfig, drawn with cairo.
-pkg_check_modules(PANGO REQUIRED IMPORTED_TARGET pangocairo fontconfig)
+pkg_check_modules(PANGO REQUIRED IMPORTED_TARGET pangocairo)
 
 if(KRIBBLE_WINDOW)
   pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)

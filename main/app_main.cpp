@@ -127,7 +127,7 @@ void ProvidePlatform(Engine& engine, const CommandLine& commandLine, bool script
     options.log = &engine.log();
 #ifdef KRIBBLE_HAS_WINDOW
     options.setClipboard = ClipboardSetter();
-    options.notify = NoticeShower();
+    options.notify = NoticeShower(engine);
 #endif
     engine.Provide(MakeDesktopPlatform(std::move(options)));
   }
@@ -213,6 +213,9 @@ int RunKribble(const CommandLine& commandLine) {
 #endif
   // Fontconfig's first look-up too, off the first frame.
   TextLayouter::WarmUpAside();
+  struct StopWarmUp {
+    ~StopWarmUp() { TextLayouter::StopWarmUp(); }
+  } stopWarmUp;
   DemoServerStarter demo;
   std::optional<Content> content;
   if (int failed = LoadAppContent(contentPath, demo, content)) return failed;

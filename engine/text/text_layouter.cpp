@@ -1,6 +1,5 @@
 #include "engine/text/text_layouter.hpp"
 
-#include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
@@ -25,17 +24,13 @@ struct PangoState {
   PangoContext* context = nullptr;
   std::jthread warmUp;
 
-  ~PangoState() {
-    if (warmUp.joinable()) {
-      warmUp.request_stop();
-      warmUp.join();
-    }
-    // Fontconfig's caches are freed too: they hold offsets rather than pointers, which a leak check
-    // cannot follow.
-    if (context) g_object_unref(context);
-    if (map) g_object_unref(map);
-    cairo_debug_reset_static_data();
-    FcFini();
+  // Pango's own state is left for the process's end: its font map loads fonts on a thread of its own,
+  // so that fontconfig cannot be shut down safely before.
+  ~PangoState() { StopWarmUp(); }
+  void StopWarmUp() {
+    if (!warmUp.joinable()) return;
+    warmUp.request_stop();
+    warmUp.join();
   }
 
   // With the mutex held.
@@ -232,6 +227,8 @@ void TextLayouter::WarmUpAside() {
     }
   });
 }
+
+void TextLayouter::StopWarmUp() { State().StopWarmUp(); }
 
 TextLines TextLayouter::Layout(const TextRequest& request) {
   if (request.text.empty()) return {request.width, 0, {}, 0, false, 0, false};

@@ -54,6 +54,8 @@ class TextLayouter final : public TextMeasure {
   // Fontconfig's first look-up and the fallback fonts' loading take tens of milliseconds: this starts
   // them on a thread of their own, so that the first texts do not wait for all of them.
   static void WarmUpAside();
+  // Ends it before the process's end: the libraries' exit handlers free what it would still use.
+  static void StopWarmUp();
 
   TextLines Layout(const TextRequest& request);
   // The laid-out text in the colour, `scale` pixels per canvas unit; colour glyphs keep their colours.
