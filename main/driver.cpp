@@ -9,10 +9,13 @@
 #include <sstream>
 #include <thread>
 
+#include "engine/core/key_press.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/image.hpp"
+#include "engine/ui/keyboard_focus.hpp"
 #include "engine/ui/raw_image.hpp"
 #include "engine/ui/text.hpp"
+#include "engine/ui/zoom.hpp"
 
 namespace kribble {
 
@@ -180,7 +183,8 @@ void Driver::AddBuiltInVerbs() {
   AddVerb("wait-text", "wait-text NAME TEXT [S]",
           [this](const Words& w, std::string_view rest) { return WaitText(w, rest); });
   add("touch", "touch", &Driver::Touch);
-  add("key", "key NAME", &Driver::Key);
+  AddVerb("key", "key NAME", [this](const Words& w, std::string_view rest) { return Key(w, rest); });
+  add("focused", "focused", &Driver::Focused);
   add("tap", "tap NAME", &Driver::Tap);
   add("get", "get NAME", &Driver::Get);
   add("texts", "texts", &Driver::Texts);
@@ -350,13 +354,26 @@ Reply Driver::Touch(const Words& w) {
   return NoReply();
 }
 
-Reply Driver::Key(const Words& w) {
-  if (w.size() != 2) return Error{"key needs a key name"};
-  std::string name = w[1];
-  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  engine_.input().QueueKey(name);
+Reply Driver::Key(const Words& w, std::string_view rest) {
+  if (w.size() < 2) return Error{"key needs a key name"};
+  const KeyPress press = TRY(ParseKeyPress(rest));
+  if (keyHandler_) {
+    keyHandler_(press);
+  } else {
+    KeyboardFocus::Of(engine_).HandleKey(press);
+    engine_.input().QueueKey(press.name);
+  }
   RunFrame();
   return NoReply();
+}
+
+Reply Driver::Focused(const Words& w) {
+  if (w.size() != 1) return Error{"focused takes no argument"};
+  Json::Value reply(Json::objectValue);
+  reply["reply"] = "focused";
+  SceneObject* focused = KeyboardFocus::Of(engine_).focused();
+  reply["path"] = focused ? Json::Value(focused->path()) : Json::Value(Json::nullValue);
+  return WithReply(reply);
 }
 
 Reply Driver::Tap(const Words& w) {
@@ -396,6 +413,7 @@ Reply Driver::Get(const Words& w) {
     reply["color"] = ColorJson(image->color);
     if (image->picture) reply["texture"] = SizeJson(*image->picture);
   }
+  if (auto* zoom = o->GetComponent<Zoom>()) reply["zoom"] = zoom->value();
   if (auto* raw = o->GetComponent<RawImage>()) {
     reply["color"] = ColorJson(raw->color);
     if (raw->texture) reply["texture"] = SizeJson(*raw->texture);

@@ -12,6 +12,7 @@
 #include "engine/ui/image.hpp"
 #include "engine/ui/raw_image.hpp"
 #include "engine/ui/text.hpp"
+#include "engine/ui/zoom.hpp"
 #include "engine/window/gl_functions.hpp"
 #include "engine/window/gpu_textures.hpp"
 #include "engine/window/model_painter.hpp"
@@ -32,6 +33,11 @@ constexpr Color kNoticeBack{0.02f, 0.02f, 0.03f, 1.0f};
 constexpr float kNoticeTop = 1780;
 constexpr int kNoticeFontSize = 38;
 constexpr float kNoticePadding = 28;
+// The focus ring: a dark line round the control and a light one round that, each this many device
+// pixels wide, so that one of them stands out against whatever lies around.
+constexpr float kRingPixels = 3;
+constexpr Color kRingInner{0.0f, 0.0f, 0.0f, 1.0f};
+constexpr Color kRingOuter{1.0f, 1.0f, 1.0f, 1.0f};
 
 // The old 64 x 32 layout had no transparency; skins from then with a wholly opaque hat area are
 // taken to have no hat, or the hat would hide the face.
@@ -116,10 +122,13 @@ struct DrawList {
   CanvasView view;
   std::vector<DrawItem> items;
   std::vector<PartItem> parts;
+  // The bars beside the canvas: the colour of the screen on show.
+  Color bars = Color::Black();
   bool valid = false;  // false: nothing known to be on screen
   void Clear() {
     items.clear();
     parts.clear();
+    bars = Color::Black();
     valid = true;
   }
 };
@@ -164,7 +173,7 @@ PixelRect Bounds(const CanvasView& view, const DrawItem& item) {
 // count for nothing), everything when more than the items' places changed.
 PixelRect Damage(const DrawList& now, const DrawList& before) {
   const PixelRect all{0, 0, now.view.framebufferWidth, now.view.framebufferHeight};
-  if (!now.valid || !before.valid || !Same(now.view, before.view)) return all;
+  if (!now.valid || !before.valid || !Same(now.view, before.view) || !(now.bars == before.bars)) return all;
   PixelRect damage;
   size_t i = 0, j = 0;
   for (;;) {
@@ -201,6 +210,7 @@ struct SceneRenderer::Impl {
   std::vector<ModelPart> parts;  // reused from frame to frame
   Ref<SceneObject> hovered;
   Ref<SceneObject> pressed;
+  Ref<SceneObject> focusRing;
   std::string notice;
   DrawList building;  // this frame's
   DrawList shown;     // the one last presented
@@ -235,6 +245,7 @@ struct SceneRenderer::Impl {
   void Visit(SceneObject& object, const Rect& parentRect);
   void DrawImage(const Image& image, const Rect& rect, const SceneObject& object);
   void DrawNotice();
+  void DrawFocusRing(const SceneObject& object);
   void DrawRawImage(const RawImage& raw, const Rect& rect);
   void DrawText(const Text& text, const Rect& rect);
   void PlaceText(DrawItem& item);
@@ -277,6 +288,8 @@ void SceneRenderer::SetPointerState(SceneObject* hovered, SceneObject* pressed) 
   impl_->hovered = hovered;
   impl_->pressed = pressed;
 }
+
+void SceneRenderer::SetFocusRing(SceneObject* focused) { impl_->focusRing = focused; }
 
 void SceneRenderer::SetNotice(std::string text) { impl_->notice = std::move(text); }
 
@@ -347,6 +360,7 @@ void SceneRenderer::Impl::Record(const Engine& engine, glm::ivec2 framebufferSiz
   if (!area && !options.viewerArea.empty()) area = FindByName(engine, options.viewerArea);
   const Rect canvas{0, 0, kCanvasWidth, kCanvasHeight};
   for (const auto& root : engine.roots()) Visit(*root, canvas);
+  if (SceneObject* focused = focusRing.get(); focused && focused->activeInHierarchy()) DrawFocusRing(*focused);
   if (!notice.empty()) DrawNotice();
 }
 
@@ -437,7 +451,7 @@ void SceneRenderer::Impl::Execute(PixelRect damage, bool direct) {
   glEnable(GL_SCISSOR_TEST);
   glScissor(damage.x, damage.y, damage.width, damage.height);
   glViewport(0, 0, view.framebufferWidth, view.framebufferHeight);
-  glClearColor(0, 0, 0, 1);
+  glClearColor(building.bars.r, building.bars.g, building.bars.b, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   ui.Begin(view);
   Clip(damage);
@@ -539,7 +553,25 @@ void SceneRenderer::Impl::DrawImage(const Image& image, const Rect& rect, const 
     color = {color.r + (1 - color.r) * kHoverLighten, color.g + (1 - color.g) * kHoverLighten,
              color.b + (1 - color.b) * kHoverLighten, color.a};
   }
+  // A screen's own picture over the whole canvas gives the bars beside it their colour.
+  if (!texture && color.a >= 1 && Inside(Rect{0, 0, kCanvasWidth, kCanvasHeight}, r)) building.bars = color;
   AddQuad(std::move(texture), ui.white(), 0, r, {0, 0, fill, 1}, color);
+}
+
+void SceneRenderer::Impl::DrawFocusRing(const SceneObject& object) {
+  if (view.scale <= 0) return;
+  const Rect r = CanvasRect(object);
+  const float w = kRingPixels / view.scale;
+  // Four strips of each line, the dark one just outside the control, the light one outside that.
+  const auto frame = [&](float inset, Color color) {
+    const float x0 = r.x - inset - w, y0 = r.y - inset - w, x1 = r.x + r.width + inset, y1 = r.y + r.height + inset;
+    AddQuad(nullptr, ui.white(), 0, {x0, y0, x1 + w - x0, w}, {0, 0, 1, 1}, color);
+    AddQuad(nullptr, ui.white(), 0, {x0, y1, x1 + w - x0, w}, {0, 0, 1, 1}, color);
+    AddQuad(nullptr, ui.white(), 0, {x0, y0 + w, w, y1 - y0 - w}, {0, 0, 1, 1}, color);
+    AddQuad(nullptr, ui.white(), 0, {x1, y0 + w, w, y1 - y0 - w}, {0, 0, 1, 1}, color);
+  };
+  frame(0, kRingInner);
+  frame(w, kRingOuter);
 }
 
 // The platform's notice: a strip with its text, over everything else.
@@ -651,6 +683,10 @@ void SceneRenderer::Impl::DrawViewer(SceneObject& viewerObject) {
   float tiltRadians = glm::radians(std::abs(options.viewerTiltDegrees));
   float height = (yMax - yMin) * std::cos(tiltRadians) + 2 * radius * std::sin(tiltRadians);
   float distance = std::max((height * 0.5f * kViewerMargin) / t + radius, (radius * kViewerMargin) / (t * aspect) + radius);
+  // Zoomed in, the camera comes closer; it stays outside the model's turning circle.
+  if (const Zoom* zoom = area ? area->GetComponent<Zoom>() : nullptr) {
+    distance = std::max(distance / zoom->value(), radius * 1.05f);
+  }
   glm::vec3 target{pivot.x, (yMin + yMax) * 0.5f, pivot.z};
   // From above by the tilt, on the +z side: the tilt belongs to the camera, which does not turn.
   float tilt = glm::radians(options.viewerTiltDegrees);
