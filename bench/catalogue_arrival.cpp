@@ -35,7 +35,7 @@
 #include "main/demo_server.hpp"
 #include "promo/fern_hollow_sdk_manager.hpp"
 #include "scene/app_scene.hpp"
-#include "tests/engine/gfx/test_pictures.hpp"
+#include "tests/engine/gfx/picture_writer.hpp"
 
 // operator new below is malloc, so its delete is free; gcc cannot see that through the inlining.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"

@@ -264,9 +264,9 @@ void WindowApp::AddVerbs(Driver& driver) {
     if (closeRequested()) driver.RequestQuit();
   });
   driver.AddVerb("screenshot", "screenshot PATH",
-                 [this](const std::vector<std::string>&, std::string_view rest) { return ScreenshotVerb(rest); });
+                 [this](CommandWords& words, std::string_view) { return ScreenshotVerb(words.Rest()); });
   driver.AddVerb("frame-stats", "frame-stats N [paced] [hidden]",
-                 [this](const std::vector<std::string>& words, std::string_view) { return FrameStatsVerb(words); });
+                 [this](CommandWords& words, std::string_view) { return FrameStatsVerb(words); });
 }
 
 namespace {
@@ -277,16 +277,16 @@ struct FrameStatsRequest {
   bool hidden = false;
 };
 
-Result<FrameStatsRequest> ReadFrameStatsRequest(const std::vector<std::string>& words) {
+Result<FrameStatsRequest> ReadFrameStatsRequest(CommandWords& words) {
   // Bounded, so that a mistyped count neither overflows nor asks for gigabytes of timings.
   constexpr int kMaxFrames = 100000;
   FrameStatsRequest request;
-  request.count = words.size() >= 2 ? ParseInt(words[1]).value_or(0) : 0;
+  request.count = ParseInt(words.Next()).value_or(0);
   bool known = true;
-  for (size_t i = 2; i < words.size(); ++i) {
-    if (words[i] == "paced") {
+  for (std::string_view word = words.Next(); !word.empty(); word = words.Next()) {
+    if (word == "paced") {
       request.paced = true;
-    } else if (words[i] == "hidden") {
+    } else if (word == "hidden") {
       request.hidden = true;
     } else {
       known = false;
@@ -300,7 +300,7 @@ Result<FrameStatsRequest> ReadFrameStatsRequest(const std::vector<std::string>& 
 
 }  // namespace
 
-Driver::Reply WindowApp::FrameStatsVerb(const std::vector<std::string>& words) {
+Driver::Reply WindowApp::FrameStatsVerb(CommandWords& words) {
   const FrameStatsRequest request = TRY(ReadFrameStatsRequest(words));
   if (request.hidden) window_->SetHidden(true);
   RenderStats before = renderer_.stats();
@@ -342,9 +342,9 @@ void AddHeadlessScreenshot(Driver& driver, Engine& engine) {
   // Opened at the first screenshot, so that runs without one need no GL at all.
   auto offscreen = std::make_shared<std::unique_ptr<WindowApp>>();
   driver.AddVerb("screenshot", "screenshot PATH",
-                 [offscreen, &engine](const std::vector<std::string>&, std::string_view rest) -> Driver::Reply {
+                 [offscreen, &engine](CommandWords& words, std::string_view) -> Driver::Reply {
                    if (!*offscreen) *offscreen = TRY(WindowApp::OpenOffscreen(engine, AppRendererOptions()));
-                   return (*offscreen)->ScreenshotVerb(rest);
+                   return (*offscreen)->ScreenshotVerb(words.Rest());
                  });
 }
 

@@ -68,7 +68,7 @@ class WindowApp {
   // `screenshot PATH`: the frame written as a PNG; its reply.
   Driver::Reply ScreenshotVerb(std::string_view rest);
   // `frame-stats N [paced] [hidden]`: runs the frames and replies with their times and counts.
-  Driver::Reply FrameStatsVerb(const std::vector<std::string>& words);
+  Driver::Reply FrameStatsVerb(CommandWords& words);
   // Adds `screenshot PATH`, and `frame-stats N [paced] [hidden]` which runs N frames (paced: at the
   // loop's rate; hidden: with the window hidden) and reports their times, how many were drawn and
   // the process's CPU time.
