@@ -33,7 +33,10 @@ Result<KeyPress> ParseKeyPress(std::string_view text) {
     }
     rest.erase(0, plus + 1);
   }
-  if (rest.empty()) return Error{"a key press needs a key name"};
+  // "Shift+" names no key; "Keypad +" and "+" do.
+  if (rest.empty() || (rest.size() > 1 && rest.back() == '+' && rest[rest.size() - 2] != ' ')) {
+    return Error{"a key press needs a key name after its modifiers"};
+  }
   for (char c : rest) {
     if (std::iscntrl(static_cast<unsigned char>(c))) return Error{"a key name holds no control characters"};
   }

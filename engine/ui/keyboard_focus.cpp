@@ -150,18 +150,24 @@ void KeyboardFocus::MoveTowards(const std::vector<Control>& controls, int dx, in
     Move(controls, 1);
     return;
   }
-  const glm::vec2 from = Centre(controls[static_cast<size_t>(at)].rect);
+  const Rect& from = controls[static_cast<size_t>(at)].rect;
   const glm::vec2 direction{static_cast<float>(dx), static_cast<float>(dy)};
   float best = std::numeric_limits<float>::infinity();
   SceneObject* found = nullptr;
   for (const Control& c : controls) {
     if (c.object == focused_.get()) continue;
-    const glm::vec2 d = Centre(c.rect) - from;
-    const float along = glm::dot(d, direction);
-    if (along <= 0) continue;
-    const float across = std::abs(d.x * direction.y - d.y * direction.x);
-    // Straight ahead is nearer than the same distance off to the side.
-    const float score = along + 2 * across;
+    const glm::vec2 d = Centre(c.rect) - Centre(from);
+    if (glm::dot(d, direction) <= 0) continue;
+    // The gap between the facing edges, and how far apart the two are across the way.
+    const float gap = dx > 0 ? c.rect.x - (from.x + from.width)
+                    : dx < 0 ? from.x - (c.rect.x + c.rect.width)
+                    : dy > 0 ? c.rect.y - (from.y + from.height)
+                             : from.y - (c.rect.y + c.rect.height);
+    const float across = dx != 0 ? std::abs(d.y) : std::abs(d.x);
+    const bool inLine = dx != 0 ? c.rect.y < from.y + from.height && from.y < c.rect.y + c.rect.height
+                                : c.rect.x < from.x + from.width && from.x < c.rect.x + c.rect.width;
+    // What lies in line goes before what lies off to the side; the nearer first, then the better aligned.
+    const float score = (inLine ? 0.0f : 1e6f) + std::max(gap, 0.0f) + across * (inLine ? 0.01f : 2.0f);
     if (score < best) {
       best = score;
       found = c.object;
