@@ -131,7 +131,7 @@ void ProvidePlatform(Engine& engine, const CommandLine& commandLine, bool script
     options.log = &engine.log();
 #ifdef KRIBBLE_HAS_WINDOW
     options.setClipboard = ClipboardSetter();
-    options.notify = NoticeShower();
+    options.notify = NoticeShower(engine);
 #endif
     engine.Provide(MakeDesktopPlatform(std::move(options)));
   }

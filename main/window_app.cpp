@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
+#include <mutex>
 #include <sstream>
 #include <string_view>
 #include <thread>
@@ -17,6 +19,7 @@
 #include <json/value.h>
 
 #include "app/rotate.hpp"
+#include "engine/core/class_wide.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/gfx/texture.hpp"
 #include "engine/ui/keyboard_focus.hpp"
@@ -29,9 +32,19 @@ namespace kribble {
 namespace {
 double Milliseconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-// The window that platform notices go to: one at a time, and notices may come from other threads.
-std::mutex shownWindowMutex;
-WindowApp* shownWindow = nullptr;
+// The window that an engine's platform notices go to: one at a time. Notices may come from other
+// threads and after the window or the engine is gone, so the notice shower shares the slot.
+struct ShownWindow {
+  std::mutex mutex;
+  WindowApp* window = nullptr;
+};
+const ClassWide<std::shared_ptr<ShownWindow>> shownWindowOf;
+
+std::shared_ptr<ShownWindow>& ShownWindowOf(Engine& engine) {
+  std::shared_ptr<ShownWindow>& shown = shownWindowOf(engine);
+  if (!shown) shown = std::make_shared<ShownWindow>();
+  return shown;
+}
 
 // Since the kernel started the process, loading its libraries included (to the clock tick the kernel
 // counts in); -1 when it cannot be read.
@@ -106,15 +119,17 @@ Status WindowApp::Init(bool drawFrames) {
   engine_.SetDrawHook([this] { Draw(); });
   input_.SetViewerDrag([this](float degrees) { TurnModel(degrees); }, [this](bool held) { HoldModel(held); });
   if (!window_->iconError().empty()) engine_.log().Warning(window_->iconError());
-  std::lock_guard lock(shownWindowMutex);
-  shownWindow = this;
+  ShownWindow& shown = *ShownWindowOf(engine_);
+  std::lock_guard lock(shown.mutex);
+  shown.window = this;
   return Status::Ok();
 }
 
 WindowApp::~WindowApp() {
   {
-    std::lock_guard lock(shownWindowMutex);
-    if (shownWindow == this) shownWindow = nullptr;
+    ShownWindow& shown = *ShownWindowOf(engine_);
+    std::lock_guard lock(shown.mutex);
+    if (shown.window == this) shown.window = nullptr;
   }
   if (drawsFrames_) engine_.SetDrawHook(nullptr);
 }
@@ -392,10 +407,10 @@ std::function<bool(const std::string&)> ClipboardSetter() {
   return [](const std::string& text) { return SetClipboardText(text); };
 }
 
-std::function<void(const std::string&)> NoticeShower() {
-  return [](const std::string& text) {
-    std::lock_guard lock(shownWindowMutex);
-    if (shownWindow) shownWindow->ShowNotice(text);
+std::function<void(const std::string&)> NoticeShower(Engine& engine) {
+  return [shown = ShownWindowOf(engine)](const std::string& text) {
+    std::lock_guard lock(shown->mutex);
+    if (shown->window) shown->window->ShowNotice(text);
   };
 }
 

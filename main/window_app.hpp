@@ -131,7 +131,8 @@ void AddHeadlessScreenshot(Driver& driver, Engine& engine);
 
 // For the desktop share sheet: puts text on the clipboard while a window is open.
 std::function<bool(const std::string&)> ClipboardSetter();
-// For the desktop platform's notices: shows them in the window that is open, if any; from any thread.
-std::function<void(const std::string&)> NoticeShower();
+// For the desktop platform's notices: shows them in the window that engine has open, if any; from
+// any thread.
+std::function<void(const std::string&)> NoticeShower(Engine& engine);
 
 }  // namespace kribble

@@ -12,7 +12,6 @@
 #include "app/uim_anager.hpp"
 #include "net/internet_checking_manager.hpp"
 #include "scene/app_operations.hpp"
-#include "scene/class_wide_state.hpp"
 #include "scene/home_layout.hpp"
 #include "scene/player_models.hpp"
 #include "scene/ui_builder.hpp"
@@ -241,12 +240,7 @@ app::UIMAnager& BuildController(Engine& engine, const Content& content, const Sc
     auto mode = std::make_shared<app::ModDataMain>();
     mode->ModDataStrings = m.ModDataStrings;
     mode->isDownloaded = m.isDownloaded;
-    mode->ItemData.ItemId = m.ItemData.ItemId;
-    mode->ItemData.ItemName = m.ItemData.ItemName;
-    mode->ItemData.ItemFilesURL = m.ItemData.ItemFilesURL;
-    mode->ItemData.ItemExtention = m.ItemData.ItemExtention;
-    mode->ItemData.isAvailable = true;
-    mode->ItemData.sha256 = m.ItemData.sha256;
+    mode->ItemData = m.ItemData;
     u.ModsData.push_back(std::move(mode));
     u.SubModeSprites.push_back(app::ModeDataSprite{m.pictures});
   }
@@ -347,7 +341,6 @@ void BuildHomeLayout(Engine& engine, const Screens& s) {
 }  // namespace
 
 void BuildAppScene(Engine& engine, const Content& content) {
-  ClassWideState::ProvideTo(engine);
   UiBuilder ui(engine);
   Screens s;
   SceneObject& canvas = ui.FullPanel("Canvas", nullptr);
