@@ -209,7 +209,7 @@ TEST(KeyboardFocus, APanelKeepsTheFocusAndGivesItBackToWhatOpenedIt) {
   AppHarness app;
   app.Build();
   PastSplash(app);
-  ASSERT_TRUE(InternetCheckingManager::Instance->isInternetAvilable);
+  ASSERT_TRUE(InternetCheckingManager::Instance(app.engine())->isInternetAvilable);
   app.ui().SelectMode(0);
   app.Frames(1);
   for (int i = 0; i < 5; ++i) Press(app, "Tab");
