@@ -52,7 +52,10 @@ void UIMAnager::OnUpdate() {
     return;
   }
   if (loadingText) loadingText->SetText("Tap to Continue");
-  if (engine().input().pointerPressed()) {
+  // Return or Space passes the splash like a tap, for whoever has no pointer.
+  const Input& input = engine().input();
+  if (input.pointerPressed() || input.keyPressed("RETURN") || input.keyPressed("KEYPAD ENTER") ||
+      input.keyPressed("SPACE")) {
     onWelcome = false;
     SetActive(splashScreen, false);
   }
