@@ -16,7 +16,6 @@ class TextBelow final : public ComponentOf<TextBelow, Behaviour> {
   // Between the lines above and this object's top, in canvas units.
   float gap = 0;
 
-  void RemapRefs(const RefRemap& remap) override { above.Remap(remap); }
   void OnUpdate() override;
   // Places the object now (also called each frame).
   void Follow();

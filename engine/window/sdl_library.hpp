@@ -42,7 +42,13 @@ namespace kribble {
   X(sdl, SDL_FreeCursor) \
   X(sdl, SDL_SetCursor) \
   X(sdl, SDL_SetWindowIcon) \
-  X(sdl, SDL_SetWindowMinimumSize)
+  X(sdl, SDL_SetWindowMinimumSize) \
+  X(sdl, SDL_SetWindowFullscreen) \
+  X(sdl, SDL_GetWindowPosition) \
+  X(sdl, SDL_GetNumVideoDisplays) \
+  X(sdl, SDL_GetDisplayUsableBounds) \
+  X(sdl, SDL_RaiseWindow) \
+  X(sdl, SDL_RestoreWindow)
 
 struct SdlLibrary {
 #define KRIBBLE_DECLARE(lib, name) decltype(&::name) name = nullptr;
