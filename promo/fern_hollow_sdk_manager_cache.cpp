@@ -2,15 +2,11 @@
 // or downloaded to it, and flagged on the manager's own entry objects.
 #include <cstdint>
 
-#include "engine/core/background_task.hpp"
 #include "engine/core/engine.hpp"
-#include "engine/core/wait_for_task.hpp"
 #include "engine/core/work_budget.hpp"
 #include "engine/storage/storage.hpp"
 #include "engine/web/address_policy.hpp"
-#include "engine/web/web_client.hpp"
-#include "engine/web/wait_for_request.hpp"
-#include "engine/web/web_request.hpp"
+#include "engine/web/file_download.hpp"
 #include "promo/cache_listing.hpp"
 #include "promo/fern_hollow_sdk_manager.hpp"
 
@@ -91,8 +87,6 @@ struct FernHollowSdkManager::MediaRun {
   bool Fetchable(int32_t index, const FHCrossPromoAsset& entry);
   // Downloads the entry's file into the cache and flags it; one that cannot be written ends the run.
   Routine Fetch(FHCrossPromoAsset& entry, const std::string& fileName);
-  // Moves a whole download into place on the disk lane; a file the request could not write is the error.
-  Routine Commit(std::shared_ptr<kribble::WebRequest>& request, const std::string& path, kribble::Status& written);
 
   FernHollowSdkManager& manager;
   const MediaKind kind;
@@ -166,25 +160,23 @@ bool FernHollowSdkManager::MediaRun::Fetchable(int32_t index, const FHCrossPromo
 
 Routine FernHollowSdkManager::MediaRun::Fetch(FHCrossPromoAsset& entry, const std::string& fileName) {
   const std::string path = PathOf(fileName);
-  // Streamed to a partial file beside the cache file and moved into place only when whole, so a
-  // launch that dies here leaves nothing to be taken for cached later (the next start sweeps it).
-  auto request = kribble::WebRequest::Get(manager.engine().Get<kribble::WebClient>(), MediaAddress(entry, kind));
-  request->SetBodyLimit(kMediumBodyLimit);
-  request->SetBodyFile(path, /*sha256=*/false, /*resumable=*/false);
-  request->Send();
+  // The request goes out in this step, which ends the routine's leading run.
   manager.leadingRunOver_ = true;
-  co_await kribble::WaitForRequest(*request);
+  // Moved into place only when whole, so a launch that dies here leaves nothing to be taken for
+  // cached later (the next start sweeps the part).
+  // A named local: g++ 12 destroys a temporary in a co_await expression twice.
+  kribble::FileDownloadOptions download{
+      .url = MediaAddress(entry, kind), .target = path, .bodyLimit = kMediumBodyLimit, .refuseEmpty = true};
+  kribble::FileDownload got = co_await kribble::DownloadFile(manager.engine(), std::move(download));
   budget.Restart();
-  if (request->error() && !request->storageFailed()) {
-    log.Info(*request->error());
-    log.Info(lines.downloaded);
+  if (got.outcome == kribble::FileDownload::Outcome::NotStored) {
+    log.Error(got.error);
+    failed = true;
     co_return;
   }
-  kribble::Status written;
-  co_await Commit(request, path, written);
-  if (!written) {
-    log.Error(written.error());
-    failed = true;
+  if (got.outcome != kribble::FileDownload::Outcome::Stored) {
+    log.Info(got.error);
+    log.Info(lines.downloaded);
     co_return;
   }
   listing->Add(fileName);
@@ -195,21 +187,6 @@ Routine FernHollowSdkManager::MediaRun::Fetch(FHCrossPromoAsset& entry, const st
   FlagOf(entry, kind) = true;
   log.Info(lines.savedPath + path);
   log.Info(lines.downloaded);
-}
-
-Routine FernHollowSdkManager::MediaRun::Commit(std::shared_ptr<kribble::WebRequest>& request, const std::string& path,
-                                              kribble::Status& written) {
-  if (request->error()) {
-    written = kribble::Error{*request->error()};
-    co_return;
-  }
-  auto commit = kribble::RunInBackground(manager.engine(), kribble::BackgroundLane::Disk,
-                                         [from = request->bodyFile(), to = path] {
-                                           return kribble::Storage::CommitFile(from, to);
-                                         });
-  request.reset();
-  co_await kribble::WaitForTask(commit);
-  written = commit.Take();
 }
 
 }  // namespace FernHollowSdk
