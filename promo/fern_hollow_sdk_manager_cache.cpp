@@ -95,7 +95,7 @@ struct FernHollowSdkManager::MediaRun {
   const std::string directory;
   // Shared by the three routines, listed with the catalogue; what they write is added to it.
   const std::shared_ptr<CacheListing> listing;
-  // Thousands of cached entries in a row are spread over frames.
+  // Thousands of entries in a row that need no request are spread over frames.
   kribble::WorkBudget budget;
   bool failed = false;
 
@@ -121,11 +121,12 @@ Routine FernHollowSdkManager::DownloadMedia(MediaKind kind) {
     // Held across the download, so the entry outlives any change of the list meanwhile.
     std::shared_ptr<FHCrossPromoAsset> entry = crossPromoAssetsRoot.data[static_cast<size_t>(i)];
     const std::string fileName = CacheFileName(*entry, kind);
-    if (run.CachedOrRefused(i, *entry, fileName)) {
+    // An entry that needs no request costs its lines all the same: a long run of them, cached or
+    // without a usable address, is spread over frames.
+    if (run.CachedOrRefused(i, *entry, fileName) || !run.Fetchable(i, *entry)) {
       co_await run.budget.NextFrameIfSpent();
       continue;
     }
-    if (!run.Fetchable(i, *entry)) continue;
     co_await run.Fetch(*entry, fileName);
     if (run.failed) co_return;
   }

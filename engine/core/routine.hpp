@@ -31,9 +31,14 @@ struct RoutinePromiseBase {
   RoutineState* state = nullptr;
   std::coroutine_handle<> continuation;
   std::exception_ptr error;
+  // A nested step's first run is a plain call from its caller's co_await; ending within it, the step
+  // returns there and the caller goes on without a resume, so any number of steps that end at once
+  // keep the stack flat even where no tail call is made (unoptimised builds).
+  bool runningInline = false;
+  bool endedInline = false;
 
-  // At its end a nested routine hands over to its caller directly (symmetric transfer), so a chain of
-  // nested steps does not grow the stack.
+  // At its end a nested routine that was waiting hands over to its caller directly (symmetric
+  // transfer).
   struct FinalAwaiter {
     bool await_ready() noexcept { return false; }
     template <class Promise>
@@ -101,10 +106,15 @@ class [[nodiscard]] RoutineOf {
     Handle child;
     bool await_ready() noexcept { return !child || child.done(); }
     template <class Promise>
-    std::coroutine_handle<> await_suspend(std::coroutine_handle<Promise> parent) noexcept {
-      child.promise().state = parent.promise().state;
-      child.promise().continuation = parent;
-      return child;
+    bool await_suspend(std::coroutine_handle<Promise> parent) noexcept {
+      promise_type& p = child.promise();
+      p.state = parent.promise().state;
+      p.continuation = parent;
+      p.runningInline = true;
+      child.resume();
+      p.runningInline = false;
+      // False: the step has ended and the caller goes on now.
+      return !p.endedInline;
     }
     T await_resume() {
       if (child && child.promise().error) std::rethrow_exception(child.promise().error);

@@ -14,6 +14,10 @@ constexpr double kTimeTolerance = 1e-7;
 }  // namespace
 
 std::coroutine_handle<> RoutinePromiseBase::Finish(RoutinePromiseBase& promise) noexcept {
+  if (promise.runningInline) {
+    promise.endedInline = true;
+    return std::noop_coroutine();
+  }
   if (promise.continuation) return promise.continuation;
   if (promise.state) promise.state->finished = true;
   return std::noop_coroutine();

@@ -77,7 +77,10 @@ RoutineOf<FileDownload> DownloadFile(Engine& engine, FileDownloadOptions options
     const BackgroundTask<Status> earlier = *options.commit;
     co_await WaitForTask(earlier);
   }
-  if (options.resumable && options.sha256) {
+  // Only a part with a side file can be whole; without one no frame is spent on the disk lane.
+  const bool kept = options.resumable && options.sha256 &&
+                    ::access(partial_download::InfoPath(options.target).c_str(), F_OK) == 0;
+  if (kept) {
     auto check = RunInBackground(engine, BackgroundLane::Disk,
                                  [target = options.target, url = options.url, sha256 = *options.sha256] {
                                    return WholePartMatches(target, url, sha256);
