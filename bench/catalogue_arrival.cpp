@@ -35,7 +35,7 @@
 #include "main/demo_server.hpp"
 #include "promo/fern_hollow_sdk_manager.hpp"
 #include "scene/app_scene.hpp"
-#include "tests/engine/gfx/test_pictures.hpp"
+#include "tests/engine/gfx/picture_writer.hpp"
 
 // operator new below is malloc, so its delete is free; gcc cannot see that through the inlining.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
@@ -204,7 +204,7 @@ class Bench {
         engine.RunFrame();
         f.largestFrameMs = std::max(f.largestFrameMs, Ms(Clock::now() - frameStart));
         ++f.frames;
-        auto* manager = FernHollowSdk::FernHollowSdkManager::Instance.get();
+        auto* manager = FernHollowSdk::FernHollowSdkManager::Instance(engine).get();
         const bool arrived = manager && manager->isCrossPromoDataArrived;
         const bool pictured = !waitForBanner || (banner && banner->texture && banner->texture->width() == 4096);
         if (arrived && f.secondsToEvent == 0) f.secondsToEvent = std::chrono::duration<double>(Clock::now() - start).count();

@@ -9,10 +9,13 @@
 #include <sstream>
 #include <thread>
 
+#include "engine/core/key_press.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/image.hpp"
+#include "engine/ui/keyboard_focus.hpp"
 #include "engine/ui/raw_image.hpp"
 #include "engine/ui/text.hpp"
+#include "engine/ui/zoom.hpp"
 
 namespace kribble {
 
@@ -28,11 +31,12 @@ constexpr double kMaxRealSeconds = 86400.0;
 using Reply = Driver::Reply;
 
 // The text of a waiting verb and its time-out: a last word that is a number is the time-out
-// (when there are more than `fixedWords` words before it), the rest is the text.
-std::pair<std::string, double> TextAndSeconds(const std::vector<std::string>& w, size_t fixedWords, std::string_view rest) {
+// (when there is a word before it), the rest is the text.
+std::pair<std::string, double> TextAndSeconds(std::string_view rest) {
   std::string text(rest);
   double seconds = kDefaultWaitLogSeconds;
-  if (w.size() > fixedWords + 1) {
+  const std::vector<std::string> w = SplitWords(rest);
+  if (w.size() > 1) {
     if (auto s = ParseNumber(w.back())) {
       seconds = *s;
       text = std::string(TrimSpaces(rest.substr(0, rest.rfind(w.back()))));
@@ -155,32 +159,27 @@ int Driver::Run(std::istream& in) {
 Status Driver::Execute(const std::string& rawLine) {
   std::string_view line = TrimSpaces(rawLine);
   if (line.empty() || line.front() == '#') return Status::Ok();
-  CommandWords reader(line);
-  const std::string verb(reader.Next());
-  return RunVerb(verb, SplitWords(line), reader.Rest());
-}
-
-Status Driver::RunVerb(const std::string& verb, const Words& words, std::string_view rest) {
+  CommandWords words(line);
+  const std::string verb(words.Next());
   const auto* entry = verbs_.Find(verb);
   if (!entry) return Error{"unknown command " + verb};
-  if (auto reply = TRY(entry->handler(words, rest))) WriteLine(*reply);
+  if (auto reply = TRY(entry->handler(words, entry->usage))) WriteLine(*reply);
   return Status::Ok();
 }
 
 void Driver::AddBuiltInVerbs() {
-  // Verbs that read the words only.
-  const auto add = [this](const std::string& name, const std::string& usage, Reply (Driver::*handler)(const Words&)) {
-    AddVerb(name, usage, [this, handler](const Words& w, std::string_view) { return (this->*handler)(w); });
+  const auto add = [this](const std::string& name, const std::string& usage, Reply (Driver::*handler)(Words&)) {
+    AddVerb(name, usage, [this, handler](Words& w, std::string_view) { return (this->*handler)(w); });
   };
   add("frames", "frames N", &Driver::Frames);
   add("wait", "wait S", &Driver::Wait);
-  AddVerb("wait-log", "wait-log TEXT [S]", [this](const Words& w, std::string_view rest) { return WaitLog(w, rest); });
+  add("wait-log", "wait-log TEXT [S]", &Driver::WaitLog);
   add("wait-real", "wait-real S", &Driver::WaitReal);
   add("wait-for", "wait-for NAME [S]", &Driver::WaitFor);
-  AddVerb("wait-text", "wait-text NAME TEXT [S]",
-          [this](const Words& w, std::string_view rest) { return WaitText(w, rest); });
+  add("wait-text", "wait-text NAME TEXT [S]", &Driver::WaitText);
   add("touch", "touch", &Driver::Touch);
   add("key", "key NAME", &Driver::Key);
+  add("focused", "focused", &Driver::Focused);
   add("tap", "tap NAME", &Driver::Tap);
   add("get", "get NAME", &Driver::Get);
   add("texts", "texts", &Driver::Texts);
@@ -192,13 +191,13 @@ void Driver::AddBuiltInVerbs() {
   add("quit", "quit", &Driver::Quit);
 }
 
-Reply Driver::Quit(const Words&) {
+Reply Driver::Quit(Words&) {
   quit_ = true;
   return NoReply();
 }
 
-Reply Driver::Help(const Words& w) {
-  if (w.size() != 1) return Error{"help takes no argument"};
+Reply Driver::Help(Words& w) {
+  TRY(ExpectEnd(w, "help takes no argument"));
   Json::Value list(Json::arrayValue);
   for (const auto& entry : verbs_.entries()) list.append(entry.usage);
   Json::Value reply(Json::objectValue);
@@ -207,16 +206,16 @@ Reply Driver::Help(const Words& w) {
   return WithReply(reply);
 }
 
-Reply Driver::Frames(const Words& w) {
-  auto n = w.size() == 2 ? ParseCount(w[1]) : std::nullopt;
-  if (!n) return Error{"frames needs a frame count"};
+Reply Driver::Frames(Words& w) {
+  auto n = ParseCount(w.Next());
+  if (!n || !w.AtEnd()) return Error{"frames needs a frame count"};
   for (long i = 0; i < *n; ++i) RunFrame();
   return NoReply();
 }
 
-Reply Driver::Wait(const Words& w) {
-  auto s = w.size() == 2 ? ParseNumber(w[1]) : std::nullopt;
-  if (!s || *s < 0) return Error{"wait needs a number of seconds"};
+Reply Driver::Wait(Words& w) {
+  auto s = ParseNumber(w.Next());
+  if (!s || !w.AtEnd() || *s < 0) return Error{"wait needs a number of seconds"};
   const double end = engine_.clock().preciseTime() + *s;
   // While game time stands still (an interstitial is open) it can never pass: give up then.
   const double frames = std::ceil(*s / kFrameSeconds) * 4 + 600;
@@ -228,9 +227,9 @@ Reply Driver::Wait(const Words& w) {
   return NoReply();
 }
 
-Reply Driver::WaitLog(const Words& w, std::string_view rest) {
-  if (w.size() < 2) return Error{"wait-log needs a text"};
-  const auto parsed = TextAndSeconds(w, 1, rest);
+Reply Driver::WaitLog(Words& w) {
+  if (w.AtEnd()) return Error{"wait-log needs a text"};
+  const auto parsed = TextAndSeconds(w.Rest());
   const std::string& text = parsed.first;
   const double seconds = parsed.second;
   size_t searched = 0;
@@ -260,9 +259,9 @@ Reply Driver::WaitUntil(const std::function<bool()>& done, double seconds, const
   }
 }
 
-Reply Driver::WaitReal(const Words& w) {
-  auto s = w.size() == 2 ? ParseNumber(w[1]) : std::nullopt;
-  if (!s || *s < 0 || *s > kMaxRealSeconds) return Error{"wait-real needs a number of seconds from 0 to 86400"};
+Reply Driver::WaitReal(Words& w) {
+  auto s = ParseNumber(w.Next());
+  if (!s || !w.AtEnd() || *s < 0 || *s > kMaxRealSeconds) return Error{"wait-real needs a number of seconds from 0 to 86400"};
   // Frame i starts i/60 s after the first, so game time and real time agree; a slow frame is
   // caught up without sleeping.
   using Clock = std::chrono::steady_clock;
@@ -277,10 +276,10 @@ Reply Driver::WaitReal(const Words& w) {
   return NoReply();
 }
 
-Reply Driver::WaitFor(const Words& w) {
-  if (w.size() < 2 || w.size() > 3) return Error{"wait-for needs an object name and at most a number of seconds"};
-  const double seconds = w.size() == 3 ? TRY(ReadNumber(w[2], "wait-for's time-out")) : kDefaultWaitLogSeconds;
-  const std::string& name = w[1];
+Reply Driver::WaitFor(Words& w) {
+  const auto words = TRY(ReadWords(w, 1, 2, "wait-for needs an object name and at most a number of seconds"));
+  const double seconds = words.size() == 2 ? TRY(ReadNumber(words[1], "wait-for's time-out")) : kDefaultWaitLogSeconds;
+  const std::string name(words[0]);
   return WaitUntil(
       [&] {
         auto objects = Named(name);
@@ -289,12 +288,11 @@ Reply Driver::WaitFor(const Words& w) {
       seconds, [&] { return name + " is not active in hierarchy within " + SecondsText(seconds); });
 }
 
-Reply Driver::WaitText(const Words& w, std::string_view rest) {
-  if (w.size() < 3) return Error{"wait-text needs an object name and a text"};
-  CommandWords afterName(rest);
-  const std::string name(afterName.Next());
+Reply Driver::WaitText(Words& w) {
+  const std::string name(w.Next());
+  if (name.empty() || w.AtEnd()) return Error{"wait-text needs an object name and a text"};
   // Plain variables: structured bindings cannot be captured by every compiler we build with.
-  const auto parsed = TextAndSeconds(w, 2, afterName.Rest());
+  const auto parsed = TextAndSeconds(w.Rest());
   const std::string text = ReadText(parsed.first);
   const double seconds = parsed.second;
   std::string last = "no text seen";
@@ -343,25 +341,39 @@ Result<SceneObject*> Driver::FindActiveOne(const std::string& nameOrPath) const 
   return Error{message};
 }
 
-Reply Driver::Touch(const Words& w) {
-  if (w.size() != 1) return Error{"touch takes no argument"};
+Reply Driver::Touch(Words& w) {
+  TRY(ExpectEnd(w, "touch takes no argument"));
   engine_.input().QueuePointerPress();
   RunFrame();
   return NoReply();
 }
 
-Reply Driver::Key(const Words& w) {
-  if (w.size() != 2) return Error{"key needs a key name"};
-  std::string name = w[1];
-  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  engine_.input().QueueKey(name);
+Reply Driver::Key(Words& w) {
+  // The rest of the line: some key names hold a space ("Keypad Enter").
+  if (w.AtEnd()) return Error{"key needs a key name"};
+  const KeyPress press = TRY(ParseKeyPress(w.Rest()));
+  if (keyHandler_) {
+    keyHandler_(press);
+  } else {
+    KeyboardFocus::Of(engine_).HandleKey(press);
+    engine_.input().QueueKey(press.name);
+  }
   RunFrame();
   return NoReply();
 }
 
-Reply Driver::Tap(const Words& w) {
-  if (w.size() != 2) return Error{"tap needs one object name"};
-  SceneObject* object = TRY(FindActiveOne(w[1]));
+Reply Driver::Focused(Words& w) {
+  TRY(ExpectEnd(w, "focused takes no argument"));
+  Json::Value reply(Json::objectValue);
+  reply["reply"] = "focused";
+  SceneObject* focused = KeyboardFocus::Of(engine_).focused();
+  reply["path"] = focused ? Json::Value(focused->path()) : Json::Value(Json::nullValue);
+  return WithReply(reply);
+}
+
+Reply Driver::Tap(Words& w) {
+  const std::string name(TRY(ReadWords(w, 1, 1, "tap needs one object name"))[0]);
+  SceneObject* object = TRY(FindActiveOne(name));
   if (!object->activeInHierarchy()) return Error{object->path() + " is not active"};
   auto* button = object->GetComponent<Button>();
   if (!button) return Error{object->path() + " has no button"};
@@ -374,9 +386,9 @@ Reply Driver::Tap(const Words& w) {
   return NoReply();
 }
 
-Reply Driver::Get(const Words& w) {
-  if (w.size() != 2) return Error{"get needs one object name"};
-  SceneObject* o = TRY(engine_.FindObject(w[1]));
+Reply Driver::Get(Words& w) {
+  const std::string name(TRY(ReadWords(w, 1, 1, "get needs one object name"))[0]);
+  SceneObject* o = TRY(engine_.FindObject(name));
   Json::Value reply(Json::objectValue);
   reply["reply"] = "get";
   reply["path"] = o->path();
@@ -396,6 +408,7 @@ Reply Driver::Get(const Words& w) {
     reply["color"] = ColorJson(image->color);
     if (image->picture) reply["texture"] = SizeJson(*image->picture);
   }
+  if (auto* zoom = o->GetComponent<Zoom>()) reply["zoom"] = zoom->value();
   if (auto* raw = o->GetComponent<RawImage>()) {
     reply["color"] = ColorJson(raw->color);
     if (raw->texture) reply["texture"] = SizeJson(*raw->texture);
@@ -403,8 +416,8 @@ Reply Driver::Get(const Words& w) {
   return WithReply(reply);
 }
 
-Reply Driver::Texts(const Words& w) {
-  if (w.size() != 1) return Error{"texts takes no argument"};
+Reply Driver::Texts(Words& w) {
+  TRY(ExpectEnd(w, "texts takes no argument"));
   Json::Value list(Json::arrayValue);
   for (SceneObject* o : engine_.AllObjects()) {
     if (!o->activeInHierarchy()) continue;
@@ -423,8 +436,8 @@ Reply Driver::Texts(const Words& w) {
   return WithReply(reply);
 }
 
-Reply Driver::Tree(const Words& w) {
-  if (w.size() != 1) return Error{"tree takes no argument"};
+Reply Driver::Tree(Words& w) {
+  TRY(ExpectEnd(w, "tree takes no argument"));
   Json::Value list(Json::arrayValue);
   for (SceneObject* o : engine_.AllObjects()) {
     Json::Value entry(Json::objectValue);
@@ -439,26 +452,27 @@ Reply Driver::Tree(const Words& w) {
   return WithReply(reply);
 }
 
-Reply Driver::Pause(const Words& w) {
-  if (w.size() != 2 || (w[1] != "on" && w[1] != "off")) return Error{"pause needs on or off"};
-  engine_.SetApplicationPaused(w[1] == "on");
+Reply Driver::Pause(Words& w) {
+  const std::string_view state = w.Next();
+  if ((state != "on" && state != "off") || !w.AtEnd()) return Error{"pause needs on or off"};
+  engine_.SetApplicationPaused(state == "on");
   return NoReply();
 }
 
-Reply Driver::LoadScene(const Words& w) {
-  if (w.size() != 1) return Error{"load-scene takes no argument"};
+Reply Driver::LoadScene(Words& w) {
+  TRY(ExpectEnd(w, "load-scene takes no argument"));
   engine_.LoadScene();
   return NoReply();
 }
 
-Reply Driver::Call(const Words& w) {
-  if (w.size() < 2 || w.size() > 3) return Error{"call needs Component.Operation and at most one int"};
+Reply Driver::Call(Words& w) {
+  const auto words = TRY(ReadWords(w, 1, 2, "call needs Component.Operation and at most one int"));
   std::optional<int> argument;
-  if (w.size() == 3) {
-    argument = ParseInt(w[2]);
+  if (words.size() == 2) {
+    argument = ParseInt(words[1]);
     if (!argument) return Error{"call's argument must be an int"};
   }
-  TRY(engine_.operations().Invoke(w[1], argument));
+  TRY(engine_.operations().Invoke(std::string(words[0]), argument));
   return NoReply();
 }
 

@@ -20,15 +20,15 @@ Reply ToReply(const Status& status) {
 }  // namespace
 
 void AddSdkVerbs(Driver& driver, Engine& engine) {
-  driver.AddVerb("ad", "ad next-load|next-show|close|click|rewarded ...", [&engine](const std::vector<std::string>&, std::string_view rest) -> Reply {
+  driver.AddVerb("ad", AdScriptVerbs().Synopsis("ad"), [&engine](CommandWords& words, std::string_view) -> Reply {
     auto* sdk = dynamic_cast<LocalAdSdk*>(engine.Find<AdSdk>());
     if (!sdk) return Error{"the ad SDK in use is not the local one"};
-    return ToReply(RunAdScript(*sdk, rest));
+    return ToReply(RunAdScript(*sdk, words.Rest()));
   });
-  driver.AddVerb("push", "push receive|open|inapp|permission|subscription|email|token ...", [&engine](const std::vector<std::string>&, std::string_view rest) -> Reply {
+  driver.AddVerb("push", PushScriptVerbs().Synopsis("push"), [&engine](CommandWords& words, std::string_view) -> Reply {
     auto* sdk = dynamic_cast<LocalPushSdk*>(engine.Find<PushSdk>());
     if (!sdk) return Error{"the push SDK in use is not the local one"};
-    return ToReply(RunPushScript(*sdk, rest));
+    return ToReply(RunPushScript(*sdk, words.Rest()));
   });
 }
 

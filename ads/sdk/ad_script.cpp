@@ -11,48 +11,50 @@ namespace kribble {
 
 namespace {
 
-using AdVerb = std::function<Status(LocalAdSdk& sdk, CommandWords& words, std::string_view verb)>;
+using AdVerb = VerbHandler<Status, LocalAdSdk>;
 
 // "ok" or "fail CODE [DESCRIPTION]": the outcome of the next load or show.
-Result<std::optional<AdError>> ReadOutcome(CommandWords& words, std::string_view verb) {
+Result<std::optional<AdError>> ReadOutcome(CommandWords& words, const std::string& verb) {
   std::string_view kind = words.Next();
   if (kind == "ok") {
-    if (!words.AtEnd()) return Error{"ad " + std::string(verb) + " ok takes nothing more"};
+    TRY(ExpectEnd(words, verb + " ok takes nothing more"));
     return std::optional<AdError>{};
   }
-  if (kind != "fail") return Error{"ad " + std::string(verb) + " needs ok or fail CODE DESCRIPTION"};
+  if (kind != "fail") return Error{verb + " needs ok or fail CODE DESCRIPTION"};
   const int code = TRY(ReadInt(words.Next(), "the error code"));
   return std::optional<AdError>{AdError{code, std::string(words.Rest())}};
 }
 
-Status NextLoad(LocalAdSdk& sdk, CommandWords& words, std::string_view verb) {
-  sdk.QueueLoadOutcome(TRY(ReadOutcome(words, verb)));
+Status NextLoad(LocalAdSdk& sdk, CommandWords& words, std::string_view) {
+  sdk.QueueLoadOutcome(TRY(ReadOutcome(words, "ad next-load")));
   return Status::Ok();
 }
 
-Status NextShow(LocalAdSdk& sdk, CommandWords& words, std::string_view verb) {
-  sdk.QueueShowOutcome(TRY(ReadOutcome(words, verb)));
+Status NextShow(LocalAdSdk& sdk, CommandWords& words, std::string_view) {
+  sdk.QueueShowOutcome(TRY(ReadOutcome(words, "ad next-show")));
   return Status::Ok();
 }
 
-Status Close(LocalAdSdk& sdk, CommandWords& words, std::string_view verb) {
-  if (!words.AtEnd()) return Error{"ad " + std::string(verb) + " takes nothing more"};
+Status Close(LocalAdSdk& sdk, CommandWords& words, std::string_view) {
+  TRY(ExpectEnd(words, "ad close takes nothing more"));
   return sdk.CloseInterstitial();
 }
 
-Status Click(LocalAdSdk& sdk, CommandWords& words, std::string_view verb) {
-  if (!words.AtEnd()) return Error{"ad " + std::string(verb) + " takes nothing more"};
+Status Click(LocalAdSdk& sdk, CommandWords& words, std::string_view) {
+  TRY(ExpectEnd(words, "ad click takes nothing more"));
   return sdk.ClickInterstitial();
 }
 
 Status Rewarded(LocalAdSdk& sdk, CommandWords& words, std::string_view) {
   const bool available = TRY(ReadBool(words.Next(), "ad rewarded"));
-  if (!words.AtEnd()) return Error{"ad rewarded takes one word, true or false"};
+  TRY(ExpectEnd(words, "ad rewarded takes one word, true or false"));
   sdk.RaiseRewardedAvailability(available);
   return Status::Ok();
 }
 
-const CommandTable<AdVerb>& AdVerbs() {
+}  // namespace
+
+const CommandTable<AdVerb>& AdScriptVerbs() {
   static const CommandTable<AdVerb> table{
       {"next-load", "next-load ok | next-load fail CODE [DESCRIPTION]", NextLoad},
       {"next-show", "next-show ok | next-show fail CODE [DESCRIPTION]", NextShow},
@@ -63,12 +65,6 @@ const CommandTable<AdVerb>& AdVerbs() {
   return table;
 }
 
-}  // namespace
-
-Status RunAdScript(LocalAdSdk& sdk, std::string_view line) {
-  CommandWords words(line);
-  const auto* verb = TRY(AdVerbs().Lookup("ad", words.Next()));
-  return verb->handler(sdk, words, verb->name);
-}
+Status RunAdScript(LocalAdSdk& sdk, std::string_view line) { return RunFamilyVerb(AdScriptVerbs(), "ad", line, sdk); }
 
 }  // namespace kribble

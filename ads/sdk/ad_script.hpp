@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "engine/command/command.hpp"
 #include "engine/core/result.hpp"
 
 namespace kribble {
@@ -12,5 +13,7 @@ class LocalAdSdk;
 // next-load ok | next-load fail CODE [DESCRIPTION] | next-show ok | next-show fail CODE [DESCRIPTION]
 // | close | click | rewarded true|false
 Status RunAdScript(LocalAdSdk& sdk, std::string_view line);
+// The verbs RunAdScript knows, with their usage lines.
+const CommandTable<VerbHandler<Status, LocalAdSdk>>& AdScriptVerbs();
 
 }  // namespace kribble

@@ -123,6 +123,24 @@ Result<bool> ReadBool(std::string_view word, std::string_view what) {
 
 std::string ReadText(std::string_view word) { return word == "\"\"" ? std::string() : std::string(word); }
 
+Result<std::vector<std::string_view>> ReadWords(CommandWords& words, size_t least, size_t most, std::string_view error) {
+  std::vector<std::string_view> out;
+  while (out.size() < most) {
+    std::string_view word = words.Next();
+    if (word.empty()) break;
+    out.push_back(word);
+  }
+  if (out.size() < least || !words.AtEnd()) return Error{std::string(error)};
+  return out;
+}
+
+Status ExpectEnd(const CommandWords& words, std::string_view error) {
+  if (!words.AtEnd()) return Error{std::string(error)};
+  return Status::Ok();
+}
+
+std::string UsageError(std::string_view usage) { return "usage: " + std::string(usage); }
+
 std::string JsonText(const Json::Value& value) {
   static const Json::StreamWriterBuilder builder = CompactWriter();
   return Json::writeString(builder, value);

@@ -6,10 +6,12 @@
 #include <json/value.h>
 
 #include <algorithm>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -50,6 +52,13 @@ Result<bool> ReadBool(std::string_view word, std::string_view what);
 // `""` stands for an empty text, which a word cannot hold otherwise.
 std::string ReadText(std::string_view word);
 
+// Between `least` and `most` words and then the end of the line; otherwise Error{error}.
+Result<std::vector<std::string_view>> ReadWords(CommandWords& words, size_t least, size_t most, std::string_view error);
+// Nothing left on the line; otherwise Error{error}.
+Status ExpectEnd(const CommandWords& words, std::string_view error);
+// The error of words that do not fit a usage line: "usage: LINE".
+std::string UsageError(std::string_view usage);
+
 // Compact JSON on one line, UTF-8 kept (log lines, request bodies).
 std::string JsonText(const Json::Value& value);
 // The same with numbers to 7 significant digits, as driver lines carry them.
@@ -58,6 +67,11 @@ std::string JsonReplyText(const Json::Value& value);
 Result<Json::Value> ParseJsonText(std::string_view text);
 // Text with every invalid UTF-8 sequence replaced by U+FFFD.
 std::string ValidUtf8(std::string_view text);
+
+// Every verb has this shape: it acts on its targets (the driver's verbs capture theirs), reads the
+// words after its name and has its own usage line at hand for errors.
+template <class Out, class... Target>
+using VerbHandler = std::function<Out(Target&... target, CommandWords& words, std::string_view usage)>;
 
 // Verbs by name, in the order they were added, each with its usage line.
 template <class Handler>
@@ -105,9 +119,25 @@ class CommandTable {
     }
     return list;
   }
+  // The usage line of a family as one verb: "push a|b|c ...".
+  std::string Synopsis(std::string_view family) const {
+    std::string line(family);
+    for (size_t i = 0; i < entries_.size(); ++i) line += (i ? "|" : " ") + entries_[i].name;
+    return line + " ...";
+  }
 
  private:
   std::vector<Entry> entries_;
 };
+
+// Runs a line of a family of verbs (`receive {...}` of `push`): the first word picks the verb, which
+// gets the rest of the line and its usage line with the family's name in front.
+template <class Handler, class... Target>
+auto RunFamilyVerb(const CommandTable<Handler>& table, std::string_view family, std::string_view line,
+                   Target&... target) -> std::invoke_result_t<const Handler&, Target&..., CommandWords&, std::string_view> {
+  CommandWords words(line);
+  const auto* verb = TRY(table.Lookup(family, words.Next()));
+  return verb->handler(target..., words, std::string(family) + " " + verb->usage);
+}
 
 }  // namespace kribble

@@ -7,6 +7,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/component.hpp"
+#include "engine/gfx/player_skin.hpp"
 #include "engine/gfx/texture.hpp"
 
 namespace kribble {
@@ -14,9 +15,6 @@ namespace kribble {
 struct Material {
   std::shared_ptr<Texture> mainTexture;
 };
-
-// Which part of a player skin a box shows.
-enum class SkinPart { Head, Body, RightArm, LeftArm, RightLeg, LeftLeg };
 
 class MeshRenderer final : public ComponentOf<MeshRenderer, Component> {
  public:

@@ -1,6 +1,5 @@
 #include "push/sdk/push_script.hpp"
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,8 +10,7 @@ namespace kribble {
 
 namespace {
 
-// A push verb reads its words after the verb; usage is its usage line without "push ".
-using PushVerb = std::function<Status(LocalPushSdk& sdk, CommandWords& words, std::string_view usage)>;
+using PushVerb = VerbHandler<Status, LocalPushSdk>;
 
 Result<PushNotification> ReadNotification(std::string_view text) {
   if (text.empty())
@@ -50,18 +48,6 @@ Result<PermissionStatus> ReadPermission(std::string_view word) {
                "\"; use NotDetermined, Denied, Authorized, Provisional or Ephemeral"};
 }
 
-// Exactly count words, then the end of the line.
-Result<std::vector<std::string_view>> ReadWords(CommandWords& words, size_t count, std::string_view usage) {
-  std::vector<std::string_view> out;
-  for (size_t i = 0; i < count; ++i) {
-    std::string_view word = words.Next();
-    if (word.empty()) return Error{"usage: push " + std::string(usage)};
-    out.push_back(word);
-  }
-  if (!words.AtEnd()) return Error{"usage: push " + std::string(usage)};
-  return out;
-}
-
 Status Receive(LocalPushSdk& sdk, CommandWords& words, std::string_view) {
   sdk.DeliverReceived(TRY(ReadNotification(words.Rest())));
   return Status::Ok();
@@ -73,7 +59,7 @@ Status Open(LocalPushSdk& sdk, CommandWords& words, std::string_view) {
 }
 
 Status InApp(LocalPushSdk& sdk, CommandWords& words, std::string_view usage) {
-  auto w = TRY(ReadWords(words, 4, usage));
+  auto w = TRY(ReadWords(words, 4, 4, UsageError(usage)));
   const bool first = TRY(ReadBool(w[2], "FIRST"));
   const bool closes = TRY(ReadBool(w[3], "CLOSES"));
   sdk.DeliverInAppClick(InAppMessageClick{ReadText(w[0]), ReadText(w[1]), first, closes});
@@ -81,7 +67,7 @@ Status InApp(LocalPushSdk& sdk, CommandWords& words, std::string_view usage) {
 }
 
 Status Permission(LocalPushSdk& sdk, CommandWords& words, std::string_view usage) {
-  auto w = TRY(ReadWords(words, 2, usage));
+  auto w = TRY(ReadWords(words, 2, 2, UsageError(usage)));
   const PermissionStatus from = TRY(ReadPermission(w[0]));
   const PermissionStatus to = TRY(ReadPermission(w[1]));
   sdk.DeliverPermissionChange(PermissionStateChanges{from, to});
@@ -89,14 +75,14 @@ Status Permission(LocalPushSdk& sdk, CommandWords& words, std::string_view usage
 }
 
 Status Subscription(LocalPushSdk& sdk, CommandWords& words, std::string_view usage) {
-  auto w = TRY(ReadWords(words, 2, usage));
+  auto w = TRY(ReadWords(words, 2, 2, UsageError(usage)));
   const bool subscribed = TRY(ReadBool(w[1], "the subscribed flag"));
   sdk.DeliverSubscriptionChange(ReadText(w[0]), subscribed);
   return Status::Ok();
 }
 
 Status Email(LocalPushSdk& sdk, CommandWords& words, std::string_view usage) {
-  auto w = TRY(ReadWords(words, 4, usage));
+  auto w = TRY(ReadWords(words, 4, 4, UsageError(usage)));
   EmailSubscriptionStateChanges changes;
   changes.from = {ReadText(w[0]), ReadText(w[1])};
   changes.to = {ReadText(w[2]), ReadText(w[3])};
@@ -105,7 +91,7 @@ Status Email(LocalPushSdk& sdk, CommandWords& words, std::string_view usage) {
 }
 
 Status Token(LocalPushSdk& sdk, CommandWords& words, std::string_view usage) {
-  auto w = TRY(ReadWords(words, 1, usage));
+  auto w = TRY(ReadWords(words, 1, 1, UsageError(usage)));
   if (w[0] == "none") {
     sdk.SetPushToken(std::nullopt);
   } else {
@@ -114,7 +100,9 @@ Status Token(LocalPushSdk& sdk, CommandWords& words, std::string_view usage) {
   return Status::Ok();
 }
 
-const CommandTable<PushVerb>& PushVerbs() {
+}  // namespace
+
+const CommandTable<PushVerb>& PushScriptVerbs() {
   static const CommandTable<PushVerb> table{
       {"receive", "receive JSON", Receive},
       {"open", "open JSON", Open},
@@ -127,12 +115,8 @@ const CommandTable<PushVerb>& PushVerbs() {
   return table;
 }
 
-}  // namespace
-
 Status RunPushScript(LocalPushSdk& sdk, std::string_view line) {
-  CommandWords words(line);
-  const auto* verb = TRY(PushVerbs().Lookup("push", words.Next()));
-  return verb->handler(sdk, words, verb->usage);
+  return RunFamilyVerb(PushScriptVerbs(), "push", line, sdk);
 }
 
 }  // namespace kribble

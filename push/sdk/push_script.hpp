@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "engine/command/command.hpp"
 #include "engine/core/result.hpp"
 
 namespace kribble {
@@ -15,5 +16,7 @@ class LocalPushSdk;
 // A notification is {"body":TEXT,"displayType":NAME,"additionalData":{...}}, all members optional;
 // a word `""` stands for an empty text.
 Status RunPushScript(LocalPushSdk& sdk, std::string_view line);
+// The verbs RunPushScript knows, with their usage lines.
+const CommandTable<VerbHandler<Status, LocalPushSdk>>& PushScriptVerbs();
 
 }  // namespace kribble

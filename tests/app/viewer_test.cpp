@@ -4,7 +4,7 @@
 #include "engine/gfx/renderer.hpp"
 #include "scene/player_models.hpp"
 #include "tests/app/app_harness.hpp"
-#include "tests/engine/gfx/test_pictures.hpp"
+#include "tests/engine/gfx/picture_writer.hpp"
 #include "tests/support/switch_recorder.hpp"
 
 namespace kribble::testing {

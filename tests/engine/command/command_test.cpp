@@ -72,6 +72,57 @@ TEST(CommandTable, BuiltFromRowsIsTheTableAddBuilds) {
   EXPECT_EQ(table.Lookup("push", "four").error(), "unknown push command \"four\"; use one, two or three");
 }
 
+TEST(CommandVerbs, ReadWordsTakesACountOfWordsAndThenTheEndOfTheLine) {
+  struct Case {
+    const char* line;
+    size_t least, most;
+    std::vector<std::string_view> words;  // empty: the error
+  };
+  const std::vector<Case> cases = {
+      {"a b", 2, 2, {"a", "b"}}, {" a ", 1, 2, {"a"}}, {"a b", 1, 2, {"a", "b"}},
+      {"a", 2, 2, {}},           {"a b c", 1, 2, {}},  {"", 1, 1, {}},
+  };
+  for (const Case& c : cases) {
+    CommandWords words(c.line);
+    auto read = ReadWords(words, c.least, c.most, "usage: x");
+    if (c.words.empty()) {
+      ASSERT_FALSE(read) << c.line;
+      EXPECT_EQ(read.error(), "usage: x");
+    } else {
+      ASSERT_TRUE(read) << c.line << ": " << read.error();
+      EXPECT_EQ(*read, c.words) << c.line;
+    }
+  }
+  CommandWords words("one two");
+  words.Next();
+  EXPECT_EQ(ExpectEnd(words, "one takes nothing more").error(), "one takes nothing more");
+  words.Next();
+  EXPECT_TRUE(ExpectEnd(words, "unused"));
+  EXPECT_EQ(UsageError("push token none|VALUE"), "usage: push token none|VALUE");
+}
+
+TEST(CommandVerbs, AFamilyRunsItsVerbWithTheFamilysUsageLineAndNamesItselfInTheSynopsis) {
+  using Verb = VerbHandler<Status, std::string>;
+  const CommandTable<Verb> table{
+      {"say", "say TEXT", [](std::string& out, CommandWords& words, std::string_view) {
+         out = words.Rest();
+         return Status::Ok();
+       }},
+      {"count", "count N", [](std::string& out, CommandWords& words, std::string_view usage) -> Status {
+         auto w = TRY(ReadWords(words, 1, 1, UsageError(usage)));
+         out = std::string(w[0]);
+         return Status::Ok();
+       }},
+  };
+  EXPECT_EQ(table.Synopsis("toy"), "toy say|count ...");
+  std::string out;
+  ASSERT_TRUE(RunFamilyVerb(table, "toy", " say  hello  there ", out));
+  EXPECT_EQ(out, "hello  there");
+  EXPECT_EQ(RunFamilyVerb(table, "toy", "count 1 2", out).error(), "usage: toy count N");
+  EXPECT_EQ(RunFamilyVerb(table, "toy", "shout", out).error(), "unknown toy command \"shout\"; use say or count");
+  EXPECT_EQ(RunFamilyVerb(table, "toy", "", out).error(), "toy needs say or count");
+}
+
 TEST(CommandJson, ParsesStrictlyAndRefusesDeepNestingWithAnError) {
   EXPECT_EQ((*ParseJsonText("{\"a\":[1,2]}"))["a"][1].asInt(), 2);
   EXPECT_FALSE(ParseJsonText("{\"a\":1} extra"));

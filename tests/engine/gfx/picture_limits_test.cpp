@@ -8,7 +8,7 @@
 
 #include "engine/gfx/decoded_image.hpp"
 #include "engine/gfx/texture.hpp"
-#include "tests/engine/gfx/test_pictures.hpp"
+#include "tests/engine/gfx/picture_writer.hpp"
 
 namespace kribble {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "engine/gfx/resources.hpp"
 #include "tests/support/temp_dir.hpp"
-#include "tests/engine/gfx/test_pictures.hpp"
+#include "tests/engine/gfx/picture_writer.hpp"
 
 namespace kribble {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/gfx/texture.hpp"
-#include "tests/engine/gfx/test_pictures.hpp"
+#include "tests/engine/gfx/picture_writer.hpp"
 
 namespace kribble {
 namespace {

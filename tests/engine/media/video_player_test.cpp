@@ -8,7 +8,7 @@
 #include "engine/media/video_player.hpp"
 #include "engine/media/video_worker.hpp"
 #include "tests/support/temp_dir.hpp"
-#include "tests/engine/media/test_video.hpp"
+#include "tests/engine/media/video_writer.hpp"
 #include "tests/support/test_engine.hpp"
 
 namespace kribble {

@@ -15,8 +15,8 @@
 #include <sstream>
 
 #include "engine/gfx/texture.hpp"
-#include "tests/engine/window/test_display.hpp"
-#include "tests/engine/window/test_scene_parts.hpp"
+#include "tests/engine/window/xvfb_display.hpp"
+#include "tests/engine/window/scene_parts.hpp"
 #include "tests/support/loopback_server.hpp"
 
 namespace kribble::testing {

@@ -12,8 +12,8 @@
 #include "engine/ui/text.hpp"
 #include "main/driver.hpp"
 #include "main/window_app.hpp"
-#include "tests/engine/window/shared_window_test.hpp"
-#include "tests/engine/window/test_scene_parts.hpp"
+#include "tests/engine/window/shared_window_fixture.hpp"
+#include "tests/engine/window/scene_parts.hpp"
 #include "tests/support/test_engine.hpp"
 
 namespace kribble::testing {
@@ -46,13 +46,11 @@ class FrameChanges : public SharedWindowTest {
   // A backdrop, a picture, a text, a video texture and a turning model.
   void BuildScene(const std::function<void(Engine&, SceneObject& canvas)>& more = {}) {
     test_.Build([&](Engine& e) {
-      SceneObject& canvas = e.CreateObject("Canvas");
-      backdrop_ = &PlaceObject(e, "Backdrop", &canvas, {0, 0, 1080, 1920}).AddComponent<Image>();
-      backdrop_->color = {0.2f, 0.3f, 0.2f, 1};
-      picture_ = &PlaceObject(e, "Picture", &canvas, {100, 1500, 300, 300}).AddComponent<Image>();
-      picture_->picture = SolidTexture(8, 8, {200, 40, 40, 255});
-      label_ = &PlaceObject(e, "Label", &canvas, {100, 1300, 800, 120}).AddComponent<Text>();
-      label_->SetText("Tap to Continue");
+      StillScene still = BuildStillScene(e);
+      SceneObject& canvas = *still.canvas;
+      backdrop_ = still.backdrop;
+      picture_ = still.picture;
+      label_ = still.label;
       video_ = std::make_shared<RenderTexture>(16, 9);
       video_->Create();
       video_->Fill({10, 20, 30, 255});

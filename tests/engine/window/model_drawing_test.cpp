@@ -3,7 +3,7 @@
 
 #include "engine/ui/image.hpp"
 #include "engine/ui/text.hpp"
-#include "tests/engine/window/test_scene_parts.hpp"
+#include "tests/engine/window/scene_parts.hpp"
 #include "tests/engine/window/window_fixture.hpp"
 
 namespace kribble::testing {

@@ -7,7 +7,7 @@
 #include "engine/ui/raw_image.hpp"
 #include "engine/ui/text.hpp"
 #include "engine/window/pointer_target.hpp"
-#include "tests/engine/window/test_scene_parts.hpp"
+#include "tests/engine/window/scene_parts.hpp"
 #include "tests/support/test_engine.hpp"
 
 namespace kribble {

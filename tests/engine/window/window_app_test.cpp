@@ -14,9 +14,9 @@
 #include "engine/ui/image.hpp"
 #include "main/driver.hpp"
 #include "main/window_app.hpp"
-#include "tests/engine/window/shared_window_test.hpp"
-#include "tests/engine/window/test_display.hpp"
-#include "tests/engine/window/test_scene_parts.hpp"
+#include "tests/engine/window/shared_window_fixture.hpp"
+#include "tests/engine/window/xvfb_display.hpp"
+#include "tests/engine/window/scene_parts.hpp"
 #include "tests/engine/window/x11_window.hpp"
 #include "tests/support/test_engine.hpp"
 
@@ -276,7 +276,7 @@ TEST_F(WindowAppTest, PlatformNoticesShowOverEverythingAndGo) {
   };
   app_->RunFrame();
   EXPECT_EQ(strip(), (std::pair<int, int>{0, 0}));
-  NoticeShower()("Copied to the clipboard");
+  NoticeShower(test_.engine())("Copied to the clipboard");
   app_->RunFrame();
   auto [dark, white] = strip();
   EXPECT_GT(dark, 5000) << "the strip";

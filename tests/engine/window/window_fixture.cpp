@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "tests/engine/window/test_display.hpp"
+#include "tests/engine/window/xvfb_display.hpp"
 
 namespace kribble::testing {
 

@@ -1,4 +1,4 @@
-#include "tests/engine/gfx/test_pictures.hpp"
+#include "tests/engine/gfx/picture_writer.hpp"
 
 #include <cstdlib>
 

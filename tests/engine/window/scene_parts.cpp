@@ -1,4 +1,4 @@
-#include "tests/engine/window/test_scene_parts.hpp"
+#include "tests/engine/window/scene_parts.hpp"
 
 namespace kribble::testing {
 
@@ -22,6 +22,18 @@ void PaintRect(Texture& t, int x, int y, int width, int height, Color32 c) {
   for (int row = y; row < y + height; ++row) {
     for (int col = x; col < x + width; ++col) t.SetPixel(col, t.height() - 1 - row, c);
   }
+}
+
+StillScene BuildStillScene(Engine& e) {
+  StillScene scene;
+  scene.canvas = &e.CreateObject("Canvas");
+  scene.backdrop = &PlaceObject(e, "Backdrop", scene.canvas, {0, 0, 1080, 1920}).AddComponent<Image>();
+  scene.backdrop->color = {0.2f, 0.3f, 0.2f, 1};
+  scene.picture = &PlaceObject(e, "Picture", scene.canvas, {100, 1500, 300, 300}).AddComponent<Image>();
+  scene.picture->picture = SolidTexture(8, 8, {200, 40, 40, 255});
+  scene.label = &PlaceObject(e, "Label", scene.canvas, {100, 1300, 800, 120}).AddComponent<Text>();
+  scene.label->SetText("Tap to Continue");
+  return scene;
 }
 
 SceneObject& BuildPlayerModel(Engine& engine, const char* name, SceneObject* parent, bool slim,

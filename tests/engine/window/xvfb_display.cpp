@@ -1,4 +1,4 @@
-#include "tests/engine/window/test_display.hpp"
+#include "tests/engine/window/xvfb_display.hpp"
 
 #include <dlfcn.h>
 #include <fcntl.h>

@@ -6,7 +6,7 @@
 
 #include "engine/web/form_encoding.hpp"
 #include "engine/web/text_decoding.hpp"
-#include "tests/engine/web/web_test.hpp"
+#include "tests/engine/web/web_fixture.hpp"
 
 namespace kribble {
 namespace {

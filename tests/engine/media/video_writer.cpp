@@ -1,4 +1,4 @@
-#include "tests/engine/media/test_video.hpp"
+#include "tests/engine/media/video_writer.hpp"
 
 #include <cstring>
 #include <fstream>

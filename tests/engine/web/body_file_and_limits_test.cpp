@@ -8,7 +8,7 @@
 #include "engine/storage/storage.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tests/engine/web/raw_reply_server.hpp"
-#include "tests/engine/web/web_test.hpp"
+#include "tests/engine/web/web_fixture.hpp"
 #include "tests/support/file_server.hpp"
 #include "tests/support/test_bodies.hpp"
 

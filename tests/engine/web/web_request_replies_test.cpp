@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "tests/engine/web/raw_reply_server.hpp"
-#include "tests/engine/web/web_test.hpp"
+#include "tests/engine/web/web_fixture.hpp"
 
 namespace kribble {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "engine/core/engine.hpp"
 #include "engine/web/wait_for_request.hpp"
-#include "tests/engine/web/web_test.hpp"
+#include "tests/engine/web/web_fixture.hpp"
 
 namespace kribble {
 namespace {

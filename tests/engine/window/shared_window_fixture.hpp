@@ -8,7 +8,7 @@
 #include <string>
 
 #include "main/window_app.hpp"
-#include "tests/engine/window/test_display.hpp"
+#include "tests/engine/window/xvfb_display.hpp"
 #include "tests/support/test_engine.hpp"
 
 namespace kribble::testing {

@@ -1,0 +1,430 @@
+#include "engine/window/draw_list.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/core/engine.hpp"
+#include "engine/gfx/renderer.hpp"
+#include "engine/ui/image.hpp"
+#include "engine/ui/raw_image.hpp"
+#include "engine/ui/zoom.hpp"
+
+namespace kribble {
+
+namespace {
+constexpr float kFieldOfView = glm::radians(30.0f);
+constexpr float kViewerMargin = 1.1f;
+// The platform's notice: a dark strip near the top of the canvas.
+constexpr Color kNoticeBack{0.02f, 0.02f, 0.03f, 1.0f};
+constexpr float kNoticeTop = 1780;
+constexpr int kNoticeFontSize = 38;
+constexpr float kNoticePadding = 28;
+// The focus ring: a dark line round the control and a light one round that, each this many device
+// pixels wide, so that one of them stands out against whatever lies around.
+constexpr float kRingPixels = 3;
+constexpr Color kRingInner{0.0f, 0.0f, 0.0f, 1.0f};
+constexpr Color kRingOuter{1.0f, 1.0f, 1.0f, 1.0f};
+constexpr Rect kCanvas{0, 0, kCanvasWidth, kCanvasHeight};
+
+SceneObject* FindByName(const SceneObject& object, const std::string& name) {
+  if (object.isDestroyed()) return nullptr;
+  if (object.name() == name) return const_cast<SceneObject*>(&object);
+  for (const auto& child : object.children()) {
+    if (SceneObject* found = FindByName(*child, name)) return found;
+  }
+  return nullptr;
+}
+
+// The first object of that name in scene order; unlike Engine::FindObject it allocates nothing,
+// as it runs every frame while the object is missing.
+SceneObject* FindByName(const Engine& engine, const std::string& name) {
+  for (const auto& root : engine.roots()) {
+    if (SceneObject* found = FindByName(*root, name)) return found;
+  }
+  return nullptr;
+}
+
+bool Inside(const Rect& inner, const Rect& outer) {
+  return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
+         inner.y + inner.height <= outer.y + outer.height;
+}
+
+Rect Overlap(const Rect& a, const Rect& b) {
+  float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  float x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
+  return {x0, y0, std::max(x1 - x0, 0.0f), std::max(y1 - y0, 0.0f)};
+}
+
+bool SameItem(const DrawList& a, const DrawItem& x, const DrawList& b, const DrawItem& y) {
+  if (x.kind != y.kind || x.texture != y.texture || x.version != y.version || x.backendTexture != y.backendTexture ||
+      x.textSerial != y.textSerial || !Same(x.rect, y.rect) || x.uv != y.uv || !(x.color == y.color) ||
+      !Same(x.clip, y.clip)) {
+    return false;
+  }
+  if (x.kind == DrawItem::Kind::Quad) return true;
+  if (!Same(x.viewport, y.viewport) || !Same(x.scissor, y.scissor) || x.viewProjection != y.viewProjection ||
+      x.partCount != y.partCount) {
+    return false;
+  }
+  return std::equal(a.parts.begin() + static_cast<std::ptrdiff_t>(x.firstPart),
+                    a.parts.begin() + static_cast<std::ptrdiff_t>(x.firstPart + x.partCount),
+                    b.parts.begin() + static_cast<std::ptrdiff_t>(y.firstPart));
+}
+}  // namespace
+
+bool Same(const Rect& a, const Rect& b) { return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height; }
+bool Same(const PixelRect& a, const PixelRect& b) {
+  return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+bool Same(const CanvasView& a, const CanvasView& b) {
+  return a.framebufferWidth == b.framebufferWidth && a.framebufferHeight == b.framebufferHeight &&
+         a.scale == b.scale && a.offsetX == b.offsetX && a.offsetY == b.offsetY;
+}
+
+PixelRect Union(const PixelRect& a, const PixelRect& b) {
+  if (Empty(a)) return b;
+  if (Empty(b)) return a;
+  int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+  int x1 = std::max(a.x + a.width, b.x + b.width), y1 = std::max(a.y + a.height, b.y + b.height);
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+PixelRect Intersection(const PixelRect& a, const PixelRect& b) {
+  int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  int x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
+  return {x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0)};
+}
+
+bool Empty(const PixelRect& r) { return r.width <= 0 || r.height <= 0; }
+
+PixelRect Bounds(const CanvasView& view, const DrawItem& item) {
+  PixelRect r = view.ToPixels(item.rect);
+  PixelRect clip = view.ToPixels(item.clip);
+  return Intersection({r.x - 2, r.y - 2, r.width + 4, r.height + 4}, clip);
+}
+
+PixelRect Damage(const DrawList& now, const DrawList& before) {
+  const PixelRect all{0, 0, now.view.framebufferWidth, now.view.framebufferHeight};
+  if (!now.valid || !before.valid || !Same(now.view, before.view) || !(now.bars == before.bars)) return all;
+  PixelRect damage;
+  size_t i = 0, j = 0;
+  for (;;) {
+    while (i < now.items.size() && now.items[i].culled) ++i;
+    while (j < before.items.size() && before.items[j].culled) ++j;
+    bool nowDone = i == now.items.size(), beforeDone = j == before.items.size();
+    if (nowDone || beforeDone) return nowDone && beforeDone ? Intersection(damage, all) : all;
+    const DrawItem& x = now.items[i];
+    const DrawItem& y = before.items[j];
+    if (x.kind != y.kind) return all;
+    if (!SameItem(now, x, before, y)) damage = Union(Union(damage, Bounds(now.view, x)), Bounds(now.view, y));
+    ++i;
+    ++j;
+  }
+}
+
+float DrawRecorder::SnapX(float canvasX) const {
+  return (std::round(view_.offsetX + canvasX * view_.scale) - view_.offsetX) / view_.scale;
+}
+float DrawRecorder::SnapY(float canvasY) const {
+  return (std::round(view_.offsetY + canvasY * view_.scale) - view_.offsetY) / view_.scale;
+}
+
+void DrawRecorder::Record(const Engine& engine, glm::ivec2 framebufferSize, DrawList& list) {
+  view_ = CanvasView::Fit(framebufferSize.x, framebufferSize.y);
+  list_ = &list;
+  list.Clear();
+  list.view = view_;
+  drawnViewer_ = nullptr;
+  drawnSlot_ = nullptr;
+  // Found again after a scene load replaced the objects.
+  if (!viewer_) viewer_ = FindByName(engine, options_.viewerObject);
+  if (!area_ && !options_.viewerArea.empty()) area_ = FindByName(engine, options_.viewerArea);
+  for (const auto& root : engine.roots()) Visit(*root, kCanvas, kCanvas);
+  clip_ = kCanvas;
+  if (SceneObject* focused = focusRing_.get(); focused && focused->activeInHierarchy()) RecordFocusRing(*focused);
+  if (!notice_.empty()) RecordNotice();
+  list_ = nullptr;
+}
+
+void DrawRecorder::Cull(DrawList& list) {
+  covers_.clear();
+  // Once an opaque rectangle fills the canvas, nothing under it shows: everything is clipped to it.
+  bool canvasCovered = false;
+  for (auto it = list.items.rbegin(); it != list.items.rend(); ++it) {
+    DrawItem& item = *it;
+    if (canvasCovered) {
+      item.culled = true;
+      continue;
+    }
+    if (item.pendingText) PlaceText(item);
+    const Rect shown = Overlap(item.rect, item.clip);
+    if (shown.width <= 0 || shown.height <= 0) item.culled = true;
+    for (Cover& cover : covers_) {
+      if (item.culled) break;
+      if (!Inside(shown, cover.shown)) continue;
+      if (cover.opaque < 0) cover.opaque = Opaque(*cover.item) ? 1 : 0;
+      if (cover.opaque) item.culled = true;
+    }
+    if (!item.culled && item.kind == DrawItem::Kind::Quad && item.color.a >= 1 && !item.textSerial) {
+      covers_.push_back({&item, shown, -1});
+      if (Inside(kCanvas, shown)) {
+        covers_.back().opaque = Opaque(item) ? 1 : 0;
+        canvasCovered = covers_.back().opaque == 1;
+      }
+    }
+  }
+}
+
+void DrawRecorder::PlaceAll(DrawList& list) {
+  for (DrawItem& item : list.items) {
+    if (item.pendingText) PlaceText(item);
+  }
+}
+
+void DrawRecorder::Sweep() {
+  std::erase_if(opacity_, [](const auto& entry) { return entry.second.owner.expired(); });
+}
+
+bool DrawRecorder::Opaque(const DrawItem& item) {
+  if (!item.texture) return item.backendTexture == backend_.white();
+  const Texture& texture = *item.texture;
+  auto [it, added] = opacity_.try_emplace(&texture);
+  Opacity& known = it->second;
+  if (!added && known.owner.lock() == item.texture && known.version == texture.version()) return known.opaque;
+  const auto& pixels = texture.pixels();
+  bool opaque = !pixels.empty() && pixels.size() == static_cast<size_t>(texture.width()) * texture.height() * 4;
+  for (size_t i = 3; opaque && i < pixels.size(); i += 4) opaque = pixels[i] == 255;
+  known = {item.texture, texture.version(), opaque};
+  return opaque;
+}
+
+void DrawRecorder::AddQuad(std::shared_ptr<Texture> texture, BackendTexture backendTexture, uint64_t textSerial,
+                           const Rect& rect, glm::vec4 uv, Color color) {
+  // What the painter would not draw is no part of the frame.
+  if (rect.width <= 0 || rect.height <= 0 || color.a <= 0) return;
+  DrawItem& item = list_->items.emplace_back();
+  item.kind = DrawItem::Kind::Quad;
+  item.version = texture ? texture->version() : 0;
+  item.texture = std::move(texture);
+  item.backendTexture = backendTexture;
+  item.textSerial = textSerial;
+  item.rect = rect;
+  item.uv = uv;
+  item.color = color;
+  item.clip = clip_;
+}
+
+void DrawRecorder::Visit(SceneObject& object, const Rect& parentRect, const Rect& clip) {
+  if (object.isDestroyed() || !object.activeInHierarchy()) return;
+  Rect rect = parentRect;
+  if (auto* layout = object.GetComponent<LayoutRect>()) rect = layout->Resolve(parentRect);
+  clip_ = clip;
+  for (const auto& c : object.components()) {
+    if (c->isDestroyed()) continue;
+    if (auto* image = dynamic_cast<const Image*>(c.get())) {
+      RecordImage(*image, rect, object);
+    } else if (auto* raw = dynamic_cast<const RawImage*>(c.get())) {
+      RecordRawImage(*raw, rect);
+    } else if (auto* text = dynamic_cast<const Text*>(c.get())) {
+      RecordText(*text, rect);
+    }
+  }
+  // The model goes where its area is in the hierarchy: over the area's own picture, under what is
+  // drawn later (toasts, panels, the overlay), wherever the model's objects sit in the tree.
+  SceneObject* slot = options_.viewerArea.empty() ? viewer_.get() : area_.get();
+  if (slot == &object && viewer_ && viewer_->activeInHierarchy()) RecordViewer(*viewer_);
+  for (const auto& child : object.children()) Visit(*child, rect, clip);
+}
+
+void DrawRecorder::RecordImage(const Image& image, const Rect& rect, const SceneObject& object) {
+  Rect r = rect;
+  std::shared_ptr<Texture> texture;
+  if (image.picture && image.picture->width() > 0 && image.picture->height() > 0) {
+    texture = image.picture;
+    if (image.preserveAspect) {
+      float pictureAspect = static_cast<float>(image.picture->width()) / static_cast<float>(image.picture->height());
+      float fitW = std::min(r.width, r.height * pictureAspect);
+      float fitH = fitW / pictureAspect;
+      r = {r.x + (r.width - fitW) * 0.5f, r.y + (r.height - fitH) * 0.5f, fitW, fitH};
+    }
+  }
+  float fill = std::clamp(image.fillAmount, 0.0f, 1.0f);
+  if (fill <= 0) return;
+  r.width *= fill;
+  Color color = image.color;
+  if (&object == pressed_.get()) {
+    color = PressedColor(color);
+  } else if (&object == hovered_.get()) {
+    color = HoveredColor(color);
+  }
+  // A screen's own colour over the whole canvas gives the bars beside it theirs.
+  if (!texture && color.a >= 1 && Inside(kCanvas, r) && Inside(kCanvas, clip_)) list_->bars = color;
+  AddQuad(std::move(texture), backend_.white(), 0, r, {0, 0, fill, 1}, color);
+}
+
+void DrawRecorder::RecordFocusRing(const SceneObject& object) {
+  if (view_.scale <= 0) return;
+  const Rect r = CanvasRect(object);
+  const float w = kRingPixels / view_.scale;
+  // Four strips of each line, the dark one just outside the control, the light one outside that.
+  const auto frame = [&](float inset, Color color) {
+    const float x0 = r.x - inset - w, y0 = r.y - inset - w, x1 = r.x + r.width + inset, y1 = r.y + r.height + inset;
+    AddQuad(nullptr, backend_.white(), 0, {x0, y0, x1 + w - x0, w}, {0, 0, 1, 1}, color);
+    AddQuad(nullptr, backend_.white(), 0, {x0, y1, x1 + w - x0, w}, {0, 0, 1, 1}, color);
+    AddQuad(nullptr, backend_.white(), 0, {x0, y0 + w, w, y1 - y0 - w}, {0, 0, 1, 1}, color);
+    AddQuad(nullptr, backend_.white(), 0, {x1, y0 + w, w, y1 - y0 - w}, {0, 0, 1, 1}, color);
+  };
+  frame(0, kRingInner);
+  frame(w, kRingOuter);
+}
+
+// The platform's notice: a strip with its text, over everything else.
+void DrawRecorder::RecordNotice() {
+  if (view_.scale <= 0) return;
+  int pixelSize = static_cast<int>(std::lround(kNoticeFontSize * view_.scale));
+  int wrapWidth = static_cast<int>(std::floor((kCanvasWidth - 4 * kNoticePadding) * view_.scale));
+  auto image = backend_.LayOut(notice_, pixelSize, false, wrapWidth, TextAlignment::Center);
+  if (!image) return;
+  float w = static_cast<float>(image->width) / view_.scale;
+  float h = static_cast<float>(image->height) / view_.scale;
+  Rect strip{(kCanvasWidth - w) / 2 - kNoticePadding, kNoticeTop - h - 2 * kNoticePadding, w + 2 * kNoticePadding,
+             h + 2 * kNoticePadding};
+  AddQuad(nullptr, backend_.white(), 0, strip, {0, 0, 1, 1}, kNoticeBack);
+  AddQuad(nullptr, image->texture, image->serial,
+          {SnapX(strip.x + kNoticePadding), SnapY(strip.y + kNoticePadding), w, h}, {0, 0, 1, 1}, Color::White());
+}
+
+void DrawRecorder::RecordRawImage(const RawImage& raw, const Rect& rect) {
+  std::shared_ptr<Texture> texture;
+  if (raw.texture && raw.texture->width() > 0 && raw.texture->height() > 0) texture = raw.texture;
+  AddQuad(std::move(texture), backend_.white(), 0, rect, {0, 0, 1, 1}, raw.color);
+}
+
+void DrawRecorder::RecordText(const Text& text, const Rect& rect) {
+  if (text.text().empty() || view_.scale <= 0 || text.color.a <= 0) return;
+  DrawItem& item = list_->items.emplace_back();
+  item.pendingText = &text;
+  item.rect = rect;
+  item.uv = {0, 0, 1, 1};
+  item.color = text.color;
+  item.clip = clip_;
+}
+
+void DrawRecorder::PlaceText(DrawItem& item) {
+  const Text& text = *item.pendingText;
+  const Rect rect = item.rect;
+  item.pendingText = nullptr;
+  int pixelSize = static_cast<int>(std::lround(static_cast<float>(text.fontSize) * view_.scale));
+  int wrapWidth = static_cast<int>(std::floor(rect.width * view_.scale));
+  auto image = backend_.LayOut(text.text(), pixelSize, text.bold, wrapWidth, text.alignment);
+  if (!image) {
+    item.culled = true;  // nothing to draw
+    return;
+  }
+  float w = static_cast<float>(image->width) / view_.scale;
+  float h = static_cast<float>(image->height) / view_.scale;
+  float x = rect.x + (rect.width - w) * 0.5f;
+  float y = rect.y + (rect.height - h) * 0.5f;
+  switch (text.alignment) {
+    case TextAlignment::TopLeft:
+    case TextAlignment::Left:
+    case TextAlignment::BottomLeft: x = rect.x; break;
+    case TextAlignment::TopRight:
+    case TextAlignment::Right:
+    case TextAlignment::BottomRight: x = rect.x + rect.width - w; break;
+    default: break;
+  }
+  switch (text.alignment) {
+    case TextAlignment::TopLeft:
+    case TextAlignment::Top:
+    case TextAlignment::TopRight: y = rect.y + rect.height - h; break;
+    case TextAlignment::BottomLeft:
+    case TextAlignment::Bottom:
+    case TextAlignment::BottomRight: y = rect.y; break;
+    default: break;
+  }
+  // Whole pixels keep the glyphs as sharp as they were rasterised.
+  item.backendTexture = image->texture;
+  item.textSerial = image->serial;
+  item.rect = {SnapX(x), SnapY(y), w, h};
+}
+
+void DrawRecorder::CollectParts(SceneObject& object, glm::vec3 pivot, float& yMin, float& yMax, float& radius) {
+  if (object.isDestroyed()) return;
+  for (const auto& c : object.components()) {
+    auto* mesh = dynamic_cast<const MeshRenderer*>(c.get());
+    if (!mesh || mesh->isDestroyed()) continue;
+    glm::mat4 world = object.worldMatrix();
+    // The frame covers every model, shown or not, so switching models does not move the camera.
+    for (int corner = 0; corner < 8; ++corner) {
+      glm::vec3 unit{(corner & 1) ? 0.5f : -0.5f, (corner & 2) ? 0.5f : -0.5f, (corner & 4) ? 0.5f : -0.5f};
+      glm::vec3 p = glm::vec3(world * glm::vec4(unit * mesh->boxSize, 1.0f));
+      yMin = std::min(yMin, p.y);
+      yMax = std::max(yMax, p.y);
+      radius = std::max(radius, glm::length(glm::vec2(p.x - pivot.x, p.z - pivot.z)));
+    }
+    if (object.activeInHierarchy() && mesh->material && mesh->material->mainTexture) parts_.push_back({mesh, world});
+  }
+  for (const auto& child : object.children()) CollectParts(*child, pivot, yMin, yMax, radius);
+}
+
+void DrawRecorder::RecordViewer(SceneObject& viewerObject) {
+  drawnArea_ = area_ ? CanvasRect(*area_) : CanvasRect(viewerObject);
+  drawnViewer_ = viewerObject;
+  drawnSlot_ = area_ ? area_.get() : &viewerObject;
+  PixelRect px = view_.ToPixels(drawnArea_);
+  if (px.width <= 0 || px.height <= 0) return;
+  parts_.clear();
+  glm::vec3 pivot = viewerObject.worldPosition();
+  float yMin = INFINITY, yMax = -INFINITY, radius = 0;
+  CollectParts(viewerObject, pivot, yMin, yMax, radius);
+  if (parts_.empty() || !(yMax > yMin)) return;
+
+  // A camera on the +z side looking at the model's middle, far enough that all of it fits as it turns.
+  float aspect = static_cast<float>(px.width) / static_cast<float>(px.height);
+  float t = std::tan(kFieldOfView * 0.5f);
+  // Seen from above, the box's top and depth add to its height on screen.
+  float tiltRadians = glm::radians(std::abs(options_.viewerTiltDegrees));
+  float height = (yMax - yMin) * std::cos(tiltRadians) + 2 * radius * std::sin(tiltRadians);
+  float distance = std::max((height * 0.5f * kViewerMargin) / t + radius, (radius * kViewerMargin) / (t * aspect) + radius);
+  // Zoomed in, the camera comes closer; it stays outside the model's turning circle.
+  if (const Zoom* zoom = area_ ? area_->GetComponent<Zoom>() : nullptr) {
+    distance = std::max(distance / zoom->value(), radius * 1.05f);
+  }
+  glm::vec3 target{pivot.x, (yMin + yMax) * 0.5f, pivot.z};
+  // From above by the tilt, on the +z side: the tilt belongs to the camera, which does not turn.
+  float tilt = glm::radians(options_.viewerTiltDegrees);
+  glm::vec3 eye = target + distance * glm::vec3(0, std::sin(tilt), std::cos(tilt));
+  glm::mat4 viewMatrix = glm::lookAt(eye, target, glm::vec3(0, 1, 0));
+  glm::mat4 projection = glm::perspective(kFieldOfView, aspect, distance * 0.05f, distance * 4.0f);
+
+  // The scissor still clips to the canvas (and the clip); the viewport narrows drawing to the area.
+  PixelRect scissor = Intersection(Intersection(px, view_.canvasPixels()), view_.ToPixels(clip_));
+  if (Empty(scissor)) return;
+  DrawItem pass;
+  pass.kind = DrawItem::Kind::Model;
+  pass.rect = drawnArea_;
+  pass.clip = clip_;
+  pass.scissor = scissor;
+  pass.viewport = px;
+  pass.viewProjection = projection * viewMatrix;
+  pass.firstPart = list_->parts.size();
+  for (SkinLayer layer : {SkinLayer::Inner, SkinLayer::Outer}) {
+    for (const ModelPart& part : parts_) {
+      const auto& texture = part.renderer->material->mainTexture;
+      if (texture->width() <= 0 || texture->height() <= 0) continue;
+      if (layer == SkinLayer::Outer && !ShowsOuterLayer(*texture, part.renderer->part)) continue;
+      glm::vec3 pixels = glm::vec3(SkinPartSize(part.renderer->part, part.renderer->slimArms));
+      float inflate = layer == SkinLayer::Outer ? SkinOuterInflate(part.renderer->part) : 0.0f;
+      glm::vec3 scale = part.renderer->boxSize * (pixels + 2.0f * inflate) / pixels;
+      list_->parts.push_back({texture, texture->version(), part.renderer->part, part.renderer->slimArms, layer,
+                              glm::scale(part.world, scale)});
+    }
+  }
+  pass.partCount = list_->parts.size() - pass.firstPart;
+  if (pass.partCount > 0) list_->items.push_back(std::move(pass));
+}
+
+}  // namespace kribble

@@ -1,0 +1,195 @@
+// DrawList: one frame of the scene as the rectangles and viewer passes it shows, in hierarchy order,
+// recorded before anything is drawn and whatever backend draws it. What lies wholly under an opaque
+// rectangle is marked culled, and two lists tell where their frames differ, so that a frame that shows
+// the same as the one on screen need not be drawn at all.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/object.hpp"
+#include "engine/core/scene_object.hpp"
+#include "engine/gfx/player_skin.hpp"
+#include "engine/gfx/texture.hpp"
+#include "engine/ui/color.hpp"
+#include "engine/ui/layout_rect.hpp"
+#include "engine/ui/text.hpp"
+#include "engine/window/canvas_view.hpp"
+#include "engine/window/renderer_options.hpp"
+
+namespace kribble {
+
+class Engine;
+class Image;
+class MeshRenderer;
+class RawImage;
+
+// A texture of the drawing backend itself (laid-out texts, its white texture); 0: none.
+using BackendTexture = uint32_t;
+
+struct DrawItem {
+  enum class Kind { Quad, Model };
+  Kind kind = Kind::Quad;
+  std::shared_ptr<Texture> texture;  // an engine texture; null for texts and plain rectangles
+  uint64_t version = 0;
+  BackendTexture backendTexture = 0;
+  uint64_t textSerial = 0;  // of a laid-out text: backend names are reused once freed, serials are not
+  Rect rect;                // on the canvas; for the model, the viewer's area
+  glm::vec4 uv{0};
+  Color color;
+  // Nothing of the item shows outside this canvas rectangle (a scrolled view's window).
+  Rect clip{0, 0, kCanvasWidth, kCanvasHeight};
+  bool culled = false;  // wholly under an opaque rectangle drawn later, or nothing to draw
+  // A text is laid out only once it is known not to be hidden: until then its rectangle is its
+  // layout rectangle.
+  const Text* pendingText = nullptr;
+  // The model: viewport and scissor in framebuffer pixels, and its parts in the list's part list.
+  PixelRect viewport, scissor;
+  glm::mat4 viewProjection{1.0f};
+  size_t firstPart = 0, partCount = 0;
+};
+
+// One layer of one body part of the viewer's model.
+struct PartItem {
+  std::shared_ptr<Texture> texture;
+  uint64_t version = 0;
+  SkinPart part{};
+  bool slimArms = false;
+  SkinLayer layer{};
+  glm::mat4 model{1.0f};
+  bool operator==(const PartItem&) const = default;
+};
+
+struct DrawList {
+  CanvasView view;
+  std::vector<DrawItem> items;
+  std::vector<PartItem> parts;
+  // The bars beside the canvas: the colour of the screen on show.
+  Color bars = Color::Black();
+  bool valid = false;  // false: nothing known to be on screen
+  void Clear() {
+    items.clear();
+    parts.clear();
+    bars = Color::Black();
+    valid = true;
+  }
+};
+
+bool Same(const Rect& a, const Rect& b);
+bool Same(const PixelRect& a, const PixelRect& b);
+bool Same(const CanvasView& a, const CanvasView& b);
+PixelRect Union(const PixelRect& a, const PixelRect& b);
+PixelRect Intersection(const PixelRect& a, const PixelRect& b);
+bool Empty(const PixelRect& r);
+
+// The pixels an item may touch, with a margin for rounding and filtering at its edges.
+PixelRect Bounds(const CanvasView& view, const DrawItem& item);
+// Where the two frames differ, in framebuffer pixels: empty when they show the same (culled items
+// count for nothing), everything when more than the items' places changed.
+PixelRect Damage(const DrawList& now, const DrawList& before);
+
+// What recording needs of the backend that will draw the list.
+class DrawBackend {
+ public:
+  struct LaidOutText {
+    BackendTexture texture = 0;
+    int width = 0;  // pixels
+    int height = 0;
+    uint64_t serial = 0;
+  };
+  // The texture a plain rectangle is drawn with (opaque white).
+  virtual BackendTexture white() const = 0;
+  // A text laid out at a pixel size, wrapped at a width in pixels; none when there is nothing to draw.
+  virtual std::optional<LaidOutText> LayOut(std::string_view text, int pixelSize, bool bold, int wrapWidth,
+                                            TextAlignment alignment) = 0;
+
+ protected:
+  ~DrawBackend() = default;
+};
+
+// Walks the scene into a draw list, culls it and lays out the texts that show.
+class DrawRecorder {
+ public:
+  DrawRecorder(const RendererOptions& options, DrawBackend& backend) : options_(options), backend_(backend) {}
+
+  // The scene as a window of that size shows it. Texts are left pending.
+  void Record(const Engine& engine, glm::ivec2 framebufferSize, DrawList& list);
+  // From the top down: whatever lies wholly under an opaque rectangle drawn after it is culled; the
+  // texts that are not are laid out.
+  void Cull(DrawList& list);
+  // Lays out every text, covered or not.
+  void PlaceAll(DrawList& list);
+  // Forgets what it knew of textures that are gone.
+  void Sweep();
+
+  const CanvasView& view() const { return view_; }
+  SceneObject* drawnViewer() const { return drawnViewer_.get(); }
+  SceneObject* viewerSlot() const { return drawnSlot_.get(); }
+  Rect viewerArea() const { return drawnArea_; }
+
+  void SetPointerState(SceneObject* hovered, SceneObject* pressed) {
+    hovered_ = hovered;
+    pressed_ = pressed;
+  }
+  void SetNotice(std::string text) { notice_ = std::move(text); }
+  // The control that has the keyboard's focus, ringed; null: no ring.
+  void SetFocusRing(SceneObject* focused) { focusRing_ = focused; }
+
+ private:
+  struct ModelPart {
+    const MeshRenderer* renderer;
+    glm::mat4 world;
+  };
+  struct Opacity {
+    std::weak_ptr<Texture> owner;
+    uint64_t version = 0;
+    bool opaque = false;
+  };
+  struct Cover {
+    const DrawItem* item;
+    Rect shown;  // its rectangle within its clip
+    int opaque;  // -1 until needed
+  };
+
+  void AddQuad(std::shared_ptr<Texture> texture, BackendTexture backendTexture, uint64_t textSerial,
+               const Rect& rect, glm::vec4 uv, Color color);
+  void Visit(SceneObject& object, const Rect& parentRect, const Rect& clip);
+  void RecordImage(const Image& image, const Rect& rect, const SceneObject& object);
+  void RecordNotice();
+  void RecordFocusRing(const SceneObject& object);
+  void RecordRawImage(const RawImage& raw, const Rect& rect);
+  void RecordText(const Text& text, const Rect& rect);
+  void PlaceText(DrawItem& item);
+  void RecordViewer(SceneObject& viewerObject);
+  void CollectParts(SceneObject& object, glm::vec3 pivot, float& yMin, float& yMax, float& radius);
+  bool Opaque(const DrawItem& item);
+  float SnapX(float canvasX) const;
+  float SnapY(float canvasY) const;
+
+  const RendererOptions& options_;
+  DrawBackend& backend_;
+  DrawList* list_ = nullptr;  // the one being recorded
+  CanvasView view_;
+  Rect clip_{0, 0, kCanvasWidth, kCanvasHeight};  // of the object being visited
+  Ref<SceneObject> viewer_;
+  Ref<SceneObject> area_;
+  Ref<SceneObject> drawnViewer_;
+  Ref<SceneObject> drawnSlot_;
+  Rect drawnArea_;
+  std::vector<ModelPart> parts_;  // reused from frame to frame
+  Ref<SceneObject> hovered_;
+  Ref<SceneObject> pressed_;
+  Ref<SceneObject> focusRing_;
+  std::string notice_;
+  std::unordered_map<const Texture*, Opacity> opacity_;
+  std::vector<Cover> covers_;
+};
+
+}  // namespace kribble

@@ -1,0 +1,234 @@
+// The draw list without a GL context: what a scene records, what an opaque rectangle hides, where two
+// frames differ, how a clip bounds an item, and which layers a skin's model shows.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/ui/image.hpp"
+#include "engine/ui/raw_image.hpp"
+#include "engine/ui/text.hpp"
+#include "engine/window/draw_list.hpp"
+#include "tests/engine/window/scene_parts.hpp"
+#include "tests/support/test_engine.hpp"
+
+namespace kribble::testing {
+namespace {
+
+constexpr glm::ivec2 kWindow{540, 960};
+constexpr BackendTexture kWhite = 7;
+
+// Lays texts out as 10 pixels a character, one line of the pixel size, each text once.
+class FakeBackend final : public DrawBackend {
+ public:
+  BackendTexture white() const override { return kWhite; }
+  std::optional<LaidOutText> LayOut(std::string_view text, int pixelSize, bool, int, TextAlignment) override {
+    laidOut.emplace_back(text);
+    if (text.empty()) return std::nullopt;
+    auto [it, added] = serials.try_emplace(std::string(text), serials.size() + 1);
+    return LaidOutText{100, static_cast<int>(text.size()) * 10, pixelSize, it->second};
+  }
+  std::vector<std::string> laidOut;
+  std::map<std::string, uint64_t> serials;
+};
+
+class DrawListTest : public ::testing::Test {
+ protected:
+  DrawListTest() : recorder_(options_, backend_) {}
+
+  // A backdrop, a picture and a label; the cover, when asked for, is drawn over all three.
+  void Build(bool withCover, Color coverColor = {0, 0, 0, 1}, std::shared_ptr<Texture> coverPicture = nullptr,
+             Rect coverRect = {0, 0, 1080, 1920}) {
+    test_ = std::make_unique<TestEngine>();
+    test_->Build([&](Engine& e) {
+      StillScene still = BuildStillScene(e);
+      SceneObject& canvas = *still.canvas;
+      backdrop_ = still.backdrop;
+      picture_ = still.picture;
+      label_ = still.label;
+      if (withCover) {
+        cover_ = &PlaceObject(e, "Cover", &canvas, coverRect).AddComponent<Image>();
+        cover_->color = coverColor;
+        cover_->picture = std::move(coverPicture);
+      }
+    });
+  }
+
+  DrawList Frame() {
+    DrawList list;
+    recorder_.Record(test_->engine(), kWindow, list);
+    recorder_.Cull(list);
+    return list;
+  }
+
+  static std::vector<bool> Culled(const DrawList& list) {
+    std::vector<bool> culled;
+    for (const DrawItem& item : list.items) culled.push_back(item.culled);
+    return culled;
+  }
+
+  std::unique_ptr<TestEngine> test_;
+  RendererOptions options_;
+  FakeBackend backend_;
+  DrawRecorder recorder_;
+  Image* backdrop_ = nullptr;
+  Image* picture_ = nullptr;
+  Text* label_ = nullptr;
+  Image* cover_ = nullptr;
+};
+
+TEST_F(DrawListTest, RecordsTheSceneInHierarchyOrderWithTextsLaidOutInPlace) {
+  Build(false);
+  DrawList list = Frame();
+  ASSERT_EQ(list.items.size(), 3u);
+  EXPECT_EQ(list.items[0].backendTexture, kWhite);
+  EXPECT_EQ(list.items[1].texture, picture_->picture);
+  EXPECT_EQ(list.items[1].version, picture_->picture->version());
+  const DrawItem& text = list.items[2];
+  EXPECT_EQ(text.pendingText, nullptr);
+  EXPECT_EQ(text.backendTexture, 100u);
+  EXPECT_NE(text.textSerial, 0u);
+  // 150 pixels wide at half scale: 300 canvas units, centred in the label's rectangle.
+  EXPECT_FLOAT_EQ(text.rect.width, 300);
+  EXPECT_FLOAT_EQ(text.rect.x, 100 + (800 - 300) / 2.0f);
+  EXPECT_EQ(backend_.laidOut, std::vector<std::string>{"Tap to Continue"});
+  EXPECT_EQ(Culled(list), (std::vector<bool>{false, false, false}));
+}
+
+TEST_F(DrawListTest, OnlyWhatAnOpaqueRectangleWhollyCoversIsCulled) {
+  auto translucent = SolidTexture(4, 4, {0, 0, 0, 255});
+  translucent->SetPixel(1, 1, {0, 0, 0, 254});
+  struct Case {
+    const char* name;
+    Color color;
+    std::shared_ptr<Texture> picture;
+    Rect rect;
+    std::vector<bool> culled;  // backdrop, picture, label, cover
+  } cases[] = {
+      {"opaque colour over everything", {0, 0, 0, 1}, nullptr, {0, 0, 1080, 1920}, {true, true, true, false}},
+      {"opaque picture over everything", {1, 1, 1, 1}, SolidTexture(4, 4, {9, 9, 9, 255}), {0, 0, 1080, 1920},
+       {true, true, true, false}},
+      {"one translucent pixel", {1, 1, 1, 1}, translucent, {0, 0, 1080, 1920}, {false, false, false, false}},
+      {"translucent colour", {0, 0, 0, 0.99f}, nullptr, {0, 0, 1080, 1920}, {false, false, false, false}},
+      {"over the picture only", {0, 0, 0, 1}, nullptr, {50, 1450, 400, 400}, {false, true, false, false}},
+      {"over part of the picture", {0, 0, 0, 1}, nullptr, {150, 1450, 400, 400}, {false, false, false, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Build(true, c.color, c.picture, c.rect);
+    backend_.laidOut.clear();
+    DrawList list = Frame();
+    EXPECT_EQ(Culled(list), c.culled);
+    // A hidden text costs no layout.
+    EXPECT_EQ(backend_.laidOut.size(), c.culled[2] ? 0u : 1u);
+  }
+}
+
+TEST_F(DrawListTest, DamageIsWhereTheFramesDiffer) {
+  Build(false);
+  DrawList before = Frame();
+  const PixelRect all{0, 0, kWindow.x, kWindow.y};
+
+  DrawList same = Frame();
+  EXPECT_TRUE(Empty(Damage(same, before)));
+
+  picture_->color = {1, 1, 1, 0.5f};
+  DrawList tinted = Frame();
+  PixelRect damage = Damage(tinted, before);
+  EXPECT_TRUE(Same(damage, Bounds(tinted.view, tinted.items[1]))) << damage.x << "," << damage.y;
+  EXPECT_LT(damage.width * damage.height, all.width * all.height / 10);
+
+  // The picture's texture changing in place shows as its version.
+  picture_->picture->SetPixel(0, 0, {0, 0, 0, 255});
+  DrawList repainted = Frame();
+  EXPECT_TRUE(Same(Damage(repainted, tinted), Bounds(repainted.view, repainted.items[1])));
+
+  label_->SetText("Loading");
+  DrawList relabelled = Frame();
+  PixelRect textDamage = Damage(relabelled, repainted);
+  EXPECT_TRUE(Same(textDamage, Union(Bounds(relabelled.view, relabelled.items[2]),
+                                     Bounds(repainted.view, repainted.items[2]))));
+
+  // More or fewer items, another window size, or nothing known on screen: everything.
+  picture_->object().SetActive(false);
+  DrawList fewer = Frame();
+  EXPECT_TRUE(Same(Damage(fewer, relabelled), all));
+  DrawList resized;
+  recorder_.Record(test_->engine(), {600, 960}, resized);
+  recorder_.Cull(resized);
+  EXPECT_TRUE(Same(Damage(resized, fewer), {0, 0, 600, 960}));
+  DrawList unknown = Frame();
+  unknown.valid = false;
+  EXPECT_TRUE(Same(Damage(Frame(), unknown), all));
+}
+
+TEST_F(DrawListTest, ChangesUnderAnOpaqueCoverAreNoDamage) {
+  Build(true);
+  DrawList before = Frame();
+  picture_->color = {0, 0, 1, 1};
+  label_->SetText("Loading");
+  EXPECT_TRUE(Empty(Damage(Frame(), before)));
+  cover_->color = {0, 0, 0, 0.5f};
+  PixelRect all{0, 0, kWindow.x, kWindow.y};
+  EXPECT_TRUE(Same(Damage(Frame(), before), all)) << "the uncovered items appear";
+}
+
+TEST_F(DrawListTest, AClipBoundsWhatAnItemTouchesAndWhatItCovers) {
+  Build(true, {0, 0, 0, 1}, nullptr, {100, 1500, 300, 300});
+  DrawList list;
+  recorder_.Record(test_->engine(), kWindow, list);
+  ASSERT_EQ(list.items.size(), 4u);
+  // The cover seen only through a window below the picture: it hides nothing of the picture, and
+  // the label, wholly outside its own window, shows nothing.
+  list.items[3].clip = {100, 1500, 300, 100};
+  list.items[2].clip = {0, 0, 1080, 1000};
+  recorder_.Cull(list);
+  EXPECT_EQ(Culled(list), (std::vector<bool>{false, false, true, false}));
+  PixelRect bounds = Bounds(list.view, list.items[3]);
+  EXPECT_TRUE(Same(bounds, list.view.ToPixels({100, 1500, 300, 100})));
+
+  // A change of a clip is a change of the frame, bounded by both clips.
+  DrawList before = list;
+  list.items[3].clip = {100, 1600, 300, 100};
+  PixelRect damage = Damage(list, before);
+  EXPECT_TRUE(Same(damage, list.view.ToPixels({100, 1500, 300, 200})));
+}
+
+TEST_F(DrawListTest, TheModelShowsTheOuterLayerWhereTheSkinHasOne) {
+  auto legacyOpaque = SolidTexture(64, 32, {90, 90, 90, 255});
+  auto legacyHat = SolidTexture(64, 32, {90, 90, 90, 255});
+  PaintRect(*legacyHat, 40, 0, 8, 8, {0, 0, 0, 0});
+  struct Case {
+    const char* name;
+    std::shared_ptr<Texture> skin;
+    size_t parts;
+  } cases[] = {
+      {"modern skin: both layers of every part", SolidTexture(64, 64, {90, 90, 90, 255}), 12},
+      {"old skin with a hat", legacyHat, 7},
+      {"old skin with its hat area filled in", legacyOpaque, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_ = std::make_unique<TestEngine>();
+    test_->Build([&](Engine& e) {
+      SceneObject& canvas = e.CreateObject("Canvas");
+      SceneObject& viewer = PlaceObject(e, "MainCharacterObject", &canvas, {140, 100, 800, 800});
+      BuildPlayerModel(e, "Model", &viewer, false, c.skin);
+    });
+    DrawRecorder recorder(options_, backend_);
+    DrawList list;
+    recorder.Record(test_->engine(), kWindow, list);
+    ASSERT_EQ(list.items.size(), 1u);
+    EXPECT_EQ(list.items[0].kind, DrawItem::Kind::Model);
+    EXPECT_EQ(list.items[0].partCount, c.parts);
+    EXPECT_EQ(list.parts.size(), c.parts);
+    ASSERT_NE(recorder.drawnViewer(), nullptr);
+    EXPECT_EQ(recorder.drawnViewer()->name(), "MainCharacterObject");
+    EXPECT_TRUE(Same(recorder.viewerArea(), {140, 100, 800, 800}));
+  }
+}
+
+}  // namespace
+}  // namespace kribble::testing
