@@ -135,16 +135,4 @@ void UIMAnager::ShowToast(const std::string& text) {
   }
 }
 
-void UIMAnager::RemapRefs(const kribble::RefRemap& remap) {
-  for (auto& r : AllModesImageReference) r.Remap(remap);
-  for (auto& r : AllModesTextReference) r.Remap(remap);
-  for (auto& r : ModeMainSprites) r.Remap(remap);
-  for (auto* r : {&player64x32, &player64x64, &playerSlim, &MainCharacterObject, &HomeScreen, &SkinSelectionScreen,
-                  &ModScreen1, &AboutScreen, &HowToInstallScreen, &InstallScreen, &HowToPlayScreen, &splashScreen,
-                  &RatingPanel, &MenuPanel, &DownloadButton, &InstallButton, &downloadButton})
-    r->Remap(remap);
-  for (auto* r : {&DownloadSliderImage, &downloadingImageSlider}) r->Remap(remap);
-  for (auto* r : {&loadingText, &downloadingText, &downloadInstallText}) r->Remap(remap);
-}
-
 }  // namespace kribble::app
