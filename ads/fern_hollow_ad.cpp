@@ -24,7 +24,7 @@ kribble::AdSdk& FernHollowAd::sdk() const {
 void FernHollowAd::Log(std::string text) const { engine().log().Info(std::move(text)); }
 
 void FernHollowAd::OnCreate() {
-  if (!Instance) Instance = Ref<FernHollowAd>(this);
+  if (!Instance(engine())) Instance(engine()) = Ref<FernHollowAd>(this);
 }
 
 void FernHollowAd::OnEnable() {
@@ -46,7 +46,7 @@ void FernHollowAd::OnEnable() {
 
 void FernHollowAd::OnStart() {
   std::string appKey;
-  if (FernHollowSdkManager* manager = FernHollowSdkManager::Instance.get()) {
+  if (FernHollowSdkManager* manager = FernHollowSdkManager::Instance(engine()).get()) {
     appKey = manager->Settings.AndroidAppKey;
   } else {
     engine().log().Warning("plix-script: no promotion manager registered; the app key is empty");
@@ -58,7 +58,7 @@ void FernHollowAd::OnStart() {
   Log("plix-script: initialising the ad SDK");
   ads.Init(appKey);
   if (bannerImage) bannerImage->SetActive(false);
-  lastInterstitial = -1000;
+  lastInterstitial(engine()) = -1000;
   LoadInterstitialAd();
 }
 
@@ -77,7 +77,7 @@ void FernHollowAd::RequestShow() {
   sdk().ShowInterstitial();
 }
 
-bool FernHollowAd::PacingAllows(float now) const { return now - lastInterstitial > static_cast<float>(ReloadTime); }
+bool FernHollowAd::PacingAllows(float now) const { return now - lastInterstitial(engine()) > static_cast<float>(ReloadTime); }
 
 void FernHollowAd::ShowInterstitial(Action act) {
   // The open interstitial keeps the action it was shown with; the new one waits for the close after.
@@ -99,7 +99,7 @@ void FernHollowAd::ShowInterstitialDirect() {
   const float now = engine().clock().time();
   if (!PacingAllows(now)) return;
   RequestShow();
-  lastInterstitial = now;
+  lastInterstitial(engine()) = now;
 }
 
 bool FernHollowAd::ShowInterstitialIfReady(Action f) {
@@ -108,7 +108,7 @@ bool FernHollowAd::ShowInterstitialIfReady(Action f) {
     const float now = engine().clock().time();
     if (PacingAllows(now)) {
       ShowInterstitial(std::move(f));
-      lastInterstitial = now;
+      lastInterstitial(engine()) = now;
       return true;
     }
   }
@@ -120,7 +120,7 @@ void FernHollowAd::ShowInterstitialWithFunction(Action f) {
   assert(f && "ShowInterstitialWithFunction needs an action");
   if (sdk().IsInterstitialReady()) {
     ShowInterstitial(std::move(f));
-    lastInterstitial = engine().clock().time();
+    lastInterstitial(engine()) = engine().clock().time();
   } else if (f) {
     f();
   }

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "ads/sdk/ad_error.hpp"
+#include "engine/core/class_wide.hpp"
 #include "engine/core/component.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/scene_object.hpp"
@@ -32,9 +33,9 @@ class FernHollowAd final : public kribble::ComponentOf<FernHollowAd> {
         bannerImage(other.bannerImage),
         ReloadTime(other.ReloadTime) {}
 
-  static inline Ref<FernHollowAd> Instance;
+  static inline const kribble::ClassWide<Ref<FernHollowAd>> Instance;
   // Game-clock time of the last paced show; start sets it to -1000.
-  static inline float lastInterstitial = 0;
+  static inline const kribble::ClassWide<float> lastInterstitial{0.0f};
   // Runs once, at the next close of an interstitial (whichever showed it), and is then cleared.
   Action MethodAction;
   Ref<kribble::SceneObject> bannerImage;
@@ -56,8 +57,6 @@ class FernHollowAd final : public kribble::ComponentOf<FernHollowAd> {
   void InterstitialAdOpenedEvent();
   void InterstitialAdClosedEvent();
   void RewardedVideoAvailabilityChangedEvent(bool available);
-
-  void RemapRefs(const kribble::RefRemap& remap) override { bannerImage.Remap(remap); }
 
  protected:
   void OnCreate() override;

@@ -7,7 +7,7 @@
 namespace kribble::app {
 
 void ToastManager::OnCreate() {
-  if (!Instance) Instance = this;
+  if (!Instance(engine())) Instance(engine()) = this;
 }
 
 void ToastManager::OnUpdate() {

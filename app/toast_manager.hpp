@@ -5,6 +5,7 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/core/class_wide.hpp"
 #include "engine/core/component.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/scene_object.hpp"
@@ -16,7 +17,7 @@ class ToastManager final : public kribble::ComponentOf<ToastManager> {
   static constexpr const char* kTypeName = "ToastManager";
   static constexpr float kToastSeconds = 1.0f;
 
-  static inline kribble::Ref<ToastManager> Instance;
+  static inline const kribble::ClassWide<kribble::Ref<ToastManager>> Instance;
 
   glm::vec2 DestinationPos{0.0f, 300.0f};
   kribble::Ref<kribble::SceneObject> tostObject;  // the template: a layout rect with a text on or below it
@@ -25,11 +26,6 @@ class ToastManager final : public kribble::ComponentOf<ToastManager> {
   void ShowTost(const std::string& data);
   void ShowNoInternetToast();
   void ShowDataLoading();
-
-  void RemapRefs(const kribble::RefRemap& remap) override {
-    tostObject.Remap(remap);
-    tostParent.Remap(remap);
-  }
 
  protected:
   void OnCreate() override;

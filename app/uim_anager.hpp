@@ -11,6 +11,7 @@
 #include "app/mod_data_main.hpp"
 #include "app/mode_data_sprite.hpp"
 #include "engine/core/background_task.hpp"
+#include "engine/core/class_wide.hpp"
 #include "engine/core/component.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/result.hpp"
@@ -37,7 +38,7 @@ class UIMAnager final : public kribble::ComponentOf<UIMAnager> {
   using Ref = kribble::Ref<T>;
   using Texture = kribble::Texture;
 
-  static inline Ref<UIMAnager> Instance;
+  static inline const kribble::ClassWide<Ref<UIMAnager>> Instance;
 
   std::vector<std::shared_ptr<ModDataMain>> ModsData;
   std::shared_ptr<ModDataMain> CurrentModsData;
@@ -115,7 +116,6 @@ class UIMAnager final : public kribble::ComponentOf<UIMAnager> {
   void LoadSkinDirect(int skinIndex);
   void ExportGallery();
 
-  void RemapRefs(const kribble::RefRemap& remap) override;
 
  protected:
   void OnCreate() override;

@@ -94,9 +94,9 @@ void UIMAnager::ShowModel(kribble::SceneObject* chosen, kribble::SceneObject* hi
 }
 
 void UIMAnager::ExportGallery() {
-  auto* monitor = InternetCheckingManager::Instance.get();
+  auto* monitor = InternetCheckingManager::Instance(engine()).get();
   if (!monitor || !monitor->isInternetAvilable) {
-    if (auto* toasts = ToastManager::Instance.get()) toasts->ShowNoInternetToast();
+    if (auto* toasts = ToastManager::Instance(engine()).get()) toasts->ShowNoInternetToast();
     return;
   }
   if (!currentSkin) {

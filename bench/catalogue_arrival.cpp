@@ -204,7 +204,7 @@ class Bench {
         engine.RunFrame();
         f.largestFrameMs = std::max(f.largestFrameMs, Ms(Clock::now() - frameStart));
         ++f.frames;
-        auto* manager = FernHollowSdk::FernHollowSdkManager::Instance.get();
+        auto* manager = FernHollowSdk::FernHollowSdkManager::Instance(engine).get();
         const bool arrived = manager && manager->isCrossPromoDataArrived;
         const bool pictured = !waitForBanner || (banner && banner->texture && banner->texture->width() == 4096);
         if (arrived && f.secondsToEvent == 0) f.secondsToEvent = std::chrono::duration<double>(Clock::now() - start).count();

@@ -48,13 +48,13 @@ void BM_ModeScreenFrame(benchmark::State& state) {
   for (int i = 0; i < 200; ++i) engine.RunFrame();
   engine.input().QueuePointerPress();
   engine.RunFrame();
-  app::UIMAnager::Instance->SelectMode(0);
+  app::UIMAnager::Instance(engine)->SelectMode(0);
   for (int i = 0; i < 600; ++i) {
     engine.RunFrame();
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
 
-  app::UIMAnager& ui = *app::UIMAnager::Instance;
+  app::UIMAnager& ui = *app::UIMAnager::Instance(engine);
   if (ui.onWelcome || !ui.SkinSelectionScreen->activeInHierarchy() || !ui.MainCharacterObject->activeInHierarchy()) {
     state.SkipWithError("the mode screen is not on show");
     return;

@@ -40,7 +40,7 @@ class EventProbe final : public kribble::ComponentOf<EventProbe> {
   static constexpr const char* kTypeName = "EventProbe";
   void OnArrive() {
     at = Clock::now();
-    for (const auto& e : FernHollowSdkManager::Instance->crossPromoAssetsRoot.data) {
+    for (const auto& e : FernHollowSdkManager::Instance(engine())->crossPromoAssetsRoot.data) {
       flagged += e->isVideoDownloaded + e->isBannerDownloaded + e->isIconDownloaded;
     }
     arrived = true;
@@ -50,7 +50,7 @@ class EventProbe final : public kribble::ComponentOf<EventProbe> {
   bool arrived = false;
 
  protected:
-  void OnEnable() override { FernHollowSdkManager::OnDataArrive.Subscribe(this, &EventProbe::OnArrive); }
+  void OnEnable() override { FernHollowSdkManager::OnDataArrive(engine()).Subscribe(this, &EventProbe::OnArrive); }
 };
 
 }  // namespace

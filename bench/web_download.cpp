@@ -107,12 +107,12 @@ class App {
     (*object)->GetComponent<Button>()->Click();
   }
   std::string Label() {
-    return app::UIMAnager::Instance->downloadInstallText ? app::UIMAnager::Instance->downloadInstallText->text() : "";
+    return app::UIMAnager::Instance(*engine_)->downloadInstallText ? app::UIMAnager::Instance(*engine_)->downloadInstallText->text() : "";
   }
   // Back to "Download" for the next round: the stored file goes and the mode is chosen again.
   void Reset(const std::string& stored) {
     fs::remove(stored);
-    app::UIMAnager& ui = *app::UIMAnager::Instance;
+    app::UIMAnager& ui = *app::UIMAnager::Instance(*engine_);
     ui.ModsData[0]->isDownloaded = false;
     ui.BackToHome();
     Frames(2);

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
+#include <mutex>
 #include <sstream>
 #include <string_view>
 #include <thread>
@@ -17,8 +19,10 @@
 #include <json/value.h>
 
 #include "app/rotate.hpp"
+#include "engine/core/class_wide.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/gfx/texture.hpp"
+#include "engine/ui/keyboard_focus.hpp"
 #include "engine/storage/storage.hpp"
 #include "main/driver.hpp"
 #include "main/sdk_verbs.hpp"
@@ -28,9 +32,19 @@ namespace kribble {
 namespace {
 double Milliseconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-// The window that platform notices go to: one at a time, and notices may come from other threads.
-std::mutex shownWindowMutex;
-WindowApp* shownWindow = nullptr;
+// The window that an engine's platform notices go to: one at a time. Notices may come from other
+// threads and after the window or the engine is gone, so the notice shower shares the slot.
+struct ShownWindow {
+  std::mutex mutex;
+  WindowApp* window = nullptr;
+};
+const ClassWide<std::shared_ptr<ShownWindow>> shownWindowOf;
+
+std::shared_ptr<ShownWindow>& ShownWindowOf(Engine& engine) {
+  std::shared_ptr<ShownWindow>& shown = shownWindowOf(engine);
+  if (!shown) shown = std::make_shared<ShownWindow>();
+  return shown;
+}
 
 // Since the kernel started the process, loading its libraries included (to the clock tick the kernel
 // counts in); -1 when it cannot be read.
@@ -105,15 +119,17 @@ Status WindowApp::Init(bool drawFrames) {
   engine_.SetDrawHook([this] { Draw(); });
   input_.SetViewerDrag([this](float degrees) { TurnModel(degrees); }, [this](bool held) { HoldModel(held); });
   if (!window_->iconError().empty()) engine_.log().Warning(window_->iconError());
-  std::lock_guard lock(shownWindowMutex);
-  shownWindow = this;
+  ShownWindow& shown = *ShownWindowOf(engine_);
+  std::lock_guard lock(shown.mutex);
+  shown.window = this;
   return Status::Ok();
 }
 
 WindowApp::~WindowApp() {
   {
-    std::lock_guard lock(shownWindowMutex);
-    if (shownWindow == this) shownWindow = nullptr;
+    ShownWindow& shown = *ShownWindowOf(engine_);
+    std::lock_guard lock(shown.mutex);
+    if (shown.window == this) shown.window = nullptr;
   }
   if (drawsFrames_) engine_.SetDrawHook(nullptr);
 }
@@ -124,7 +140,25 @@ void WindowApp::ShowNotice(const std::string& text, std::chrono::milliseconds sh
   noticeUntil_ = std::chrono::steady_clock::now() + shownFor;
 }
 
-void WindowApp::HandleEvent(const WindowEvent& event) { input_.Handle(event, renderer_); }
+void WindowApp::HandleEvent(const WindowEvent& event) {
+  if (event.type == WindowEvent::Type::Key && HandleDesktopKey(event)) return;
+  input_.Handle(event, renderer_);
+}
+
+bool WindowApp::HandleDesktopKey(const WindowEvent& event) {
+  const bool enter = event.key == "RETURN" || event.key == "KEYPAD ENTER";
+  if (event.key == "F11" || (event.alt && enter)) {
+    window_->ToggleFullscreen();
+    return true;
+  }
+  if (event.ctrl && (event.key == "Q" || event.key == "W")) {
+    WindowEvent close;
+    close.type = WindowEvent::Type::CloseRequested;
+    input_.Handle(close, renderer_);
+    return true;
+  }
+  return false;
+}
 
 void WindowApp::RunFrame() {
   window_->PollEvents([this](const WindowEvent& e) { HandleEvent(e); });
@@ -170,6 +204,8 @@ void WindowApp::Draw() {
   // What is under the pointer may have changed with the frame, also while the pointer stood still.
   SceneObject* hovered = pointerStates_ ? input_.HoveredButton(renderer_) : nullptr;
   renderer_.SetPointerState(hovered, pointerStates_ ? input_.pressedButton() : nullptr);
+  KeyboardFocus& focus = KeyboardFocus::Of(engine_);
+  renderer_.SetFocusRing(focus.ringVisible() ? focus.focused() : nullptr);
   window_->SetHandCursor(hovered != nullptr);
   {
     std::lock_guard lock(noticeMutex_);
@@ -239,6 +275,17 @@ Driver::Reply WindowApp::ScreenshotVerb(std::string_view rest) {
 }
 
 void WindowApp::AddVerbs(Driver& driver) {
+  // `key` goes the way of the window's keys, the desktop's own included.
+  driver.SetKeyHandler([this, &driver](const KeyPress& press) {
+    WindowEvent key;
+    key.type = WindowEvent::Type::Key;
+    key.key = press.name;
+    key.shift = press.shift;
+    key.ctrl = press.ctrl;
+    key.alt = press.alt;
+    HandleEvent(key);
+    if (closeRequested()) driver.RequestQuit();
+  });
   driver.AddVerb("screenshot", "screenshot PATH",
                  [this](CommandWords& words, std::string_view) { return ScreenshotVerb(words.Rest()); });
   driver.AddVerb("frame-stats", "frame-stats N [paced] [hidden]",
@@ -334,7 +381,7 @@ RendererOptions AppRendererOptions() {
 }
 
 int RunWindowed(Engine& engine, const WindowOptions& options, std::istream* script, std::ostream& out,
-                const std::function<void(Driver&)>& prepareDriver) {
+                const WindowRunHooks& hooks) {
   WindowOptions opened = options;
   // Scripted runs go as fast as frames can be drawn.
   if (script) opened.vsync = false;
@@ -348,26 +395,30 @@ int RunWindowed(Engine& engine, const WindowOptions& options, std::istream* scri
   if (const char* every = std::getenv("KRIBBLE_DRAW_EVERY_FRAME"); every && std::string_view(every) == "1") {
     window.SetDrawEveryFrame(true);
   }
+  if (hooks.opened) hooks.opened(window);
+  int code = 0;
   if (script) {
     window.ShowPointerStates(false);
     Driver driver(engine, out, [&window] { window.RunFrame(); });
     AddSdkVerbs(driver, engine);
     window.AddVerbs(driver);
-    if (prepareDriver) prepareDriver(driver);
-    return driver.Run(*script);
+    if (hooks.prepareDriver) hooks.prepareDriver(driver);
+    code = driver.Run(*script);
+  } else {
+    window.RunFrames(-1, true);
   }
-  window.RunFrames(-1, true);
-  return 0;
+  if (hooks.closing) hooks.closing(window);
+  return code;
 }
 
 std::function<bool(const std::string&)> ClipboardSetter() {
   return [](const std::string& text) { return SetClipboardText(text); };
 }
 
-std::function<void(const std::string&)> NoticeShower() {
-  return [](const std::string& text) {
-    std::lock_guard lock(shownWindowMutex);
-    if (shownWindow) shownWindow->ShowNotice(text);
+std::function<void(const std::string&)> NoticeShower(Engine& engine) {
+  return [shown = ShownWindowOf(engine)](const std::string& text) {
+    std::lock_guard lock(shown->mutex);
+    if (shown->window) shown->window->ShowNotice(text);
   };
 }
 

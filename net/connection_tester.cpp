@@ -5,13 +5,15 @@
 #include "net/android_internet_connection_tester.hpp"
 
 kribble::Ref<ConnectionTester> ConnectionTester::GetInstance(kribble::SceneObject& owner) {
-  if (!instance) instance = &owner.AddComponent<ConnectionTester>();
-  return instance;
+  kribble::Ref<ConnectionTester>& shared = instance(owner.engine());
+  if (!shared) shared = &owner.AddComponent<ConnectionTester>();
+  return shared;
 }
 
 kribble::Ref<ConnectionTester> ConnectionTester::ipToTest(const std::string& host) {
-  if (instance) instance->INTERNET_TEST_PING_IP = host;
-  return instance;
+  kribble::Ref<ConnectionTester>& shared = instance(engine());
+  if (shared) shared->INTERNET_TEST_PING_IP = host;
+  return shared;
 }
 
 void ConnectionTester::TestInternet(Callback callback) { StartRoutine(CheckInternet(std::move(callback))); }

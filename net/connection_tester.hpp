@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/core/class_wide.hpp"
 #include "engine/core/component.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/routine.hpp"
@@ -19,7 +20,7 @@ class ConnectionTester final : public kribble::ComponentOf<ConnectionTester> {
 
   std::string INTERNET_TEST_PING_IP = kDefaultPingHost;
   float INTERNET_TEST_PING_TIME_MAX = 5.0f;
-  static inline kribble::Ref<ConnectionTester> instance;
+  static inline const kribble::ClassWide<kribble::Ref<ConnectionTester>> instance;
 
   // The shared tester, added to owner when there is none alive.
   static kribble::Ref<ConnectionTester> GetInstance(kribble::SceneObject& owner);

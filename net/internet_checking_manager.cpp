@@ -3,8 +3,8 @@
 #include "engine/core/engine.hpp"
 
 void InternetCheckingManager::OnCreate() {
-  if (!Instance) {
-    Instance = this;
+  if (!Instance(engine())) {
+    Instance(engine()) = this;
   } else {
     engine().Destroy(object());
   }

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "engine/core/class_wide.hpp"
 #include "engine/core/component.hpp"
 #include "engine/core/object.hpp"
 #include "net/connection_tester.hpp"
@@ -12,7 +13,7 @@ class InternetCheckingManager final : public kribble::ComponentOf<InternetChecki
   static constexpr const char* kTypeName = "InternetCheckingManager";
   static constexpr float kCheckPeriod = 10.0f;
 
-  static inline kribble::Ref<InternetCheckingManager> Instance;
+  static inline const kribble::ClassWide<kribble::Ref<InternetCheckingManager>> Instance;
 
   kribble::Ref<ConnectionTester> _connectionTester;
   bool isInternetAvilable = false;
@@ -21,8 +22,6 @@ class InternetCheckingManager final : public kribble::ComponentOf<InternetChecki
 
   void checkInternetWithInterval();
   void CheckInternet();
-
-  void RemapRefs(const kribble::RefRemap& remap) override { _connectionTester.Remap(remap); }
 
  protected:
   void OnCreate() override;

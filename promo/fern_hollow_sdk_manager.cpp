@@ -23,8 +23,8 @@ constexpr const char* kShareIPhoneLine = "   \n IPhone User  ";
 }  // namespace
 
 void FernHollowSdkManager::OnCreate() {
-  if (!Instance) {
-    Instance = this;
+  if (!Instance(engine())) {
+    Instance(engine()) = this;
     engine().SurviveSceneLoads(object());
   } else {
     // A later copy of the scene brought a second manager: the first one stays the only one.
@@ -49,7 +49,7 @@ Routine FernHollowSdkManager::IEGetCrossPromoData() {
   if (!arrived) co_return;
   co_await StartCacheRoutines();
   isCrossPromoDataArrived = true;
-  OnDataArrive.Raise();
+  OnDataArrive(engine()).Raise();
   engine().log().Info("data ");
 }
 

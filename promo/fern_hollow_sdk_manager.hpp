@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/core/class_wide.hpp"
 #include "engine/core/component.hpp"
 #include "engine/core/event.hpp"
 #include "engine/core/object.hpp"
@@ -24,13 +25,13 @@ using kribble::Routine;
 
 class CacheListing;
 
-using OnDataArrivedDelegate = kribble::Event;
+using OnDataArrivedDelegate = kribble::Event<>;
 
 class FernHollowSdkManager final : public kribble::ComponentOf<FernHollowSdkManager> {
  public:
   static constexpr const char* kTypeName = "FernHollowSdkManager";
 
-  static inline Ref<FernHollowSdkManager> Instance;
+  static inline const kribble::ClassWide<Ref<FernHollowSdkManager>> Instance;
   SdkDataClass Settings;
   APIDataClass APIDataSettings;
   bool isCrossPromoOn = false;
@@ -38,7 +39,7 @@ class FernHollowSdkManager final : public kribble::ComponentOf<FernHollowSdkMana
   bool isNativeBannerCollectionOn = false;
   FHCrossPromoAssetRoot crossPromoAssetsRoot;
   bool isCrossPromoDataArrived = false;
-  static inline OnDataArrivedDelegate OnDataArrive;
+  static inline const kribble::ClassWide<OnDataArrivedDelegate> OnDataArrive;
 
   // Scheme and host of the two store links, such as "https://store.example".
   std::string PlayStoreHost;

@@ -20,13 +20,13 @@ std::shared_ptr<kribble::Texture> PromoView::GetTexture(const std::string& path)
   return *texture;
 }
 
-FernHollowSdkManager* PromoView::ArrivedManager() {
-  FernHollowSdkManager* manager = FernHollowSdkManager::Instance.get();
+FernHollowSdkManager* PromoView::ArrivedManager() const {
+  FernHollowSdkManager* manager = FernHollowSdkManager::Instance(engine()).get();
   return manager && manager->isCrossPromoDataArrived ? manager : nullptr;
 }
 
 int PromoView::PickCachedEntry(int& current, const std::function<bool(const FHCrossPromoAsset&)>& cached) {
-  FernHollowSdkManager* manager = FernHollowSdkManager::Instance.get();
+  FernHollowSdkManager* manager = FernHollowSdkManager::Instance(engine()).get();
   if (!manager) return -1;
   const auto& data = manager->crossPromoAssetsRoot.data;
   std::vector<int> candidates;

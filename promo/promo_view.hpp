@@ -30,15 +30,15 @@ class PromoView : public kribble::Behaviour {
 
  protected:
   // The manager once its catalogue has arrived; null before.
-  static FernHollowSdkManager* ArrivedManager();
+  FernHollowSdkManager* ArrivedManager() const;
 
   template <class View>
   static void FollowDataArrive(View* view, void (View::*handler)()) {
-    FernHollowSdkManager::OnDataArrive.Subscribe(view, handler);
+    FernHollowSdkManager::OnDataArrive(view->engine()).Subscribe(view, handler);
   }
   template <class View>
   static void UnfollowDataArrive(View* view, void (View::*handler)()) {
-    FernHollowSdkManager::OnDataArrive.Unsubscribe(view, handler);
+    FernHollowSdkManager::OnDataArrive(view->engine()).Unsubscribe(view, handler);
   }
 
   // The enable of a view that shows one entry: hidden until it is set up, following the event, and
@@ -62,7 +62,7 @@ class PromoView : public kribble::Behaviour {
       engine().log().Info(none);
       return;
     }
-    const auto& data = FernHollowSdkManager::Instance->crossPromoAssetsRoot.data;
+    const auto& data = FernHollowSdkManager::Instance(engine())->crossPromoAssetsRoot.data;
     view->_currentCrossPromoAsset = data[static_cast<size_t>(index)];
     (view->*setUp)();
   }

@@ -21,15 +21,15 @@ kribble::PushSdk& NotificationManagerScript::sdk() const {
 }
 
 void NotificationManagerScript::OnCreate() {
-  if (!Instance) Instance = Ref<NotificationManagerScript>(this);
+  if (!Instance(engine())) Instance(engine()) = Ref<NotificationManagerScript>(this);
 }
 
 void NotificationManagerScript::OnStart() {
   kribble::PushSdk& push = sdk();
   push.SetLogLevel(kribble::PushLogLevel::Verbose, kribble::PushLogLevel::None);
-  push.SetRequiresUserPrivacyConsent(requiresUserPrivacyConsent);
+  push.SetRequiresUserPrivacyConsent(requiresUserPrivacyConsent(engine()));
   std::string appId;
-  if (FernHollowSdk::FernHollowSdkManager* manager = FernHollowSdk::FernHollowSdkManager::Instance.get()) {
+  if (FernHollowSdk::FernHollowSdkManager* manager = FernHollowSdk::FernHollowSdkManager::Instance(engine()).get()) {
     appId = manager->Settings.PushAppId;
   } else {
     engine().log().Warning("NotificationManagerScript: no promotion manager registered; the push app id is empty");

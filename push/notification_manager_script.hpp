@@ -2,6 +2,7 @@
 // id, logs what its handlers and observers are told, and sends a test notification to this device.
 #pragma once
 
+#include "engine/core/class_wide.hpp"
 #include "engine/core/component.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/object.hpp"
@@ -11,8 +12,8 @@ class NotificationManagerScript final : public kribble::ComponentOf<Notification
  public:
   static constexpr const char* kTypeName = "NotificationManagerScript";
 
-  static inline kribble::Ref<NotificationManagerScript> Instance;
-  static inline bool requiresUserPrivacyConsent = false;
+  static inline const kribble::ClassWide<kribble::Ref<NotificationManagerScript>> Instance;
+  static inline const kribble::ClassWide<bool> requiresUserPrivacyConsent{false};
 
   void SendNotification();
 

@@ -244,14 +244,14 @@ FHBannerCollection& BuildMoreAppsList(Engine& engine, const Content& content, Sc
 void RegisterOperations(Engine& engine, FHCrosspromo& panel, FHNativeBanner& banner, FHBannerCollection& list) {
   OperationTable& ops = engine.operations();
   // The manager of the first scene stays; later scenes' controls reach it through Instance.
-  ops.Add("FernHollowSdkManager.Rate", [] {
-    if (auto* m = FernHollowSdkManager::Instance.get()) m->Rate();
+  ops.Add("FernHollowSdkManager.Rate", [&engine] {
+    if (auto* m = FernHollowSdkManager::Instance(engine).get()) m->Rate();
   });
-  ops.Add("FernHollowSdkManager.Share", [] {
-    if (auto* m = FernHollowSdkManager::Instance.get()) m->Share();
+  ops.Add("FernHollowSdkManager.Share", [&engine] {
+    if (auto* m = FernHollowSdkManager::Instance(engine).get()) m->Share();
   });
-  ops.Add("FernHollowSdkManager.OnClickPrivacyButton", [] {
-    if (auto* m = FernHollowSdkManager::Instance.get()) m->OnClickPrivacyButton();
+  ops.Add("FernHollowSdkManager.OnClickPrivacyButton", [&engine] {
+    if (auto* m = FernHollowSdkManager::Instance(engine).get()) m->OnClickPrivacyButton();
   });
 
   Ref<FHCrosspromo> panelRef(&panel);

@@ -3,10 +3,11 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "ads/sdk/ad_error.hpp"
-#include "ads/sdk/sdk_event.hpp"
 #include "engine/core/backend_poller.hpp"
+#include "engine/core/event.hpp"
 
 namespace kribble {
 
@@ -24,14 +25,17 @@ class AdSdk : public BackendPoller {
   virtual void ShowInterstitial() = 0;
   virtual void OnApplicationPause(bool paused) = 0;
 
-  SdkEvent<> interstitialReady;
-  SdkEvent<AdError> interstitialLoadFailed;
-  SdkEvent<> interstitialShowSucceeded;
-  SdkEvent<AdError> interstitialShowFailed;
-  SdkEvent<> interstitialClicked;
-  SdkEvent<> interstitialOpened;
-  SdkEvent<> interstitialClosed;
-  SdkEvent<bool> rewardedVideoAvailabilityChanged;
+  // How a handler of these events that throws is named in the log.
+  static constexpr std::string_view kEventHook = "SDK event handler";
+
+  Event<> interstitialReady{kEventHook};
+  Event<AdError> interstitialLoadFailed{kEventHook};
+  Event<> interstitialShowSucceeded{kEventHook};
+  Event<AdError> interstitialShowFailed{kEventHook};
+  Event<> interstitialClicked{kEventHook};
+  Event<> interstitialOpened{kEventHook};
+  Event<> interstitialClosed{kEventHook};
+  Event<bool> rewardedVideoAvailabilityChanged{kEventHook};
 };
 
 }  // namespace kribble

@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/backend_poller.hpp"
@@ -108,6 +109,8 @@ class Engine {
     assert(s && "service not provided to the engine");
     return *s;
   }
+  // The values of ClassWide (engine/core/class_wide.hpp), one slot per key.
+  std::shared_ptr<void>& ClassWideSlot(const void* key) { return classWide_[key]; }
 
  private:
   friend class SceneObject;
@@ -155,6 +158,7 @@ class Engine {
     std::shared_ptr<void> object;
   };
   std::vector<Service> services_;
+  std::unordered_map<const void*, std::shared_ptr<void>> classWide_;
 };
 
 template <class T>

@@ -13,7 +13,7 @@ class AdEvents : public AdFixture {
   // Waits for a ready interstitial, shows it unpaced through ShowInterstitialDirect and closes it.
   void ShowDirectAndClose() {
     WaitReady();
-    FernHollowAd::lastInterstitial = -1000;
+    FernHollowAd::lastInterstitial(t.engine()) = -1000;
     ad->ShowInterstitialDirect();
     t.Frames(1);
     CloseAndDeliver();
@@ -163,7 +163,7 @@ TEST_F(AdEvents, AShowFailureLeavesTheClockRunningKeepsTheActionAndLoadsNothing)
   sdk->QueueShowOutcome(AdError{520, "Show failed"});
   int runs = 0;
   ASSERT_TRUE(ad->ShowInterstitialIfReady([&] { ++runs; }));
-  const float recorded = FernHollowAd::lastInterstitial;
+  const float recorded = FernHollowAd::lastInterstitial(t.engine());
   const int loads = sdk->loadRequests();
   t.Frames(1);
   EXPECT_EQ(Count("plix-script: I got InterstitialAdShowFailedEvent, code :  520, description : Show failed"), 1);
@@ -171,7 +171,7 @@ TEST_F(AdEvents, AShowFailureLeavesTheClockRunningKeepsTheActionAndLoadsNothing)
   t.Frames(8);
   EXPECT_EQ(runs, 0);
   EXPECT_EQ(sdk->loadRequests(), loads);
-  EXPECT_EQ(FernHollowAd::lastInterstitial, recorded);
+  EXPECT_EQ(FernHollowAd::lastInterstitial(t.engine()), recorded);
   EXPECT_FALSE(sdk->IsInterstitialReady());
 
   EXPECT_TRUE(ad->MethodAction) << "the failed show cleared the stored action";
@@ -220,7 +220,7 @@ TEST_F(AdEvents, ADestroyedManagerHearsNothingMore) {
   t->Destroy(ad->object());
   t.Frames(3);
   EXPECT_EQ(Count("plix-script: I got InterstitialAdReadyEvent"), 0);
-  EXPECT_FALSE(FernHollowAd::Instance);
+  EXPECT_FALSE(FernHollowAd::Instance(t.engine()));
 }
 
 }  // namespace

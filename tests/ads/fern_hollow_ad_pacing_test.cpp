@@ -14,8 +14,8 @@ TEST_F(AdPacing, StartInitialisesTheSdkHidesTheBannerAndRequestsTheFirstLoad) {
   EXPECT_EQ(sdk->appKey(), "demo-app-key");
   EXPECT_EQ(sdk->integrationChecks(), 1);
   EXPECT_FALSE(banner->activeSelf());
-  EXPECT_EQ(FernHollowAd::lastInterstitial, -1000.0f);
-  EXPECT_EQ(FernHollowAd::Instance.get(), ad);
+  EXPECT_EQ(FernHollowAd::lastInterstitial(t.engine()), -1000.0f);
+  EXPECT_EQ(FernHollowAd::Instance(t.engine()).get(), ad);
   EXPECT_EQ(t.log().Texts(),
             (std::vector<std::string>{"plix-script: plix versionkribble-engine 0.1",
                                       "plix-script: initialising the ad SDK", "Load Interstitial AD"}));
@@ -31,14 +31,14 @@ TEST_F(AdPacing, FirstPacedRequestAfterStartPassesWhateverTheClockReads) {
   ASSERT_LT(Now(), 2.0f);
   ad->ShowInterstitialDirect();
   EXPECT_EQ(sdk->showRequests(), 1);
-  EXPECT_EQ(FernHollowAd::lastInterstitial, Now());
+  EXPECT_EQ(FernHollowAd::lastInterstitial(t.engine()), Now());
 }
 
 TEST_F(AdPacing, ExactlyReloadTimeAfterTheLastShowIsRefusedAndOneFrameLaterPasses) {
   ad->ReloadTime = 3;
   WaitReady();
   ad->ShowInterstitialDirect();
-  const float shownAt = FernHollowAd::lastInterstitial;
+  const float shownAt = FernHollowAd::lastInterstitial(t.engine());
   t.Frames(1);
   CloseAndDeliver();
   WaitReady();
@@ -46,18 +46,18 @@ TEST_F(AdPacing, ExactlyReloadTimeAfterTheLastShowIsRefusedAndOneFrameLaterPasse
   ASSERT_EQ(Now() - shownAt, 3.0f) << "quarter-second frames land on the interval exactly";
   ad->ShowInterstitialDirect();
   EXPECT_EQ(sdk->showRequests(), 1);
-  EXPECT_EQ(FernHollowAd::lastInterstitial, shownAt);
+  EXPECT_EQ(FernHollowAd::lastInterstitial(t.engine()), shownAt);
   t.Frames(1);
   ad->ShowInterstitialDirect();
   EXPECT_EQ(sdk->showRequests(), 2);
-  EXPECT_EQ(FernHollowAd::lastInterstitial, Now());
+  EXPECT_EQ(FernHollowAd::lastInterstitial(t.engine()), Now());
 }
 
 TEST_F(AdPacing, TimeWhileAnInterstitialIsOpenDoesNotCount) {
   ad->ReloadTime = 3;
   WaitReady();
   ad->ShowInterstitialDirect();
-  const float shownAt = FernHollowAd::lastInterstitial;
+  const float shownAt = FernHollowAd::lastInterstitial(t.engine());
   t.Frames(1);  // opened: the clock stops
   ASSERT_EQ(t->clock().timeScale(), 0.0f);
   const double realBefore = t->clock().preciseUnscaledTime();
@@ -92,16 +92,16 @@ TEST_F(AdPacing, ShowInterstitialDirectWithoutAReadyAdLoadsAtOnceAndWithinTheInt
 
 TEST_F(AdPacing, ShowInterstitialIfReadyWithinTheIntervalRunsTheActionAtOnceAndReturnsFalse) {
   WaitReady();
-  FernHollowAd::lastInterstitial = Now();
+  FernHollowAd::lastInterstitial(t.engine()) = Now();
   int runs = 0;
   EXPECT_FALSE(ad->ShowInterstitialIfReady([&] { ++runs; }));
   EXPECT_EQ(runs, 1);
   EXPECT_EQ(sdk->showRequests(), 0);
 
-  FernHollowAd::lastInterstitial = -1000;
+  FernHollowAd::lastInterstitial(t.engine()) = -1000;
   EXPECT_TRUE(ad->ShowInterstitialIfReady([&] { ++runs; }));
   EXPECT_EQ(runs, 1) << "a shown ad runs the action at its close, not now";
-  EXPECT_EQ(FernHollowAd::lastInterstitial, Now());
+  EXPECT_EQ(FernHollowAd::lastInterstitial(t.engine()), Now());
 }
 
 TEST_F(AdPacing, ActionOperationsWithoutAReadyAdRunTheirActionAtOnceAndRequestNoLoad) {
@@ -113,7 +113,7 @@ TEST_F(AdPacing, ActionOperationsWithoutAReadyAdRunTheirActionAtOnceAndRequestNo
   EXPECT_EQ(t->timedCalls().pendingCount(), 0u);
   t.Frames(12);
   EXPECT_EQ(sdk->loadRequests(), 1) << "only start's load";
-  EXPECT_EQ(FernHollowAd::lastInterstitial, -1000.0f);
+  EXPECT_EQ(FernHollowAd::lastInterstitial(t.engine()), -1000.0f);
 }
 
 TEST_F(AdPacing, OnlyShowInterstitialWithFunctionRestartsTheInterval) {
@@ -130,7 +130,7 @@ TEST_F(AdPacing, OnlyShowInterstitialWithFunctionRestartsTheInterval) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WaitReady();
-    FernHollowAd::lastInterstitial = -1000;
+    FernHollowAd::lastInterstitial(t.engine()) = -1000;
     const int shows = sdk->showRequests();
     c.show(*ad);
     ASSERT_EQ(sdk->showRequests(), shows + 1);

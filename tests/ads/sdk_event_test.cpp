@@ -3,8 +3,8 @@
 
 #include <stdexcept>
 
-#include "ads/sdk/sdk_event.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/core/event.hpp"
 #include "tests/support/test_engine.hpp"
 
 namespace kribble {
@@ -24,7 +24,7 @@ TEST(SdkEvent, AThrowingHandlerIsLoggedWithItsComponentAndTheNextStillRuns) {
     bad = &e.CreateObject("Bad").AddComponent<Listener>();
     good = &e.CreateObject("Good").AddComponent<Listener>();
   });
-  SdkEvent<int> event;
+  Event<int> event{"SDK event handler"};
   event.Subscribe(*bad, [bad](const int& code) {
     ++bad->heard;
     throw std::invalid_argument("code " + std::to_string(code));

@@ -81,7 +81,7 @@ class AppHarness {
   Engine& engine() { return test_->engine(); }
   TestEngine& test() { return *test_; }
   CaptureLogSink& log() { return test_->log(); }
-  app::UIMAnager& ui() { return *app::UIMAnager::Instance; }
+  app::UIMAnager& ui() { return *app::UIMAnager::Instance(engine()); }
   const std::string& dataDir() const { return dataDir_; }
   const std::string& picturesDir() const { return pictures_.path(); }
 

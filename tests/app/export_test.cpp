@@ -11,7 +11,7 @@ namespace {
 void Online(AppHarness& app) {
   // The monitor's first check runs in the first frame; the recording network is reachable.
   app.Frames(1);
-  ASSERT_TRUE(InternetCheckingManager::Instance->isInternetAvilable);
+  ASSERT_TRUE(InternetCheckingManager::Instance(app.engine())->isInternetAvilable);
 }
 
 TEST(ExportGallery, RightAfterStartUpTheFlagIsFalseAndTheSaveIsRefused) {

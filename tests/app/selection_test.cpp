@@ -113,7 +113,7 @@ TEST(StartHook, WithNoHomePicturesChangesNothing) {
     ui->SubModeSprites.push_back(app::ModeDataSprite{{std::make_shared<Texture>(2, 2)}});
   });
   EXPECT_TRUE(ui->ModeMainSprites.empty());
-  EXPECT_EQ(app::UIMAnager::Instance.get(), ui);
+  EXPECT_EQ(app::UIMAnager::Instance(t.engine()).get(), ui);
 }
 
 TEST(Registration, ASecondControllerStaysAliveButUnregistered) {
@@ -124,13 +124,13 @@ TEST(Registration, ASecondControllerStaysAliveButUnregistered) {
     first = &e.CreateObject("First").AddComponent<app::UIMAnager>();
     second = &e.CreateObject("Second").AddComponent<app::UIMAnager>();
   });
-  EXPECT_EQ(app::UIMAnager::Instance.get(), first);
+  EXPECT_EQ(app::UIMAnager::Instance(t.engine()).get(), first);
   EXPECT_FALSE(second->isDestroyed());
   t->Destroy(first->object());
   t.Frames(1);
   // A controller created after the first is gone takes the slot.
   auto& third = t->CreateObject("Third").AddComponent<app::UIMAnager>();
-  EXPECT_EQ(app::UIMAnager::Instance.get(), &third);
+  EXPECT_EQ(app::UIMAnager::Instance(t.engine()).get(), &third);
 }
 
 }  // namespace

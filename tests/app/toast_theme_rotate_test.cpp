@@ -17,7 +17,7 @@ TEST(Toasts, EachCallMakesItsOwnToastThatGoesOneSecondLater) {
   app.Build();
   app.test().time().SetStep(0.25);
   app.Frames(1);
-  app::ToastManager& toasts = *app::ToastManager::Instance;
+  app::ToastManager& toasts = *app::ToastManager::Instance(app.engine());
   toasts.ShowTost("one");
   toasts.ShowTost("");
   toasts.ShowDataLoading();
@@ -49,7 +49,7 @@ TEST(Toasts, ASecondToastServiceStaysUnregistered) {
     first = &e.CreateObject("A").AddComponent<app::ToastManager>();
     second = &e.CreateObject("B").AddComponent<app::ToastManager>();
   });
-  EXPECT_EQ(app::ToastManager::Instance.get(), first);
+  EXPECT_EQ(app::ToastManager::Instance(t.engine()).get(), first);
   EXPECT_FALSE(second->isDestroyed());
 }
 

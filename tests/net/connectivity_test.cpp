@@ -41,7 +41,7 @@ class NetWorld {
       }
     });
   }
-  bool flag() { return InternetCheckingManager::Instance->isInternetAvilable; }
+  bool flag() { return InternetCheckingManager::Instance(t.engine())->isInternetAvilable; }
   size_t Count(const std::string& line) {
     size_t n = 0;
     for (const auto& e : t.log().entries) n += e.text == line ? 1 : 0;
@@ -154,7 +154,7 @@ TEST(Connectivity, ACheckRunsEveryTenSeconds) {
 
 TEST(Connectivity, WithTwoMonitorsOnlyTheFirstChecks) {
   NetWorld world({}, 2);
-  EXPECT_EQ(InternetCheckingManager::Instance.get(), world.monitors[0]);
+  EXPECT_EQ(InternetCheckingManager::Instance(world.t.engine()).get(), world.monitors[0]);
   Ref<InternetCheckingManager> second(world.monitors[1]);
   world.t.Frames(1);
   EXPECT_FALSE(second);
@@ -178,7 +178,7 @@ TEST(Connectivity, TheSharedTesterIsMadeOnceAndIpToTestSetsItsHost) {
   // The tester dies with its object; the next demand makes a new one.
   world.t->Destroy(owner);
   world.t.Frames(1);
-  EXPECT_FALSE(ConnectionTester::instance);
+  EXPECT_FALSE(ConnectionTester::instance(world.t.engine()));
   SceneObject& next = world.t->CreateObject("Next");
   Ref<ConnectionTester> fresh = ConnectionTester::GetInstance(next);
   EXPECT_TRUE(fresh);

@@ -25,14 +25,14 @@ class EventCount final : public kribble::ComponentOf<EventCount> {
   int flagsAtEvent = 0;
   void OnArrive() {
     ++events;
-    for (const auto& e : FernHollowSdkManager::Instance->crossPromoAssetsRoot.data) {
+    for (const auto& e : FernHollowSdkManager::Instance(engine())->crossPromoAssetsRoot.data) {
       flagsAtEvent += e->isVideoDownloaded + e->isBannerDownloaded + e->isIconDownloaded;
     }
   }
 
  protected:
-  void OnEnable() override { FernHollowSdkManager::OnDataArrive.Subscribe(this, &EventCount::OnArrive); }
-  void OnDisable() override { FernHollowSdkManager::OnDataArrive.Unsubscribe(this, &EventCount::OnArrive); }
+  void OnEnable() override { FernHollowSdkManager::OnDataArrive(engine()).Subscribe(this, &EventCount::OnArrive); }
+  void OnDisable() override { FernHollowSdkManager::OnDataArrive(engine()).Unsubscribe(this, &EventCount::OnArrive); }
 };
 
 EventCount* Build(PromoWorld& world, std::chrono::microseconds budget = std::chrono::microseconds(8000)) {

@@ -20,14 +20,14 @@ class EventCounter final : public kribble::ComponentOf<EventCounter> {
   int flaggedVideosAtEvent = 0;
   void OnArrive() {
     ++raised;
-    auto* m = FernHollowSdkManager::Instance.get();
+    auto* m = FernHollowSdkManager::Instance(engine()).get();
     arrivedFlagAtEvent = m->isCrossPromoDataArrived;
     for (const auto& e : m->crossPromoAssetsRoot.data) flaggedVideosAtEvent += e->isVideoDownloaded;
   }
 
  protected:
-  void OnEnable() override { FernHollowSdkManager::OnDataArrive.Subscribe(this, &EventCounter::OnArrive); }
-  void OnDisable() override { FernHollowSdkManager::OnDataArrive.Unsubscribe(this, &EventCounter::OnArrive); }
+  void OnEnable() override { FernHollowSdkManager::OnDataArrive(engine()).Subscribe(this, &EventCounter::OnArrive); }
+  void OnDisable() override { FernHollowSdkManager::OnDataArrive(engine()).Unsubscribe(this, &EventCounter::OnArrive); }
 };
 
 EventCounter* BuildManagerAndCounter(PromoWorld& world, bool video = true, bool banner = true, bool icon = true) {
@@ -61,13 +61,13 @@ TEST(FernHollowSdkManager, ASecondSceneLoadDestroysTheDuplicateAndSendsNoSecondR
     world.AddManager(e, false, false, false);
     e.CreateObject("SceneContent");
   });
-  FernHollowSdkManager* first = FernHollowSdkManager::Instance.get();
+  FernHollowSdkManager* first = FernHollowSdkManager::Instance(world.engine()).get();
   ASSERT_NE(first, nullptr);
   ASSERT_TRUE(world.RunUntilReplyHandled());
 
   world.engine().LoadScene();
   world.te().Frames(1);
-  EXPECT_EQ(FernHollowSdkManager::Instance.get(), first);
+  EXPECT_EQ(FernHollowSdkManager::Instance(world.engine()).get(), first);
   int managers = 0;
   for (auto* o : world.engine().AllObjects()) managers += o->GetComponent<FernHollowSdkManager>() != nullptr;
   EXPECT_EQ(managers, 1);

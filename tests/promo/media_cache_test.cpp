@@ -21,14 +21,14 @@ class FlagsAtEvent final : public kribble::ComponentOf<FlagsAtEvent> {
   static constexpr const char* kTypeName = "FlagsAtEvent";
   std::vector<std::array<bool, 3>> flags;
   void OnArrive() {
-    for (const auto& e : FernHollowSdkManager::Instance->crossPromoAssetsRoot.data) {
+    for (const auto& e : FernHollowSdkManager::Instance(engine())->crossPromoAssetsRoot.data) {
       flags.push_back({e->isVideoDownloaded, e->isBannerDownloaded, e->isIconDownloaded});
     }
   }
 
  protected:
-  void OnEnable() override { FernHollowSdkManager::OnDataArrive.Subscribe(this, &FlagsAtEvent::OnArrive); }
-  void OnDisable() override { FernHollowSdkManager::OnDataArrive.Unsubscribe(this, &FlagsAtEvent::OnArrive); }
+  void OnEnable() override { FernHollowSdkManager::OnDataArrive(engine()).Subscribe(this, &FlagsAtEvent::OnArrive); }
+  void OnDisable() override { FernHollowSdkManager::OnDataArrive(engine()).Unsubscribe(this, &FlagsAtEvent::OnArrive); }
 };
 
 FlagsAtEvent* Build(PromoWorld& world, bool video = true, bool banner = true, bool icon = true) {

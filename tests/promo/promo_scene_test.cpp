@@ -25,7 +25,7 @@ TEST(PromoScene, PlacesTheManagerAndViewsWithTheContentsSettings) {
   content.promo.isNativeBannerOn = false;
   kribble::testing::BuildPromoScene(world, content);
 
-  auto* manager = FernHollowSdkManager::Instance.get();
+  auto* manager = FernHollowSdkManager::Instance(world.engine()).get();
   ASSERT_NE(manager, nullptr);
   EXPECT_EQ(manager->object().parent(), nullptr) << "a root object, so it can survive scene loads";
   EXPECT_EQ(manager->Settings.AndroidAppKey, "ad-key");

@@ -7,7 +7,6 @@
 #include "engine/platform/recording_platform.hpp"
 #include "engine/storage/storage.hpp"
 #include "engine/web/web_client.hpp"
-#include "scene/class_wide_state.hpp"
 
 namespace kribble::testing {
 
@@ -46,7 +45,6 @@ PromoWorld::PromoWorld() : events_(std::make_shared<std::vector<PlatformEvent>>(
   server_.server().set_keep_alive_max_count(1);
   server_.Start();
 
-  ClassWideState::ProvideTo(engine());
   engine().Provide(std::make_unique<WebClient>());
   engine().Provide(std::make_unique<Storage>(data_.path()));
   RecordingPlatformOptions options;

@@ -64,7 +64,7 @@ class PromoWorld {
   // The reply step has ended: its closing "data " line or its error is in the log.
   bool ReplyHandled();
   bool RunUntilReplyHandled();
-  FernHollowSdk::FernHollowSdkManager* manager() const { return FernHollowSdk::FernHollowSdkManager::Instance.get(); }
+  FernHollowSdk::FernHollowSdkManager* manager() { return FernHollowSdk::FernHollowSdkManager::Instance(engine()).get(); }
   // Runs frames until the log holds the text (10 s of real time at most).
   bool RunUntilLogged(const std::string& text);
 

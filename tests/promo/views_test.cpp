@@ -32,7 +32,7 @@ bool Active(PromoWorld& world, const char* name) { return Object(world, name).ac
 
 void Click(PromoWorld& world, const char* name) { Object(world, name).GetComponent<kribble::Button>()->Click(); }
 
-FernHollowSdkManager& Manager() { return *FernHollowSdkManager::Instance; }
+FernHollowSdkManager& Manager(PromoWorld& world) { return *world.manager(); }
 
 std::string StoreLink(const std::string& id) {
   return std::string(PromoWorld::kStoreHost) + "/store/apps/details?id=" + id;
@@ -60,7 +60,7 @@ TEST(FHCrosspromo, ShowsOnlyCachedVideosOfItsTypeAndAlternatesBetweenThem) {
   auto* panel = Find<FHCrosspromo>(world, "FHCrosspromo");
   ASSERT_NE(panel, nullptr);
 
-  Manager().crossPromoAssetsRoot.data[3]->isVideoDownloaded = false;
+  Manager(world).crossPromoAssetsRoot.data[3]->isVideoDownloaded = false;
   std::vector<int> shown;
   for (int i = 0; i < 12; ++i) shown.push_back(panel->GiveMeCrossPromoVideoIndex());
   for (size_t i = 0; i < shown.size(); ++i) {
@@ -71,10 +71,10 @@ TEST(FHCrosspromo, ShowsOnlyCachedVideosOfItsTypeAndAlternatesBetweenThem) {
   }
 
   // With one candidate left, the selection returns it again instead of looping.
-  Manager().crossPromoAssetsRoot.data[0]->isVideoDownloaded = false;
+  Manager(world).crossPromoAssetsRoot.data[0]->isVideoDownloaded = false;
   EXPECT_EQ(panel->GiveMeCrossPromoVideoIndex(), 2);
   EXPECT_EQ(panel->GiveMeCrossPromoVideoIndex(), 2);
-  Manager().crossPromoAssetsRoot.data[2]->isVideoDownloaded = false;
+  Manager(world).crossPromoAssetsRoot.data[2]->isVideoDownloaded = false;
   EXPECT_EQ(panel->GiveMeCrossPromoVideoIndex(), -1);
   EXPECT_EQ(panel->CurrentVideoIndex, 2) << "no candidate leaves the last choice";
 }
@@ -92,7 +92,7 @@ TEST(FHCrosspromo, AnEntryWithoutAVideoTypeIsNotOfTheEmptyType) {
   ASSERT_TRUE(world.RunUntilReplyHandled());
   auto* panel = Find<FHCrosspromo>(world, "FHCrosspromo");
   ASSERT_NE(panel, nullptr);
-  ASSERT_TRUE(Manager().crossPromoAssetsRoot.data[0]->isVideoDownloaded);
+  ASSERT_TRUE(Manager(world).crossPromoAssetsRoot.data[0]->isVideoDownloaded);
   EXPECT_EQ(panel->CurrentVideoIndex, 1);
   for (int i = 0; i < 8; ++i) EXPECT_EQ(panel->GiveMeCrossPromoVideoIndex(), 1) << "A has no type at all";
 }
@@ -181,7 +181,7 @@ TEST(FHNativeBanner, ShowsADecodedCachedBannerAlternatingAndOpensOnePagePerClick
   EXPECT_EQ(texture->wrap(), kribble::WrapMode::Repeat);
   EXPECT_EQ(texture->filter(), kribble::FilterMode::Bilinear);
 
-  ASSERT_TRUE(world.te().RunUntil([] { return Manager().crossPromoAssetsRoot.data[2]->isBannerDownloaded; }));
+  ASSERT_TRUE(world.te().RunUntil([&world] { return Manager(world).crossPromoAssetsRoot.data[2]->isBannerDownloaded; }));
   std::vector<int> shown{first};
   for (int i = 0; i < 6; ++i) {
     Reenable(*banner);
@@ -272,7 +272,7 @@ TEST_F(MoreAppsList, SkipsEntriesWithoutIconsAndClicksOpenTheShownEntry) {
   Start(3, 2);  // App0 cached, App1 not, App2 cached, App3 not, App4 cached
   ASSERT_TRUE(world.RunUntilReplyHandled());
   EXPECT_EQ(Entries().size(), 1u) << "at the event only the leading cached entry is flagged";
-  ASSERT_TRUE(world.te().RunUntil([] { return Manager().crossPromoAssetsRoot.data[4]->isIconDownloaded; }));
+  ASSERT_TRUE(world.te().RunUntil([this] { return Manager(world).crossPromoAssetsRoot.data[4]->isIconDownloaded; }));
   Reenable(*list);
   world.te().Frames(1);
   auto entries = Entries();

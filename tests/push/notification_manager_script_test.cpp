@@ -26,7 +26,7 @@ class NotificationManager : public PushFixture {
 };
 
 TEST_F(NotificationManager, StartInitialisesTheSdkWithThePushAppId) {
-  EXPECT_EQ(NotificationManagerScript::Instance.get(), script);
+  EXPECT_EQ(NotificationManagerScript::Instance(t.engine()).get(), script);
   EXPECT_TRUE(sdk->isInitialised());
   EXPECT_EQ(sdk->appId(), "demo-push-app");
   EXPECT_EQ(sdk->consoleLogLevel(), PushLogLevel::Verbose);

@@ -206,13 +206,13 @@ TEST(AppScene, TheModelsHaveSixRenderedBodyPartsAndTurn) {
 TEST(AppScene, ToastsAreCopiesOfATemplateUnderTheToastParent) {
   AppHarness app;
   app.Build();
-  app::ToastManager& toasts = *app::ToastManager::Instance;
+  app::ToastManager& toasts = *app::ToastManager::Instance(app.engine());
   EXPECT_EQ(toasts.tostParent.get(), &app.Object("ToastParent"));
   ASSERT_TRUE(toasts.tostObject);
   EXPECT_TRUE(toasts.tostObject->isTemplate());
   EXPECT_NE(toasts.tostObject->GetComponentInChildren<Text>(), nullptr);
-  EXPECT_EQ(InternetCheckingManager::Instance.get(), app.Object("InternetCheckingManager").GetComponent<InternetCheckingManager>());
-  EXPECT_EQ(InternetCheckingManager::Instance->pingHost, DemoContent().INTERNET_TEST_PING_IP);
+  EXPECT_EQ(InternetCheckingManager::Instance(app.engine()).get(), app.Object("InternetCheckingManager").GetComponent<InternetCheckingManager>());
+  EXPECT_EQ(InternetCheckingManager::Instance(app.engine())->pingHost, DemoContent().INTERNET_TEST_PING_IP);
 }
 
 TEST(AppScene, EveryThemableNameIsOneObjectWithItsComponent) {

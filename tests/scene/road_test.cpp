@@ -55,7 +55,7 @@ TEST(Road, FromTheSplashToTheGameWithADownloadFromTheDemoServer) {
   app.Click("Canvas/HowToPlayScreen/BackToHome");
   app.Click("SelectMode1");
   EXPECT_EQ(app.TextOf("downloadInstallText").text(), "play");
-  ASSERT_TRUE(InternetCheckingManager::Instance->isInternetAvilable);
+  ASSERT_TRUE(InternetCheckingManager::Instance(app.engine())->isInternetAvilable);
   app.Click("NextSkinLoad");
   app.Click("ExportGallery");
   EXPECT_EQ(app.EventsNamed("gallery").size(), 1u);

@@ -94,6 +94,30 @@ TEST(Events, SubscribersWhoseObjectWasDestroyedAreSkipped) {
   EXPECT_EQ(event.subscriberCount(), 1u);
 }
 
+TEST(Events, HandlersWithArgumentsEndWithTheirOwnerAndMixWithMemberFunctions) {
+  TestEngine test;
+  Caller* kept = nullptr;
+  Caller* gone = nullptr;
+  test.Build([&](Engine& e) {
+    kept = &e.CreateObject("Kept").AddComponent<Caller>();
+    gone = &e.CreateObject("Gone").AddComponent<Caller>();
+  });
+  Event<std::string> event;
+  std::vector<std::string> heard;
+  event.Subscribe(*kept, [&](const std::string& s) { heard.push_back("kept " + s); });
+  event.Subscribe(*gone, [&](const std::string& s) { heard.push_back("gone " + s); });
+  event.Raise("one");
+  test->Destroy(gone->object());
+  event.Raise("two");
+  EXPECT_EQ(heard, (std::vector<std::string>{"kept one", "gone one", "kept two"}));
+  test.Frames(1);  // freed
+  event.Subscribe(*kept, [&](const std::string& s) { heard.push_back("again " + s); });
+  EXPECT_EQ(event.subscriberCount(), 2u) << "the destroyed owner's subscription went when the next came";
+  heard.clear();
+  event.Raise("three");
+  EXPECT_EQ(heard, (std::vector<std::string>{"kept three", "again three"}));
+}
+
 TEST(GameClock, TimeScaleIsAppliedOnceAndUnscaledTimeGoesOn) {
   GameClock clock(std::make_unique<ManualTimeSource>(0.25));
   clock.Advance();

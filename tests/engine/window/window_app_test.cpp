@@ -276,7 +276,7 @@ TEST_F(WindowAppTest, PlatformNoticesShowOverEverythingAndGo) {
   };
   app_->RunFrame();
   EXPECT_EQ(strip(), (std::pair<int, int>{0, 0}));
-  NoticeShower()("Copied to the clipboard");
+  NoticeShower(test_.engine())("Copied to the clipboard");
   app_->RunFrame();
   auto [dark, white] = strip();
   EXPECT_GT(dark, 5000) << "the strip";
