@@ -23,6 +23,9 @@ struct Step {
 class PresentedFrames : public SharedWindowTest {
  protected:
   void SetUp() override {
+    // Windows of other tests would cover this one's on a shared display.
+    std::string whyNot;
+    if (!EnsureOwnDisplay(whyNot)) GTEST_SKIP() << "window tests skipped: " << whyNot;
     harness_.Build();
     Attach(harness_.engine(), AppRendererOptions());
     if (IsSkipped() || HasFatalFailure()) return;
