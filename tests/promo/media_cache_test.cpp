@@ -147,6 +147,24 @@ TEST(MediaCache, AFailedDownloadLogsItsErrorWritesNothingAndGoesOn) {
   EXPECT_FALSE(std::filesystem::exists(world.dataDir() + "/Apromo.mp4"));
 }
 
+TEST(MediaCache, AnEmptyReplyIsAFailedDownloadAndNothingIsStored) {
+  PromoWorld world;
+  world.ServeCatalogue({{.appname = "A"}, {.appname = "B"}});
+  world.SetMedium("Apromo.mp4", "");
+  world.SetMedium("Bpromo.mp4", "b");
+  Build(world, true, false, false);
+  ASSERT_TRUE(world.RunUntilLogged(" video Path : "));
+  EXPECT_EQ(world.LogFrom("video is downloading"),
+            (Lines{"video is downloading" + world.MediaUrl("Apromo.mp4"), "data ", "the reply is empty",
+                   "video is downloaded", "video is downloading" + world.MediaUrl("Bpromo.mp4"),
+                   " video Path : " + world.dataDir() + "/Bpromo.mp4", "video is downloaded"}));
+  EXPECT_FALSE(Entry(world, 0).isVideoDownloaded);
+  EXPECT_FALSE(std::filesystem::exists(world.dataDir() + "/Apromo.mp4"));
+  for (const auto& file : std::filesystem::directory_iterator(world.dataDir())) {
+    EXPECT_FALSE(file.path().filename().string().starts_with(".")) << "a part was left: " << file.path();
+  }
+}
+
 TEST(MediaCache, TwoEntriesSharingAFileDownloadItOnce) {
   PromoWorld world;
   world.ServeCatalogue({{.appname = "Same", .appbannername = "x"}, {.appname = "Sam", .appbannername = "ex"}});
