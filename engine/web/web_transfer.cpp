@@ -99,6 +99,9 @@ bool IsTransientCurlCode(CURLcode code) {
   }
 }
 
+// What the headers of one reply may take together; far more than any server sends.
+constexpr uint64_t kHeaderLimit = 64 * 1024;
+
 bool IsTransientStatus(long code) {
   return code == 408 || code == 429 || code == 500 || code == 502 || code == 503 || code == 504;
 }
@@ -414,6 +417,12 @@ size_t WebTransfer::OnHeader(char* data, size_t size, size_t count, void* self) 
   auto* t = static_cast<WebTransfer*>(self);
   const std::string_view line(data, size * count);
   // Every reply along a redirect chain starts with its status line; the last one is the answer.
+  if (line.starts_with("HTTP/")) t->headerBytes_ = 0;
+  t->headerBytes_ += line.size();
+  if (t->headerBytes_ > kHeaderLimit) {
+    t->headersTooLarge_ = true;
+    return 0;
+  }
   if (line.starts_with("HTTP/")) {
     t->statusLine.assign(TrimLine(line));
     t->etag_.clear();
@@ -438,8 +447,15 @@ int WebTransfer::OnRequestStart(void* self, char*, char*, int, int) {
   // address the request was made with.
   char* url = nullptr;
   curl_easy_getinfo(static_cast<CURL*>(t->easy_), CURLINFO_EFFECTIVE_URL, &url);
-  Status allowed = CheckWebAddress(url ? url : "");
-  if (allowed) return CURL_PREREQFUNC_OK;
+  const std::string target = url ? url : "";
+  // The first request, or one made again for the same address, is no redirect.
+  Status allowed = !t->requested_ || target == t->previousUrl_ ? CheckWebAddress(target)
+                                                                : CheckRedirect(t->previousUrl_, target);
+  if (allowed) {
+    t->requested_ = true;
+    t->previousUrl_ = target;
+    return CURL_PREREQFUNC_OK;
+  }
   t->refusal_ = "refused to follow a redirect to \"" + std::string(url ? url : "") + "\": " + allowed.error();
   return CURL_PREREQFUNC_ABORT;
 }
@@ -460,8 +476,12 @@ void WebTransfer::Finish(int curlCode) {
     error = std::move(stopped_);
     body = {};
   } else if (result != CURLE_OK) {
+    // libcurl gives up on a single header line past its own, larger limit as out of memory.
+    const bool headersTooLarge = headersTooLarge_ || (result == CURLE_OUT_OF_MEMORY && !bodyStarted_);
     if (!refusal_.empty()) {
       error = refusal_;
+    } else if (headersTooLarge) {
+      error = "the reply's headers are larger than " + std::to_string(kHeaderLimit / 1024) + " KiB";
     } else if (outOfMemory_) {
       error = "the reply is too large to hold in memory";
     } else if (errorBuffer_[0] != '\0') {
@@ -469,7 +489,8 @@ void WebTransfer::Finish(int curlCode) {
     } else {
       error = curl_easy_strerror(result);
     }
-    transient = IsTransientCurlCode(result);
+    // Asking again brings the same headers.
+    transient = !headersTooLarge && IsTransientCurlCode(result);
     body = {};
   } else if (responseCode >= 400) {
     error = statusLine.empty() ? "HTTP status " + std::to_string(responseCode) : statusLine;

@@ -113,7 +113,12 @@ class WebTransfer {
   char errorBuffer_[256] = {};
   bool bodyStarted_ = false;
   bool outOfMemory_ = false;
+  uint64_t headerBytes_ = 0;  // of the reply on its way
+  bool headersTooLarge_ = false;
   std::string refusal_;  // why a redirect target was refused
+  // The address of the request made last, which a redirect leads away from.
+  std::string previousUrl_;
+  bool requested_ = false;
   std::optional<std::string> stopped_;  // why the transfer was ended from a callback
   // The reply's headers (of the last reply along a redirect chain).
   std::string etag_;
