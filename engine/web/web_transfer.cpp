@@ -228,7 +228,9 @@ bool WebTransfer::Prepare() {
   if (!fd_ || ::fstat(fd_.get(), &info) != 0) return FailToOpen();
   const auto have = static_cast<uint64_t>(info.st_size);
   std::optional<PartialInfo> kept = file.resumable ? partial_download::ReadInfo(file.target) : std::nullopt;
-  const bool resume = kept && kept->address == url_ && have > 0 && have < kept->length;
+  // A part as long as the whole is asked for what follows its end too: a 416 naming the same total
+  // tells that it is whole, and its body is not fetched again.
+  const bool resume = kept && kept->address == url_ && have > 0 && have <= kept->length;
   // The whole file is checked at the end, so what an earlier try left is hashed too (on the
   // hasher's thread, while the rest is asked for).
   if (file.sha256) {
@@ -495,7 +497,10 @@ void WebTransfer::Finish(int curlCode) {
   } else if (responseCode >= 400) {
     error = statusLine.empty() ? "HTTP status " + std::to_string(responseCode) : statusLine;
     transient = IsTransientStatus(responseCode);
-    if (responseCode == 416 && offset_ > 0) {
+    if (responseCode == 416 && KeptPartIsWhole()) {
+      error.reset();
+      transient = false;
+    } else if (responseCode == 416 && offset_ > 0) {
       // The part asked for is not there any more: the next try starts from zero.
       infoWritten_ = false;
       transient = true;
@@ -507,6 +512,14 @@ void WebTransfer::Finish(int curlCode) {
   FinishFile(!error.has_value());
   ReleaseHandle();
   completed_.store(true, std::memory_order_release);
+}
+
+bool WebTransfer::KeptPartIsWhole() const {
+  std::string_view range = contentRange_;
+  if (!asked_ || offset_ != asked_->length || !range.starts_with("bytes */")) return false;
+  range.remove_prefix(8);
+  uint64_t total = 0;
+  return ParseNumber(range, total) && total == offset_;
 }
 
 void WebTransfer::FinishFile(bool succeeded) {

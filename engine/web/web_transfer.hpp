@@ -102,6 +102,9 @@ class WebTransfer {
   void NoteVersion(int64_t total);
   bool WriteToFile(const uint8_t* data, size_t bytes);
   void Stop(std::string why, bool isTransient, bool byStorage);
+  // The server answered a request for what follows a kept part with 416 and the part's own length
+  // as the total: the part is the whole body.
+  bool KeptPartIsWhole() const;
   void FinishFile(bool succeeded);
   void ReleaseHandle();
 
