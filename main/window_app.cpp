@@ -164,7 +164,12 @@ void WindowApp::RunFrame() {
   drew_ = false;
   engine_.RunFrame();
   if (!drew_) return;
-  window_->Present();
+  if (partialPresent_) {
+    PixelRect damage = renderer_.damage();
+    if (!window_->PresentRegion(damage.x, damage.y, damage.width, damage.height)) renderer_.Invalidate();
+  } else {
+    window_->Present();
+  }
   if (startToFirstFrameMs_ < 0) startToFirstFrameMs_ = MillisecondsSinceProcessStart();
 }
 
@@ -208,6 +213,7 @@ void WindowApp::Draw() {
   }
   if (drawEveryFrame_) {
     renderer_.DrawDirect(engine_, window_->framebufferSize());
+    partialPresent_ = false;
     drew_ = true;
     return;
   }
@@ -217,6 +223,8 @@ void WindowApp::Draw() {
     return;
   }
   if (window_->TakeRedrawRequest()) renderer_.Invalidate();
+  partialPresent_ = window_->keepsBackBuffer();
+  renderer_.SetBackBufferKept(partialPresent_);
   drew_ = renderer_.DrawIfChanged(engine_, window_->framebufferSize());
 }
 
