@@ -65,7 +65,7 @@ PangoFontDescription* Font(int size, bool bold) {
 }
 
 // What the layout is given: valid UTF-8 of at most kMaxLaidOutBytes, with control characters other
-// than line breaks taken out (a tab is a space), so that none shows as a box or moves other text.
+// than line breaks taken out (a tab is a space), so that none shows as a box or turns text around.
 std::string Prepared(std::string_view text) {
   size_t n = std::min(text.size(), kMaxLaidOutBytes);
   while (n < text.size() && n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
@@ -83,8 +83,11 @@ std::string Prepared(std::string_view text) {
       out += '\n';
     } else if (c == '\t') {
       out += ' ';
-    } else if (c < 0x20 || (c >= 0x7f && c < 0xa0) || c == 0x2028 || c == 0x2029) {
-      if (c == 0x2028 || c == 0x2029) out += '\n';
+    } else if (c == 0x2028 || c == 0x2029) {
+      out += '\n';
+    } else if (c < 0x20 || (c >= 0x7f && c < 0xa0) || (c >= 0x202A && c <= 0x202E)) {
+      // Embeddings and overrides are left out: an unbalanced one would turn the rest of the text
+      // around (isolates and marks, which cannot, stay).
     } else {
       out.append(p, static_cast<size_t>(g_utf8_next_char(p) - p));
     }
@@ -124,6 +127,34 @@ Rect ToRect(const PangoRectangle& r) {
           static_cast<float>(r.height) * unit};
 }
 
+// The lines' height when at most `height` (Pango units) may show and at most maxLines lines.
+void FitHeight(PangoLayout* layout, int height, int maxLines) {
+  pango_layout_set_height(layout, height);
+  if (maxLines <= 0 || pango_layout_get_line_count(layout) <= maxLines) return;
+  PangoLayoutIter* iter = pango_layout_get_iter(layout);
+  for (int i = 0; i < maxLines - 1 && pango_layout_iter_next_line(iter);) ++i;
+  PangoRectangle line;
+  pango_layout_iter_get_line_extents(iter, nullptr, &line);
+  pango_layout_iter_free(iter);
+  pango_layout_set_height(layout, std::min(height, line.y + line.height));
+}
+
+// Where the text was cut between paragraphs, Pango drops the lines without an ellipsis: the shown
+// part gets one of its own. True when the text was cut.
+bool MarkCut(PangoLayout* layout, const std::string& text) {
+  if (pango_layout_is_ellipsized(layout)) return true;
+  const int count = pango_layout_get_line_count(layout);
+  PangoLayoutLine* last = count > 0 ? pango_layout_get_line_readonly(layout, count - 1) : nullptr;
+  if (!last) return false;
+  size_t end = static_cast<size_t>(last->start_index + last->length);
+  if (end >= text.size()) return false;
+  std::string shown = text.substr(0, end);
+  while (!shown.empty() && (shown.back() == '\n' || shown.back() == ' ')) shown.pop_back();
+  shown += "\u2026";
+  pango_layout_set_text(layout, shown.data(), static_cast<int>(shown.size()));
+  return true;
+}
+
 // With the state's mutex held.
 PangoLayout* MakeLayout(PangoContext* context, const TextRequest& r, TextLines& lines) {
   PangoLayout* layout = pango_layout_new(context);
@@ -137,26 +168,34 @@ PangoLayout* MakeLayout(PangoContext* context, const TextRequest& r, TextLines& 
   const int width = std::max(1, static_cast<int>(std::floor(r.width * PANGO_SCALE)));
   pango_layout_set_width(layout, width);
   pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+  const int height = std::max(1, static_cast<int>(std::floor(r.height * PANGO_SCALE)));
+  bool cut = false;
   if (!r.scrolls) {
     pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
-    int height = std::max(1, static_cast<int>(std::floor(r.height * PANGO_SCALE)));
-    pango_layout_set_height(layout, height);
-    if (r.maxLines > 0 && pango_layout_get_line_count(layout) > r.maxLines) {
-      PangoLayoutIter* iter = pango_layout_get_iter(layout);
-      for (int i = 0; i < r.maxLines - 1 && pango_layout_iter_next_line(iter);) ++i;
-      PangoRectangle line;
-      pango_layout_iter_get_line_extents(iter, nullptr, &line);
-      pango_layout_iter_free(iter);
-      pango_layout_set_height(layout, std::min(height, line.y + line.height));
-    }
+    FitHeight(layout, height, r.maxLines);
+    cut = MarkCut(layout, text);
   }
+  // Marks above the first line or below the last (Arabic, Devanagari, emoji) are room the lines take.
   PangoRectangle ink, logical;
   pango_layout_get_extents(layout, &ink, &logical);
+  auto overhang = [&] { return std::max(0, -ink.y) + std::max(0, ink.y + ink.height - logical.y - logical.height); };
+  if (!r.scrolls && overhang() > 0 && logical.y + logical.height + overhang() > height) {
+    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+    FitHeight(layout, std::max(1, height - overhang()), r.maxLines);
+    cut = MarkCut(layout, text);
+    pango_layout_get_extents(layout, &ink, &logical);
+  }
+  const int top = std::max(0, -ink.y);
+  const int bottom = std::max(logical.y + logical.height, ink.y + ink.height);
   lines.width = r.width;
-  lines.height = static_cast<float>(logical.y + logical.height) / PANGO_SCALE;
-  lines.ink = ink.width > 0 && ink.height > 0 ? ToRect(ink) : Rect{};
+  lines.top = static_cast<float>(top) / PANGO_SCALE;
+  lines.height = static_cast<float>(top + bottom) / PANGO_SCALE;
+  if (ink.width > 0 && ink.height > 0) {
+    lines.ink = ToRect(ink);
+    lines.ink.y += lines.top;
+  }
   lines.lines = text.empty() ? 0 : pango_layout_get_line_count(layout);
-  lines.truncated = pango_layout_is_ellipsized(layout);
+  lines.truncated = cut;
   lines.missingGlyphs = pango_layout_get_unknown_glyphs_count(layout);
   PangoLayoutLine* first = pango_layout_get_line_readonly(layout, 0);
   lines.rightToLeft = first && first->resolved_dir == PANGO_DIRECTION_RTL;
@@ -247,6 +286,7 @@ TextPicture TextLayouter::Rasterise(const TextRequest& request, Color color, flo
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, picture.width, picture.height);
   cairo_t* cr = cairo_create(surface);
   cairo_scale(cr, scale, scale);
+  cairo_move_to(cr, 0, entry.lines.top);
   cairo_set_source_rgb(cr, color.r, color.g, color.b);
   pango_cairo_show_layout(cr, entry.layout);
   cairo_destroy(cr);

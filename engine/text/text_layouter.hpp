@@ -31,7 +31,8 @@ struct TextRequest {
 };
 
 struct TextLines {
-  float width = 0, height = 0;  // the lines' box: the request's width, the lines' height
+  float width = 0, height = 0;  // the lines' box: the request's width, the lines' height and their ink's
+  float top = 0;                // where the first line starts in the box (below marks that rise above it)
   Rect ink;                     // from the box's top left, y down
   int lines = 0;
   bool truncated = false;

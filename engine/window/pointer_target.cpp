@@ -60,4 +60,19 @@ PointerTarget FindPointerTarget(const Engine& engine, glm::vec2 canvasPoint, con
   return hit;
 }
 
+namespace {
+void FindScrollView(SceneObject& object, const Rect& parentRect, glm::vec2 point, ScrollView*& found) {
+  if (object.isDestroyed() || !object.activeInHierarchy()) return;
+  const Rect rect = ChildRect(object, parentRect);
+  if (auto* scroll = object.GetComponent<ScrollView>(); scroll && scroll->ViewOf(rect).Contains(point)) found = scroll;
+  for (const auto& child : object.children()) FindScrollView(*child, rect, point, found);
+}
+}  // namespace
+
+ScrollView* FindScrollView(const Engine& engine, glm::vec2 canvasPoint) {
+  ScrollView* found = nullptr;
+  for (const auto& root : engine.roots()) FindScrollView(*root, {0, 0, kCanvasWidth, kCanvasHeight}, canvasPoint, found);
+  return found;
+}
+
 }  // namespace kribble
