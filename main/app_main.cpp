@@ -99,7 +99,8 @@ Status ProvideServices(Engine& engine, const CommandLine& commandLine, const Con
   SweepLeftovers(storage, content, PicturesDirectory(commandLine));
   engine.log().AddSink(std::make_shared<FileLogSink>(storage.dataDirectory() + "/kribble.log"));
   if (!scripted) engine.log().AddSink(std::make_shared<ConsoleLogSink>());
-  engine.Provide(std::make_unique<SettingsStore>(storage.dataDirectory() + "/settings.ini", engine.log()));
+  engine.Provide(std::make_unique<SettingsStore>(storage.dataDirectory() + "/settings.ini", engine.log()))
+      .WriteOnDiskLane(engine);
   engine.Provide(std::make_unique<WebClient>());
   engine.Provide(std::make_unique<Resources>(content.controller.resources));
   return {};
