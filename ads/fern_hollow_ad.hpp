@@ -58,8 +58,6 @@ class FernHollowAd final : public kribble::ComponentOf<FernHollowAd> {
   void InterstitialAdClosedEvent();
   void RewardedVideoAvailabilityChangedEvent(bool available);
 
-  void RemapRefs(const kribble::RefRemap& remap) override { bannerImage.Remap(remap); }
-
  protected:
   void OnCreate() override;
   void OnEnable() override;

@@ -13,11 +13,4 @@ void ThemeManager::ChangeTheme() {
   }
 }
 
-void ThemeManager::RemapRefs(const kribble::RefRemap& remap) {
-  for (ThemeDataQuandle& group : themeDataQuandle) {
-    for (auto& image : group.allImages) image.Remap(remap);
-    for (auto& text : group.allText) text.Remap(remap);
-  }
-}
-
 }  // namespace kribble::app

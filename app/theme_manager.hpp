@@ -16,7 +16,6 @@ class ThemeManager final : public kribble::ComponentOf<ThemeManager> {
 
   void ChangeTheme();
 
-  void RemapRefs(const kribble::RefRemap& remap) override;
 };
 
 }  // namespace kribble::app

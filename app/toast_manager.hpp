@@ -27,11 +27,6 @@ class ToastManager final : public kribble::ComponentOf<ToastManager> {
   void ShowNoInternetToast();
   void ShowDataLoading();
 
-  void RemapRefs(const kribble::RefRemap& remap) override {
-    tostObject.Remap(remap);
-    tostParent.Remap(remap);
-  }
-
  protected:
   void OnCreate() override;
   void OnUpdate() override;

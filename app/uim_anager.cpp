@@ -52,7 +52,10 @@ void UIMAnager::OnUpdate() {
     return;
   }
   if (loadingText) loadingText->SetText("Tap to Continue");
-  if (engine().input().pointerPressed()) {
+  // Return or Space passes the splash like a tap, for whoever has no pointer.
+  const Input& input = engine().input();
+  if (input.pointerPressed() || input.keyPressed("RETURN") || input.keyPressed("KEYPAD ENTER") ||
+      input.keyPressed("SPACE")) {
     onWelcome = false;
     SetActive(splashScreen, false);
   }
@@ -131,18 +134,6 @@ void UIMAnager::ShowToast(const std::string& text) {
   } else {
     engine().log().Error("no toast service for: " + text);
   }
-}
-
-void UIMAnager::RemapRefs(const kribble::RefRemap& remap) {
-  for (auto& r : AllModesImageReference) r.Remap(remap);
-  for (auto& r : AllModesTextReference) r.Remap(remap);
-  for (auto& r : ModeMainSprites) r.Remap(remap);
-  for (auto* r : {&player64x32, &player64x64, &playerSlim, &MainCharacterObject, &HomeScreen, &SkinSelectionScreen,
-                  &ModScreen1, &AboutScreen, &HowToInstallScreen, &InstallScreen, &HowToPlayScreen, &splashScreen,
-                  &RatingPanel, &MenuPanel, &DownloadButton, &InstallButton, &downloadButton})
-    r->Remap(remap);
-  for (auto* r : {&DownloadSliderImage, &downloadingImageSlider}) r->Remap(remap);
-  for (auto* r : {&loadingText, &downloadingText, &downloadInstallText}) r->Remap(remap);
 }
 
 }  // namespace kribble::app

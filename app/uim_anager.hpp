@@ -116,7 +116,6 @@ class UIMAnager final : public kribble::ComponentOf<UIMAnager> {
   void LoadSkinDirect(int skinIndex);
   void ExportGallery();
 
-  void RemapRefs(const kribble::RefRemap& remap) override;
 
  protected:
   void OnCreate() override;

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "app/uim_anager.hpp"
+#include "engine/core/background_task.hpp"
 #include "engine/core/file_log_sink.hpp"
 #include "engine/gfx/resources.hpp"
 #include "engine/platform/desktop_platform.hpp"
@@ -19,6 +20,8 @@
 #include "main/demo_server.hpp"
 #include "main/driver.hpp"
 #include "main/sdk_verbs.hpp"
+#include "main/single_instance.hpp"
+#include "main/window_state.hpp"
 #include "scene/app_scene.hpp"
 #ifdef KRIBBLE_HAS_WINDOW
 #include "main/window_app.hpp"
@@ -88,9 +91,12 @@ void SweepLeftovers(const Storage& storage, const Content& content, const std::s
   Storage::SweepLeftovers(picturesDir + "/" + app::UIMAnager::kGalleryAlbum, {});
 }
 
+std::string DataDirectory(const CommandLine& commandLine) {
+  return commandLine.dataDir.empty() ? Storage::DefaultDataDirectory() : fs::absolute(commandLine.dataDir).string();
+}
+
 Status ProvideServices(Engine& engine, const CommandLine& commandLine, const Content& content, bool scripted) {
-  const std::string dataDir =
-      commandLine.dataDir.empty() ? Storage::DefaultDataDirectory() : fs::absolute(commandLine.dataDir).string();
+  const std::string dataDir = DataDirectory(commandLine);
   Storage& storage = engine.Provide(std::make_unique<Storage>(dataDir));
   std::error_code ec;
   if (!fs::is_directory(storage.dataDirectory(), ec)) {
@@ -132,6 +138,26 @@ void ProvidePlatform(Engine& engine, const CommandLine& commandLine, bool script
   }
 }
 
+#ifdef KRIBBLE_HAS_WINDOW
+// The first window at the desktop's scale, or where the last one was left if that still fits a screen.
+WindowOptions DesktopWindowOptions(Engine& engine, const std::string& dataDir) {
+  WindowOptions window;
+  window.iconPath = FindAssetsDir() + "/icon.png";
+  const int scale = DesktopScale();
+  window.width *= scale;
+  window.height *= scale;
+  window.minWidth *= scale;
+  window.minHeight *= scale;
+  auto placement = ReadWindowState(WindowStatePath(dataDir));
+  if (!placement) {
+    engine.log().Warning(placement.error() + "; the window opens at its first size");
+  } else {
+    window.placement = *placement;
+  }
+  return window;
+}
+#endif
+
 // Builds the scene and runs it: headless on the script, or in the window (scripted or not). The
 // driver, once made, takes the log's held entries and the platform's events.
 int Run(Engine& engine, const CommandLine& commandLine, bool scripted, std::istream& script, Driver*& driver) {
@@ -149,20 +175,30 @@ int Run(Engine& engine, const CommandLine& commandLine, bool scripted, std::istr
     return code;
   }
 #ifdef KRIBBLE_HAS_WINDOW
-  WindowOptions window;
-  window.iconPath = FindAssetsDir() + "/icon.png";
+  WindowOptions window = DesktopWindowOptions(engine, DataDirectory(commandLine));
+  WindowRunHooks hooks;
+  hooks.opened = [&engine](WindowApp& app) {
+    if (auto* instance = engine.Find<SingleInstance>()) instance->SetOnRaise([&app] { app.window().Raise(); });
+  };
+  hooks.closing = [&engine, statePath = WindowStatePath(DataDirectory(commandLine))](WindowApp& app) {
+    (void)RunInBackground(engine, BackgroundLane::Disk, [statePath, text = WindowStateText(app.window().placement())] {
+      return Storage::WriteAll(statePath, text);
+    });
+    if (auto* instance = engine.Find<SingleInstance>()) instance->SetOnRaise(nullptr);
+  };
   if (!scripted) {
     engine.log().ReleaseHeld();
     engine.BuildScene();
-    return RunWindowed(engine, window, nullptr, std::cout);
+    return RunWindowed(engine, window, nullptr, std::cout, hooks);
   }
   window.vsync = false;
-  int code = RunWindowed(engine, window, &script, std::cout, [&](Driver& d) {
+  hooks.prepareDriver = [&](Driver& d) {
     driver = &d;
     engine.log().ReleaseHeld();
     AddSdkVerbs(d, engine);
     engine.BuildScene();
-  });
+  };
+  int code = RunWindowed(engine, window, &script, std::cout, hooks);
   driver = nullptr;
   return code;
 #else
@@ -203,6 +239,27 @@ std::istream* OpenScript(const CommandLine& commandLine, std::ifstream& file) {
 }  // namespace
 
 int RunKribble(const CommandLine& commandLine) {
+  // Before anything else, so that a second start is over within a blink.
+  std::unique_ptr<SingleInstance> instance;
+  if (!commandLine.headless) {
+    const std::string dataDir = DataDirectory(commandLine);
+    if (Status made = Storage::CreateDirectories(dataDir); !made) {
+      std::cerr << "kribble: cannot use the data directory " << dataDir << ": " << made.error() << "\n";
+      return 1;
+    }
+    auto claimed = SingleInstance::Claim(dataDir);
+    if (!claimed) {
+      std::cerr << "kribble: " << claimed.error() << "\n";
+      return 1;
+    }
+    if (!*claimed) {
+      const bool raised = SingleInstance::AskToRaise(dataDir, std::chrono::milliseconds(800));
+      std::cerr << "kribble: already running on " << dataDir
+                << (raised ? "; its window was brought to the front\n" : "; it did not answer\n");
+      return 0;
+    }
+    instance = std::move(*claimed);
+  }
   const std::string contentPath =
       commandLine.contentPath.empty() ? FindAssetsDir() + "/demo.toml" : commandLine.contentPath;
 #ifdef KRIBBLE_HAS_WINDOW
@@ -234,6 +291,7 @@ int RunKribble(const CommandLine& commandLine) {
     std::cerr << "kribble: " << services.error() << "\n";
     return 1;
   }
+  if (instance) engine.Provide(std::move(instance));
   Driver* driver = nullptr;
   ProvidePlatform(engine, commandLine, scripted, driver);
   ProvideLocalSdks(engine, *content);

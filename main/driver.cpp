@@ -9,10 +9,13 @@
 #include <sstream>
 #include <thread>
 
+#include "engine/core/key_press.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/image.hpp"
+#include "engine/ui/keyboard_focus.hpp"
 #include "engine/ui/raw_image.hpp"
 #include "engine/ui/text.hpp"
+#include "engine/ui/zoom.hpp"
 
 namespace kribble {
 
@@ -176,6 +179,7 @@ void Driver::AddBuiltInVerbs() {
   add("wait-text", "wait-text NAME TEXT [S]", &Driver::WaitText);
   add("touch", "touch", &Driver::Touch);
   add("key", "key NAME", &Driver::Key);
+  add("focused", "focused", &Driver::Focused);
   add("tap", "tap NAME", &Driver::Tap);
   add("get", "get NAME", &Driver::Get);
   add("texts", "texts", &Driver::Texts);
@@ -345,11 +349,26 @@ Reply Driver::Touch(Words& w) {
 }
 
 Reply Driver::Key(Words& w) {
-  std::string name(TRY(ReadWords(w, 1, 1, "key needs a key name"))[0]);
-  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  engine_.input().QueueKey(name);
+  // The rest of the line: some key names hold a space ("Keypad Enter").
+  if (w.AtEnd()) return Error{"key needs a key name"};
+  const KeyPress press = TRY(ParseKeyPress(w.Rest()));
+  if (keyHandler_) {
+    keyHandler_(press);
+  } else {
+    KeyboardFocus::Of(engine_).HandleKey(press);
+    engine_.input().QueueKey(press.name);
+  }
   RunFrame();
   return NoReply();
+}
+
+Reply Driver::Focused(Words& w) {
+  TRY(ExpectEnd(w, "focused takes no argument"));
+  Json::Value reply(Json::objectValue);
+  reply["reply"] = "focused";
+  SceneObject* focused = KeyboardFocus::Of(engine_).focused();
+  reply["path"] = focused ? Json::Value(focused->path()) : Json::Value(Json::nullValue);
+  return WithReply(reply);
 }
 
 Reply Driver::Tap(Words& w) {
@@ -389,6 +408,7 @@ Reply Driver::Get(Words& w) {
     reply["color"] = ColorJson(image->color);
     if (image->picture) reply["texture"] = SizeJson(*image->picture);
   }
+  if (auto* zoom = o->GetComponent<Zoom>()) reply["zoom"] = zoom->value();
   if (auto* raw = o->GetComponent<RawImage>()) {
     reply["color"] = ColorJson(raw->color);
     if (raw->texture) reply["texture"] = SizeJson(*raw->texture);

@@ -13,6 +13,7 @@
 
 #include "engine/command/command.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/core/key_press.hpp"
 
 namespace kribble {
 
@@ -36,6 +37,12 @@ class Driver {
   void EmitEvent(const std::string& name, const std::vector<std::pair<std::string, Json::Value>>& fields);
   // One JSON line, valid UTF-8 whatever bytes its texts held.
   void WriteLine(const Json::Value& object);
+
+  // Where `key` sends its presses instead of the engine's focus and input (a window: through its
+  // own key handling, desktop keys included).
+  void SetKeyHandler(std::function<void(const KeyPress&)> handler) { keyHandler_ = std::move(handler); }
+  // Ends the run after the current command, as `quit` does.
+  void RequestQuit() { quit_ = true; }
 
   // Reads commands until the end of input or `quit`: 0; a failed command: 1.
   int Run(std::istream& in);
@@ -63,6 +70,7 @@ class Driver {
   Result<SceneObject*> FindActiveOne(const std::string& nameOrPath) const;
   Reply Touch(Words& w);
   Reply Key(Words& w);
+  Reply Focused(Words& w);
   Reply Tap(Words& w);
   Reply Get(Words& w);
   Reply Texts(Words& w);
@@ -77,6 +85,7 @@ class Driver {
   VerbTable verbs_;
   std::shared_ptr<LogSink> logSink_;
   std::vector<std::string> recentLogs_;  // texts logged since the last wait-log started
+  std::function<void(const KeyPress&)> keyHandler_;
   bool quit_ = false;
 };
 

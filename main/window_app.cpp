@@ -22,6 +22,7 @@
 #include "engine/core/class_wide.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/gfx/texture.hpp"
+#include "engine/ui/keyboard_focus.hpp"
 #include "engine/storage/storage.hpp"
 #include "main/driver.hpp"
 #include "main/sdk_verbs.hpp"
@@ -139,7 +140,25 @@ void WindowApp::ShowNotice(const std::string& text, std::chrono::milliseconds sh
   noticeUntil_ = std::chrono::steady_clock::now() + shownFor;
 }
 
-void WindowApp::HandleEvent(const WindowEvent& event) { input_.Handle(event, renderer_); }
+void WindowApp::HandleEvent(const WindowEvent& event) {
+  if (event.type == WindowEvent::Type::Key && HandleDesktopKey(event)) return;
+  input_.Handle(event, renderer_);
+}
+
+bool WindowApp::HandleDesktopKey(const WindowEvent& event) {
+  const bool enter = event.key == "RETURN" || event.key == "KEYPAD ENTER";
+  if (event.key == "F11" || (event.alt && enter)) {
+    window_->ToggleFullscreen();
+    return true;
+  }
+  if (event.ctrl && (event.key == "Q" || event.key == "W")) {
+    WindowEvent close;
+    close.type = WindowEvent::Type::CloseRequested;
+    input_.Handle(close, renderer_);
+    return true;
+  }
+  return false;
+}
 
 void WindowApp::RunFrame() {
   window_->PollEvents([this](const WindowEvent& e) { HandleEvent(e); });
@@ -180,6 +199,8 @@ void WindowApp::Draw() {
   // What is under the pointer may have changed with the frame, also while the pointer stood still.
   SceneObject* hovered = pointerStates_ ? input_.HoveredButton(renderer_) : nullptr;
   renderer_.SetPointerState(hovered, pointerStates_ ? input_.pressedButton() : nullptr);
+  KeyboardFocus& focus = KeyboardFocus::Of(engine_);
+  renderer_.SetFocusRing(focus.ringVisible() ? focus.focused() : nullptr);
   window_->SetHandCursor(hovered != nullptr);
   {
     std::lock_guard lock(noticeMutex_);
@@ -246,6 +267,17 @@ Driver::Reply WindowApp::ScreenshotVerb(std::string_view rest) {
 }
 
 void WindowApp::AddVerbs(Driver& driver) {
+  // `key` goes the way of the window's keys, the desktop's own included.
+  driver.SetKeyHandler([this, &driver](const KeyPress& press) {
+    WindowEvent key;
+    key.type = WindowEvent::Type::Key;
+    key.key = press.name;
+    key.shift = press.shift;
+    key.ctrl = press.ctrl;
+    key.alt = press.alt;
+    HandleEvent(key);
+    if (closeRequested()) driver.RequestQuit();
+  });
   driver.AddVerb("screenshot", "screenshot PATH",
                  [this](CommandWords& words, std::string_view) { return ScreenshotVerb(words.Rest()); });
   driver.AddVerb("frame-stats", "frame-stats N [paced] [hidden]",
@@ -341,7 +373,7 @@ RendererOptions AppRendererOptions() {
 }
 
 int RunWindowed(Engine& engine, const WindowOptions& options, std::istream* script, std::ostream& out,
-                const std::function<void(Driver&)>& prepareDriver) {
+                const WindowRunHooks& hooks) {
   WindowOptions opened = options;
   // Scripted runs go as fast as frames can be drawn.
   if (script) opened.vsync = false;
@@ -355,16 +387,20 @@ int RunWindowed(Engine& engine, const WindowOptions& options, std::istream* scri
   if (const char* every = std::getenv("KRIBBLE_DRAW_EVERY_FRAME"); every && std::string_view(every) == "1") {
     window.SetDrawEveryFrame(true);
   }
+  if (hooks.opened) hooks.opened(window);
+  int code = 0;
   if (script) {
     window.ShowPointerStates(false);
     Driver driver(engine, out, [&window] { window.RunFrame(); });
     AddSdkVerbs(driver, engine);
     window.AddVerbs(driver);
-    if (prepareDriver) prepareDriver(driver);
-    return driver.Run(*script);
+    if (hooks.prepareDriver) hooks.prepareDriver(driver);
+    code = driver.Run(*script);
+  } else {
+    window.RunFrames(-1, true);
   }
-  window.RunFrames(-1, true);
-  return 0;
+  if (hooks.closing) hooks.closing(window);
+  return code;
 }
 
 std::function<bool(const std::string&)> ClipboardSetter() {

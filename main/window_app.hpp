@@ -54,7 +54,8 @@ class WindowApp {
   void SetDrawEveryFrame(bool every) { drawEveryFrame_ = every; }
   // Whether the last frame was drawn and shown.
   bool drewLastFrame() const { return drew_; }
-  // Handles an event as if the window had reported it (tests drive input this way).
+  // Handles an event as if the window had reported it (tests drive input this way). The desktop's
+  // own keys come first: F11 and Alt+Enter toggle fullscreen, Ctrl+Q and Ctrl+W close the window.
   void HandleEvent(const WindowEvent& event);
   // Draws the current state again and reads it back, rows from the top.
   Result<std::shared_ptr<Texture>> Capture();
@@ -84,6 +85,7 @@ class WindowApp {
  private:
   WindowApp(Engine& engine, std::unique_ptr<Window> owned, Window& window, RendererOptions rendererOptions);
   Status Init(bool drawFrames = true);
+  bool HandleDesktopKey(const WindowEvent& event);
   void Draw();
   void HoldModel(bool held);
   void TurnModel(float degrees);
@@ -110,11 +112,17 @@ class WindowApp {
   bool drawsFrames_ = false;
 };
 
+// What the caller does with the window once it is open, and just before it closes.
+struct WindowRunHooks {
+  std::function<void(Driver&)> prepareDriver;  // scripted runs: adds what else the run needs
+  std::function<void(WindowApp&)> opened;
+  std::function<void(WindowApp&)> closing;
+};
+
 // Runs the app in a window. Without a script: until the window is closed. With one: the driver's
-// commands, frames drawn, and `screenshot PATH`; prepareDriver adds what else the run needs.
-// Returns the exit code.
+// commands, frames drawn, and `screenshot PATH`. Returns the exit code.
 int RunWindowed(Engine& engine, const WindowOptions& options, std::istream* script, std::ostream& out,
-                const std::function<void(Driver&)>& prepareDriver = {});
+                const WindowRunHooks& hooks = {});
 
 // How the app scene is drawn: the player model into the mode screen's viewer area.
 RendererOptions AppRendererOptions();

@@ -23,8 +23,6 @@ class InternetCheckingManager final : public kribble::ComponentOf<InternetChecki
   void checkInternetWithInterval();
   void CheckInternet();
 
-  void RemapRefs(const kribble::RefRemap& remap) override { _connectionTester.Remap(remap); }
-
  protected:
   void OnCreate() override;
   void OnStart() override;

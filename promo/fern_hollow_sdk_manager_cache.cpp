@@ -7,6 +7,7 @@
 #include "engine/core/wait_for_task.hpp"
 #include "engine/core/work_budget.hpp"
 #include "engine/storage/storage.hpp"
+#include "engine/core/printable_text.hpp"
 #include "engine/web/address_policy.hpp"
 #include "engine/web/web_client.hpp"
 #include "engine/web/wait_for_request.hpp"
@@ -53,28 +54,11 @@ bool& FlagOf(FHCrossPromoAsset& entry, MediaKind kind) {
   return entry.isVideoDownloaded;
 }
 
-// A name from the service as a log can show it: control bytes as \xNN.
-std::string Printable(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c < 0x20 || c == 0x7F) {
-      out += "\\x";
-      out += kHex[c >> 4];
-      out += kHex[c & 0xF];
-    } else {
-      out += ch;
-    }
-  }
-  return out;
-}
-
 // The line about an entry that was refused: what of it, and why.
 std::string RefusalLine(const char* kindName, const char* what, std::string_view value, int32_t index,
                         const FHCrossPromoAsset& entry, const std::string& why) {
-  return std::string("refused the ") + kindName + " " + what + " \"" + Printable(value) + "\" of entry " +
-         std::to_string(index) + " (" + Printable(entry.appname.value_or("")) + "): " + why;
+  return std::string("refused the ") + kindName + " " + what + " \"" + kribble::PrintableText(value) + "\" of entry " +
+         std::to_string(index) + " (" + kribble::PrintableText(entry.appname.value_or("")) + "): " + why;
 }
 
 }  // namespace

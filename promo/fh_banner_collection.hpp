@@ -35,11 +35,6 @@ class FHBannerCollection final : public kribble::ComponentOf<FHBannerCollection,
   void StartPanel() {}
   void closePanel() {}
 
-  void RemapRefs(const kribble::RefRemap& remap) override {
-    BannerTemplate.Remap(remap);
-    BannerParent.Remap(remap);
-  }
-
  protected:
   void OnEnable() override;
   void OnDisable() override;

@@ -21,14 +21,6 @@ class FHBannerDetails final : public kribble::ComponentOf<FHBannerDetails, kribb
   kribble::Ref<kribble::Button> PlayButton;
   kribble::Ref<kribble::Button> BannerButton;
 
-  void RemapRefs(const kribble::RefRemap& remap) override {
-    gameNameText.Remap(remap);
-    gameDescriptionText.Remap(remap);
-    gameDownloadsText.Remap(remap);
-    image.Remap(remap);
-    PlayButton.Remap(remap);
-    BannerButton.Remap(remap);
-  }
 };
 
 }  // namespace FernHollowSdk

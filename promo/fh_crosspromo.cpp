@@ -111,14 +111,4 @@ kribble::Routine FHCrosspromo::PlayNextVideo() {
 
 kribble::Routine FHCrosspromo::LoadNextVideo() { co_await kribble::NextFrame{}; }
 
-void FHCrosspromo::RemapRefs(const kribble::RefRemap& remap) {
-  _videoPlayer.Remap(remap);
-  _videoPlayerObject.Remap(remap);
-  _gameName.Remap(remap);
-  _containerButton.Remap(remap);
-  _videoContent.Remap(remap);
-  _container.Remap(remap);
-  _playButton.Remap(remap);
-}
-
 }  // namespace FernHollowSdk

@@ -43,7 +43,6 @@ class FHCrosspromo final : public kribble::ComponentOf<FHCrosspromo, PromoView> 
   kribble::Routine PlayNextVideo();
   kribble::Routine LoadNextVideo();
 
-  void RemapRefs(const kribble::RefRemap& remap) override;
 
  protected:
   void OnEnable() override;

@@ -45,12 +45,4 @@ void FHNativeBanner::OnClickEvent() {
   if (_currentCrossPromoAsset) OpenStorePage(*_currentCrossPromoAsset);
 }
 
-void FHNativeBanner::RemapRefs(const kribble::RefRemap& remap) {
-  _gameName.Remap(remap);
-  _containerButton.Remap(remap);
-  _bannerContent.Remap(remap);
-  _playButton.Remap(remap);
-  _container.Remap(remap);
-}
-
 }  // namespace FernHollowSdk

@@ -30,7 +30,6 @@ class FHNativeBanner final : public kribble::ComponentOf<FHNativeBanner, PromoVi
   void LoadNativeBanner();
   void OnClickEvent();
 
-  void RemapRefs(const kribble::RefRemap& remap) override;
 
  protected:
   void OnEnable() override;

@@ -102,7 +102,7 @@ SceneObject& BuildInterstitialPanel(Engine& engine, SceneObject& overlay) {
 
   SceneObject& close = engine.CreateObject("CloseInterstitial", &panel);
   close.AddComponent<LayoutRect>().Place({1.0f, 1.0f}, {-90, -90}, {120, 120});
-  close.AddComponent<Image>().color = Color{0, 0, 0, 0.55f};
+  close.AddComponent<Image>().color = Color{0, 0, 0, 0.75f};
   Button& closeButton = close.AddComponent<Button>();
   // The back key closes the ad rather than leave the screen under it.
   closeButton.backKey = true;

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "app/mod_data_main.hpp"
+#include "app/rotate.hpp"
 #include "app/theme_manager.hpp"
 #include "app/toast_manager.hpp"
 #include "app/uim_anager.hpp"
@@ -14,6 +15,8 @@
 #include "scene/home_layout.hpp"
 #include "scene/player_models.hpp"
 #include "scene/ui_builder.hpp"
+#include "engine/ui/focusable.hpp"
+#include "engine/ui/zoom.hpp"
 
 namespace kribble {
 
@@ -237,12 +240,7 @@ app::UIMAnager& BuildController(Engine& engine, const Content& content, const Sc
     auto mode = std::make_shared<app::ModDataMain>();
     mode->ModDataStrings = m.ModDataStrings;
     mode->isDownloaded = m.isDownloaded;
-    mode->ItemData.ItemId = m.ItemData.ItemId;
-    mode->ItemData.ItemName = m.ItemData.ItemName;
-    mode->ItemData.ItemFilesURL = m.ItemData.ItemFilesURL;
-    mode->ItemData.ItemExtention = m.ItemData.ItemExtention;
-    mode->ItemData.isAvailable = true;
-    mode->ItemData.sha256 = m.ItemData.sha256;
+    mode->ItemData = m.ItemData;
     u.ModsData.push_back(std::move(mode));
     u.SubModeSprites.push_back(app::ModeDataSprite{m.pictures});
   }
@@ -314,6 +312,22 @@ SceneObject* Named(Engine& engine, const char* name) {
   return found ? *found : nullptr;
 }
 
+// The viewer takes the keyboard's focus and zooms; focused, Left and Right turn the model a step.
+void MakeViewerKeyable(SceneObject& viewer, const PlayerModels& models) {
+  constexpr float kTurnDegrees = 15;
+  viewer.AddComponent<Zoom>();
+  Ref<SceneObject> model(models.root);
+  viewer.AddComponent<Focusable>().onKey = [model](const KeyPress& press) {
+    if (!model || (press.name != "LEFT" && press.name != "RIGHT")) return false;
+    app::Rotate* rotate = model->GetComponent<app::Rotate>();
+    if (!rotate) return false;
+    // The same sense as dragging: Right turns the model's front towards the right.
+    rotate->angle.y += press.name == "RIGHT" ? kTurnDegrees : -kTurnDegrees;
+    model->SetEulerAngles(rotate->angle);
+    return true;
+  };
+}
+
 void BuildHomeLayout(Engine& engine, const Screens& s) {
   HomeLayout& layout = s.home->AddComponent<HomeLayout>();
   for (Image* picture : s.homePictures) layout.modeButtons.emplace_back(&picture->object());
@@ -340,6 +354,7 @@ void BuildAppScene(Engine& engine, const Content& content) {
   s.overlay = &ui.FullPanel("Overlay", &canvas);
 
   const PlayerModels models = BuildPlayerModels(engine);
+  if (SceneObject* viewer = Named(engine, "SkinViewer")) MakeViewerKeyable(*viewer, models);
   app::UIMAnager& controller = BuildController(engine, content, s, models);
   app::ToastManager& toasts = BuildToasts(engine, ui, s);
   app::ThemeManager& theme = BuildTheme(engine, content);

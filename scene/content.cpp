@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/core/printable_text.hpp"
 #include "engine/gfx/resources.hpp"
 #include "engine/platform/platform_checks.hpp"
 #include "engine/gfx/texture.hpp"
@@ -109,9 +110,10 @@ void ReadController(ContentReader& r, const toml::table& root, Content& c) {
   c.controller.skinCount = static_cast<int>(c.controller.skins.size());
 }
 
-void ReadItem(ContentReader& r, const toml::table& mode, const std::string& prefix, ItemContent& item) {
+void ReadItem(ContentReader& r, const toml::table& mode, const std::string& prefix, app::ItemClassRoot& item) {
   const toml::table* t = r.Table(mode, "ItemData", prefix, true);
   if (!t) return;
+  item.isAvailable = true;
   const std::string p = prefix + ".ItemData";
   r.CheckKeys(*t, p, {"ItemId", "ItemName", "ItemFilesURL", "ItemExtention", "sha256"});
   if (auto v = r.String(*t, "ItemId", p, true)) item.ItemId = *v;
@@ -308,11 +310,11 @@ void ReadTheme(ContentReader& r, const toml::table& root, Content& c) {
 Result<Content> LoadContent(const std::string& path, const std::function<std::string()>& demoBaseUrl) {
   std::error_code ec;
   if (fs::is_directory(path, ec))
-    return Error{EscapeControlCharacters(path + ": cannot be read: it is a directory, not a content file")};
+    return Error{PrintableText(path + ": cannot be read: it is a directory, not a content file")};
   if (!fs::is_regular_file(path, ec))
-    return Error{EscapeControlCharacters(path + ": cannot be read: there is no such file")};
+    return Error{PrintableText(path + ": cannot be read: there is no such file")};
   auto text = Storage::ReadAll(path);
-  if (!text) return Error{EscapeControlCharacters(text.error())};
+  if (!text) return Error{PrintableText(text.error())};
   return ReadContent(std::string_view(reinterpret_cast<const char*>(text->data()), text->size()), path, demoBaseUrl);
 }
 
@@ -324,7 +326,7 @@ Result<Content> ReadContent(std::string_view text, const std::string& path,
     root = toml::parse(text, path);
   } catch (const toml::parse_error& e) {
     const auto& where = e.source().begin;
-    return Error{EscapeControlCharacters(path + ": line " + std::to_string(where.line) + ", column " +
+    return Error{PrintableText(path + ": line " + std::to_string(where.line) + ", column " +
                                          std::to_string(where.column) + ": " + std::string(e.description()))};
   }
   Content c;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/item_class_root.hpp"
 #include "engine/core/result.hpp"
 #include "engine/ui/color.hpp"
 
@@ -20,19 +21,11 @@ class Texture;
 constexpr size_t kModeStringsNeeded = 6;
 constexpr size_t kModeSpritesNeeded = 4;
 
-struct ItemContent {
-  std::string ItemId;
-  std::string ItemName;
-  std::string ItemFilesURL;
-  std::string ItemExtention;
-  std::optional<std::string> sha256;  // lower-case hex of the expected body, when given
-};
-
 struct ModeContent {
   std::vector<std::string> ModDataStrings;  // 6 or more
   std::vector<std::string> AllModeSprites;  // 4 or more picture paths, resolved against the content file
   bool isDownloaded = false;
-  ItemContent ItemData;
+  app::ItemClassRoot ItemData;  // filled as the controller takes it
   std::vector<std::shared_ptr<Texture>> pictures;  // AllModeSprites, checked at load, decoded on first use
 };
 

@@ -4,8 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include <fmt/format.h>
-
+#include "engine/core/printable_text.hpp"
 #include "engine/web/address_policy.hpp"
 
 namespace kribble {
@@ -26,30 +25,6 @@ std::string_view TypeName(const toml::node& node) {
 
 }  // namespace
 
-std::string EscapeControlCharacters(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c < 0x20 || c == 0x7f) {
-      out += fmt::format("\\x{:02x}", c);
-    } else if (c == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-               static_cast<unsigned char>(text[i + 1]) <= 0x9f) {
-      // U+0080 to U+009F, the second set of control characters, in UTF-8.
-      out += fmt::format("\\u{:04x}", static_cast<unsigned char>(text[++i]));
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
-
 ContentReader::ContentReader(std::string file, std::function<std::string()> demoBaseUrl)
     : file_(std::move(file)), demoBaseUrl_(std::move(demoBaseUrl)) {}
 
@@ -58,7 +33,7 @@ std::string ContentReader::Join(const std::string& prefix, std::string_view key)
 }
 
 void ContentReader::Fail(const std::string& key, const std::string& problem) {
-  if (!error_) error_ = EscapeControlCharacters(file_ + ": " + key + ": " + problem);
+  if (!error_) error_ = PrintableText(file_ + ": " + key + ": " + problem);
 }
 
 void ContentReader::CheckKeys(const toml::table& table, const std::string& prefix,

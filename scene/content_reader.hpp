@@ -56,8 +56,4 @@ class ContentReader {
   std::optional<std::string> error_;
 };
 
-// The text with every control character written as an escape (\n, \t, \r, \x00, \u0085), so that
-// a one-line message stays one line and shows what it quotes.
-std::string EscapeControlCharacters(std::string_view text);
-
 }  // namespace kribble

@@ -29,7 +29,7 @@ constexpr Color kBackdropColor{0.0f, 0.0f, 0.0f, 0.6f};
 constexpr float kSheetTop = 130;
 constexpr float kSheetHeight = 1420;
 constexpr Color kCardColor{0.18f, 0.22f, 0.29f, 1.0f};
-constexpr Color kButtonColor{0.20f, 0.62f, 0.35f, 1.0f};
+constexpr Color kButtonColor{0.08f, 0.36f, 0.20f, 1.0f};
 constexpr Color kLightText{0.96f, 0.96f, 0.96f, 1.0f};
 
 // The video panel's render texture matches the promotion videos (16:9).

@@ -48,7 +48,7 @@ class UiBuilder {
   // One more operation on a button's click, after those it has.
   void AddOperation(SceneObject& button, const std::string& operation, std::optional<int> argument);
 
-  static constexpr Color kButtonColor{0.33f, 0.62f, 0.24f, 1.0f};
+  static constexpr Color kButtonColor{0.09f, 0.38f, 0.15f, 1.0f};
   static constexpr Color kQuietButtonColor{0.24f, 0.27f, 0.33f, 1.0f};
 
  private:

@@ -30,10 +30,9 @@ class Component : public Object {
   SceneObject& object() const { return *object_; }
   Engine& engine() const;
 
-  // A copy for a copied scene object; references are remapped afterwards by RemapRefs.
+  // A copy for a copied scene object; its references into the copied tree are then pointed at the
+  // copies (RefCopyScope).
   virtual std::unique_ptr<Component> Clone() const = 0;
-  // Points references into a copied template at the copies.
-  virtual void RemapRefs(const RefRemap&) {}
   // The class name that the driver and the operation table use.
   virtual std::string_view typeName() const = 0;
 

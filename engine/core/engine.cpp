@@ -189,14 +189,13 @@ std::unique_ptr<SceneObject> Engine::CopyTree(const SceneObject& original, Scene
 
 SceneObject& Engine::Instantiate(const SceneObject& original, SceneObject* parent) {
   RefRemap remap;
+  RefCopyScope copying;
   auto copy = CopyTree(original, parent, remap);
+  copying.Remap(remap);
   SceneObject& ref = *copy;
   std::vector<SceneObject*> objects;
   CollectObjects(ref, objects);
-  for (SceneObject* o : objects) {
-    o->isTemplate_ = parent ? parent->isTemplate_ : false;
-    for (auto& c : o->components_) c->RemapRefs(remap);
-  }
+  for (SceneObject* o : objects) o->isTemplate_ = parent ? parent->isTemplate_ : false;
   if (parent) {
     parent->children_.push_back(std::move(copy));
   } else {

@@ -9,20 +9,23 @@
 #include "engine/gfx/renderer.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/raw_image.hpp"
+#include "engine/ui/zoom.hpp"
 
 namespace kribble {
 
 namespace {
 constexpr float kFieldOfView = glm::radians(30.0f);
 constexpr float kViewerMargin = 1.1f;
-// How much a button under the pointer brightens and a pressed one darkens.
-constexpr float kHoverLighten = 0.18f;
-constexpr float kPressedDarken = 0.72f;
 // The platform's notice: a dark strip near the top of the canvas.
 constexpr Color kNoticeBack{0.02f, 0.02f, 0.03f, 1.0f};
 constexpr float kNoticeTop = 1780;
 constexpr int kNoticeFontSize = 38;
 constexpr float kNoticePadding = 28;
+// The focus ring: a dark line round the control and a light one round that, each this many device
+// pixels wide, so that one of them stands out against whatever lies around.
+constexpr float kRingPixels = 3;
+constexpr Color kRingInner{0.0f, 0.0f, 0.0f, 1.0f};
+constexpr Color kRingOuter{1.0f, 1.0f, 1.0f, 1.0f};
 constexpr Rect kCanvas{0, 0, kCanvasWidth, kCanvasHeight};
 
 SceneObject* FindByName(const SceneObject& object, const std::string& name) {
@@ -104,7 +107,7 @@ PixelRect Bounds(const CanvasView& view, const DrawItem& item) {
 
 PixelRect Damage(const DrawList& now, const DrawList& before) {
   const PixelRect all{0, 0, now.view.framebufferWidth, now.view.framebufferHeight};
-  if (!now.valid || !before.valid || !Same(now.view, before.view)) return all;
+  if (!now.valid || !before.valid || !Same(now.view, before.view) || !(now.bars == before.bars)) return all;
   PixelRect damage;
   size_t i = 0, j = 0;
   for (;;) {
@@ -140,6 +143,7 @@ void DrawRecorder::Record(const Engine& engine, glm::ivec2 framebufferSize, Draw
   if (!area_ && !options_.viewerArea.empty()) area_ = FindByName(engine, options_.viewerArea);
   for (const auto& root : engine.roots()) Visit(*root, kCanvas, kCanvas);
   clip_ = kCanvas;
+  if (SceneObject* focused = focusRing_.get(); focused && focused->activeInHierarchy()) RecordFocusRing(*focused);
   if (!notice_.empty()) RecordNotice();
   list_ = nullptr;
 }
@@ -251,12 +255,29 @@ void DrawRecorder::RecordImage(const Image& image, const Rect& rect, const Scene
   r.width *= fill;
   Color color = image.color;
   if (&object == pressed_.get()) {
-    color = {color.r * kPressedDarken, color.g * kPressedDarken, color.b * kPressedDarken, color.a};
+    color = PressedColor(color);
   } else if (&object == hovered_.get()) {
-    color = {color.r + (1 - color.r) * kHoverLighten, color.g + (1 - color.g) * kHoverLighten,
-             color.b + (1 - color.b) * kHoverLighten, color.a};
+    color = HoveredColor(color);
   }
+  // A screen's own colour over the whole canvas gives the bars beside it theirs.
+  if (!texture && color.a >= 1 && Inside(kCanvas, r) && Inside(kCanvas, clip_)) list_->bars = color;
   AddQuad(std::move(texture), backend_.white(), 0, r, {0, 0, fill, 1}, color);
+}
+
+void DrawRecorder::RecordFocusRing(const SceneObject& object) {
+  if (view_.scale <= 0) return;
+  const Rect r = CanvasRect(object);
+  const float w = kRingPixels / view_.scale;
+  // Four strips of each line, the dark one just outside the control, the light one outside that.
+  const auto frame = [&](float inset, Color color) {
+    const float x0 = r.x - inset - w, y0 = r.y - inset - w, x1 = r.x + r.width + inset, y1 = r.y + r.height + inset;
+    AddQuad(nullptr, backend_.white(), 0, {x0, y0, x1 + w - x0, w}, {0, 0, 1, 1}, color);
+    AddQuad(nullptr, backend_.white(), 0, {x0, y1, x1 + w - x0, w}, {0, 0, 1, 1}, color);
+    AddQuad(nullptr, backend_.white(), 0, {x0, y0 + w, w, y1 - y0 - w}, {0, 0, 1, 1}, color);
+    AddQuad(nullptr, backend_.white(), 0, {x1, y0 + w, w, y1 - y0 - w}, {0, 0, 1, 1}, color);
+  };
+  frame(0, kRingInner);
+  frame(w, kRingOuter);
 }
 
 // The platform's notice: a strip with its text, over everything else.
@@ -368,6 +389,10 @@ void DrawRecorder::RecordViewer(SceneObject& viewerObject) {
   float tiltRadians = glm::radians(std::abs(options_.viewerTiltDegrees));
   float height = (yMax - yMin) * std::cos(tiltRadians) + 2 * radius * std::sin(tiltRadians);
   float distance = std::max((height * 0.5f * kViewerMargin) / t + radius, (radius * kViewerMargin) / (t * aspect) + radius);
+  // Zoomed in, the camera comes closer; it stays outside the model's turning circle.
+  if (const Zoom* zoom = area_ ? area_->GetComponent<Zoom>() : nullptr) {
+    distance = std::max(distance / zoom->value(), radius * 1.05f);
+  }
   glm::vec3 target{pivot.x, (yMin + yMax) * 0.5f, pivot.z};
   // From above by the tilt, on the +z side: the tilt belongs to the camera, which does not turn.
   float tilt = glm::radians(options_.viewerTiltDegrees);

@@ -71,10 +71,13 @@ struct DrawList {
   CanvasView view;
   std::vector<DrawItem> items;
   std::vector<PartItem> parts;
+  // The bars beside the canvas: the colour of the screen on show.
+  Color bars = Color::Black();
   bool valid = false;  // false: nothing known to be on screen
   void Clear() {
     items.clear();
     parts.clear();
+    bars = Color::Black();
     valid = true;
   }
 };
@@ -136,6 +139,8 @@ class DrawRecorder {
     pressed_ = pressed;
   }
   void SetNotice(std::string text) { notice_ = std::move(text); }
+  // The control that has the keyboard's focus, ringed; null: no ring.
+  void SetFocusRing(SceneObject* focused) { focusRing_ = focused; }
 
  private:
   struct ModelPart {
@@ -158,6 +163,7 @@ class DrawRecorder {
   void Visit(SceneObject& object, const Rect& parentRect, const Rect& clip);
   void RecordImage(const Image& image, const Rect& rect, const SceneObject& object);
   void RecordNotice();
+  void RecordFocusRing(const SceneObject& object);
   void RecordRawImage(const RawImage& raw, const Rect& rect);
   void RecordText(const Text& text, const Rect& rect);
   void PlaceText(DrawItem& item);
@@ -180,6 +186,7 @@ class DrawRecorder {
   std::vector<ModelPart> parts_;  // reused from frame to frame
   Ref<SceneObject> hovered_;
   Ref<SceneObject> pressed_;
+  Ref<SceneObject> focusRing_;
   std::string notice_;
   std::unordered_map<const Texture*, Opacity> opacity_;
   std::vector<Cover> covers_;

@@ -1,7 +1,11 @@
 #include "engine/window/input_router.hpp"
 
 #include "engine/core/engine.hpp"
+#include <cmath>
+
 #include "engine/ui/button.hpp"
+#include "engine/ui/keyboard_focus.hpp"
+#include "engine/ui/zoom.hpp"
 #include "engine/window/pointer_target.hpp"
 #include "engine/window/scene_renderer.hpp"
 
@@ -52,8 +56,19 @@ void InputRouter::Handle(const WindowEvent& event, const SceneRenderer& renderer
       }
       break;
     case WindowEvent::Type::Key:
-      if (event.key == "ESCAPE") BackKey();
+      if (event.key == "ESCAPE") {
+        BackKey();
+      } else {
+        KeyboardFocus::Of(engine_).HandleKey(KeyPress{event.key, event.shift, event.ctrl, event.alt});
+      }
       engine_.input().QueueKey(event.key);
+      break;
+    case WindowEvent::Type::Wheel:
+      if (Zoom* zoom = ViewerZoom(renderer, true)) zoom->ZoomBy(std::pow(Zoom::kWheelStep, event.amount));
+      break;
+    case WindowEvent::Type::Pinch:
+      // dDist is a share of the touch surface's size: spreading over a third of it about doubles the size.
+      if (Zoom* zoom = ViewerZoom(renderer, false)) zoom->ZoomBy(std::exp(event.amount * 2.0f));
       break;
     case WindowEvent::Type::Background:
       if (!engine_.applicationPaused()) engine_.SetApplicationPaused(true);
@@ -71,8 +86,14 @@ void InputRouter::PointerDown(const WindowEvent& event, const SceneRenderer& ren
   engine_.input().QueuePointerPress();
   const CanvasView& view = renderer.view();
   glm::vec2 point = view.FramebufferToCanvas(event.position);
-  if (!view.IsOnCanvas(point)) return;
+  if (!view.IsOnCanvas(point)) {
+    KeyboardFocus::Of(engine_).PointerPressed(nullptr);
+    return;
+  }
   PointerTarget target = FindPointerTarget(engine_, point, renderer.viewerSlot(), renderer.viewerArea());
+  KeyboardFocus::Of(engine_).PointerPressed(target.kind == PointerTarget::Kind::Button ? &target.button->object()
+                                            : target.kind == PointerTarget::Kind::Viewer ? target.object
+                                                                                         : nullptr);
   if (target.kind == PointerTarget::Kind::Button) {
     pressed_ = &target.button->object();
     QueueClick(engine_, *target.button);
@@ -90,6 +111,18 @@ SceneObject* InputRouter::HoveredButton(const SceneRenderer& renderer) const {
   if (!view.IsOnCanvas(point)) return nullptr;
   PointerTarget target = FindPointerTarget(engine_, point, renderer.viewerSlot(), renderer.viewerArea());
   return target.kind == PointerTarget::Kind::Button ? &target.button->object() : nullptr;
+}
+
+Zoom* InputRouter::ViewerZoom(const SceneRenderer& renderer, bool underPointer) const {
+  SceneObject* slot = renderer.viewerSlot();
+  if (!slot || !renderer.drawnViewer()) return nullptr;
+  if (underPointer) {
+    if (!pointerIn_) return nullptr;
+    glm::vec2 point = renderer.view().FramebufferToCanvas(pointer_);
+    PointerTarget target = FindPointerTarget(engine_, point, slot, renderer.viewerArea());
+    if (target.kind != PointerTarget::Kind::Viewer) return nullptr;
+  }
+  return slot->GetComponent<Zoom>();
 }
 
 void InputRouter::BackKey() {

@@ -13,6 +13,7 @@ class Button;
 class Engine;
 class SceneObject;
 class SceneRenderer;
+class Zoom;
 
 class InputRouter {
  public:
@@ -39,6 +40,8 @@ class InputRouter {
 
  private:
   void PointerDown(const WindowEvent& event, const SceneRenderer& renderer);
+  // The viewer's zoom while it is on show (and under the pointer); null: none.
+  Zoom* ViewerZoom(const SceneRenderer& renderer, bool underPointer) const;
   // Escape is the phone's back key: it presses the back button on show, if any.
   void BackKey();
 

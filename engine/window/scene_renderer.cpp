@@ -88,6 +88,7 @@ void SceneRenderer::SetPointerState(SceneObject* hovered, SceneObject* pressed) 
 }
 
 void SceneRenderer::SetNotice(std::string text) { impl_->recorder.SetNotice(std::move(text)); }
+void SceneRenderer::SetFocusRing(SceneObject* focused) { impl_->recorder.SetFocusRing(focused); }
 
 void SceneRenderer::Draw(const Engine& engine, glm::ivec2 framebufferSize) {
   impl_->Render(engine, framebufferSize, Impl::Mode::Whole);
@@ -191,7 +192,7 @@ void SceneRenderer::Impl::Execute(PixelRect damage, bool direct) {
   glEnable(GL_SCISSOR_TEST);
   glScissor(damage.x, damage.y, damage.width, damage.height);
   glViewport(0, 0, view.framebufferWidth, view.framebufferHeight);
-  glClearColor(0, 0, 0, 1);
+  glClearColor(building.bars.r, building.bars.g, building.bars.b, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   ui.Begin(view);
   scissor = view.canvasPixels();

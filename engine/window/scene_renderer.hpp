@@ -54,6 +54,8 @@ class SceneRenderer {
 
   // The button under the pointer and the one held down by it, drawn lighter and darker; null: none.
   void SetPointerState(SceneObject* hovered, SceneObject* pressed);
+  // The control that has the keyboard's focus, ringed; null: no ring.
+  void SetFocusRing(SceneObject* focused);
   // A notice of the platform, drawn over everything; empty: none.
   void SetNotice(std::string text);
 

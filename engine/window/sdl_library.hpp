@@ -44,6 +44,12 @@ namespace kribble {
   X(sdl, SDL_SetCursor) \
   X(sdl, SDL_SetWindowIcon) \
   X(sdl, SDL_SetWindowMinimumSize) \
+  X(sdl, SDL_SetWindowFullscreen) \
+  X(sdl, SDL_GetWindowPosition) \
+  X(sdl, SDL_GetNumVideoDisplays) \
+  X(sdl, SDL_GetDisplayUsableBounds) \
+  X(sdl, SDL_RaiseWindow) \
+  X(sdl, SDL_RestoreWindow) \
   X(ttf, TTF_SetFontWrappedAlign) \
   X(ttf, TTF_RenderUTF8_Blended_Wrapped) \
   X(ttf, TTF_Quit) \

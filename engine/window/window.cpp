@@ -25,6 +25,8 @@ struct Window::Impl {
   bool handShown = false;
   std::string iconError;
   bool redraw = true;
+  // The window to go back to from fullscreen.
+  std::optional<WindowPlacement> beforeFullscreen;
 
   // A change of the window itself: shown, hidden, focus, size, exposure.
   void OnWindowEvent(uint8_t event, const std::function<void(const WindowEvent&)>& handler);
@@ -76,6 +78,20 @@ std::string KeyName(SDL_Keycode key) {
   return name;
 }
 
+// The placement, when it lies wholly inside the usable area of one of the screens.
+bool FitsAScreen(const WindowPlacement& p) {
+  if (p.width <= 0 || p.height <= 0) return false;
+  const int screens = Sdl().SDL_GetNumVideoDisplays();
+  for (int i = 0; i < screens; ++i) {
+    SDL_Rect area{};
+    if (Sdl().SDL_GetDisplayUsableBounds(i, &area) != 0) continue;
+    if (p.x >= area.x && p.y >= area.y && p.x + p.width <= area.x + area.w && p.y + p.height <= area.y + area.h) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // The offscreen driver is asked for once; SDL runs one video driver at a time, so with a window
 // already open it stays on that one.
 Status CheckOffscreen(const WindowOptions& options) {
@@ -114,8 +130,14 @@ Result<std::unique_ptr<Window>> Window::Open(const WindowOptions& options) {
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
   auto impl = std::make_unique<Impl>();
-  impl->window = Sdl().SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                  options.width, options.height, flags);
+  int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, width = options.width, height = options.height;
+  if (options.placement && FitsAScreen(*options.placement)) {
+    x = options.placement->x;
+    y = options.placement->y;
+    width = options.placement->width;
+    height = options.placement->height;
+  }
+  impl->window = Sdl().SDL_CreateWindow(options.title.c_str(), x, y, width, height, flags);
   if (!impl->window) {
     std::string message = SdlError("cannot open the window");
     Sdl().SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -217,7 +239,21 @@ void Window::PollEvents(const std::function<void(const WindowEvent&)>& handler) 
         if (e.key.repeat) break;
         out.type = WindowEvent::Type::Key;
         out.key = KeyName(e.key.keysym.sym);
+        out.shift = (e.key.keysym.mod & KMOD_SHIFT) != 0;
+        out.ctrl = (e.key.keysym.mod & KMOD_CTRL) != 0;
+        out.alt = (e.key.keysym.mod & KMOD_ALT) != 0;
         if (!out.key.empty()) handler(out);
+        break;
+      case SDL_MOUSEWHEEL:
+        out.type = WindowEvent::Type::Wheel;
+        out.amount = static_cast<float>(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y);
+        if (out.amount != 0) handler(out);
+        break;
+      case SDL_MULTIGESTURE:
+        if (e.mgesture.numFingers != 2 || e.mgesture.dDist == 0) break;
+        out.type = WindowEvent::Type::Pinch;
+        out.amount = e.mgesture.dDist;
+        handler(out);
         break;
       case SDL_WINDOWEVENT: impl_->OnWindowEvent(e.window.event, handler); break;
       case SDL_RENDER_TARGETS_RESET:
@@ -238,6 +274,36 @@ void Window::SetHidden(bool hidden) {
 
 bool Window::visible() const {
   return !impl_->minimised && (Sdl().SDL_GetWindowFlags(impl_->window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0;
+}
+
+void Window::ToggleFullscreen() {
+  if (fullscreen()) {
+    Sdl().SDL_SetWindowFullscreen(impl_->window, 0);
+    impl_->beforeFullscreen.reset();
+  } else {
+    WindowPlacement before = placement();
+    if (Sdl().SDL_SetWindowFullscreen(impl_->window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) impl_->beforeFullscreen = before;
+  }
+  impl_->redraw = true;
+  Sdl().SDL_PumpEvents();
+}
+
+bool Window::fullscreen() const {
+  return (Sdl().SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+}
+
+WindowPlacement Window::placement() const {
+  if (impl_->beforeFullscreen && fullscreen()) return *impl_->beforeFullscreen;
+  WindowPlacement p;
+  Sdl().SDL_GetWindowPosition(impl_->window, &p.x, &p.y);
+  Sdl().SDL_GetWindowSize(impl_->window, &p.width, &p.height);
+  return p;
+}
+
+void Window::Raise() {
+  if (Sdl().SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_MINIMIZED) Sdl().SDL_RestoreWindow(impl_->window);
+  Sdl().SDL_ShowWindow(impl_->window);
+  Sdl().SDL_RaiseWindow(impl_->window);
 }
 
 bool Window::TakeRedrawRequest() { return std::exchange(impl_->redraw, false); }

@@ -49,6 +49,13 @@ class Window {
   void SetHidden(bool hidden);
   // False while minimised or hidden: nothing drawn would be seen.
   bool visible() const;
+  // Fullscreen on the screen it is on, or back to the window it was.
+  void ToggleFullscreen();
+  bool fullscreen() const;
+  // Where the window is and how large, outside fullscreen (in fullscreen: the window it goes back to).
+  WindowPlacement placement() const;
+  // Brings the window to the front, out of its minimised state (a second start asks for this).
+  void Raise();
   // True once after the window system lost or exposed the window's pixels, or resized it.
   bool TakeRedrawRequest();
 

@@ -45,10 +45,11 @@ struct Holder final : ComponentOf<Holder> {
   static constexpr const char* kTypeName = "Holder";
   Ref<SceneObject> label;
   Ref<SceneObject> outside;
-  void RemapRefs(const RefRemap& remap) override {
-    label.Remap(remap);
-    outside.Remap(remap);
-  }
+  // References held deeper than a field: in a list of records, to components.
+  struct Group {
+    std::vector<Ref<Hooks>> hooks;
+  };
+  std::vector<Group> groups;
 };
 
 // Has no update hook of its own.
@@ -192,7 +193,7 @@ TEST_F(LifecycleTest, InstantiateCopiesTheTreeAndPointsInnerReferencesAtTheCopie
     auto& holder = templ->AddComponent<Holder>();
     holder.label = &label;
     holder.outside = other;
-    Add(label, "template");
+    holder.groups = {{{&Add(label, "template"), &Add(*other, "outside")}}};
   });
   EXPECT_EQ(std::count(trace.begin(), trace.end(), "template:create"), 0) << "templates get no hooks";
   SceneObject& copy = test->Instantiate(*templ, parent);
@@ -202,6 +203,12 @@ TEST_F(LifecycleTest, InstantiateCopiesTheTreeAndPointsInnerReferencesAtTheCopie
   ASSERT_NE(holder, nullptr);
   EXPECT_EQ(holder->label.get(), copy.FindChild("Label"));
   EXPECT_EQ(holder->outside.get(), other);
+  ASSERT_EQ(holder->groups.size(), 1u);
+  ASSERT_EQ(holder->groups[0].hooks.size(), 2u);
+  EXPECT_EQ(holder->groups[0].hooks[0].get(), copy.FindChild("Label")->GetComponent<Hooks>());
+  EXPECT_EQ(holder->groups[0].hooks[1].get(), other->GetComponent<Hooks>());
+  EXPECT_EQ(templ->GetComponent<Holder>()->groups[0].hooks[0].get(), templ->FindChild("Label")->GetComponent<Hooks>())
+      << "the template keeps its own references";
   EXPECT_EQ(std::count(trace.begin(), trace.end(), "template:create"), 1) << "the copy gets its creation hook";
 }
 

@@ -15,12 +15,18 @@
 #include <sstream>
 
 #include "engine/gfx/texture.hpp"
+#include "scene/ui_builder.hpp"
 #include "tests/engine/window/xvfb_display.hpp"
 #include "tests/engine/window/scene_parts.hpp"
 #include "tests/support/loopback_server.hpp"
 
 namespace kribble::testing {
 namespace {
+
+// The scene's buttons as the window shows them.
+const Color32 kButtonPixel{static_cast<uint8_t>(UiBuilder::kButtonColor.r * 255 + 0.5f),
+                           static_cast<uint8_t>(UiBuilder::kButtonColor.g * 255 + 0.5f),
+                           static_cast<uint8_t>(UiBuilder::kButtonColor.b * 255 + 0.5f), 255};
 
 namespace fs = std::filesystem;
 
@@ -191,7 +197,7 @@ TEST_F(AppWindow, SplashHomeSkinsAndToastAreDrawn) {
 
   // The toast's dark strip lies over the save button (rows 785 to 820), its text in white.
   auto toast = ReadPng(dir_ / "toast.png");
-  const Color32 button{84, 158, 61, 255};
+  const Color32 button = kButtonPixel;
   int before = Count(*skins[2], button, 785, 820), after = Count(*toast, button, 785, 820);
   EXPECT_GT(before, 5000);
   EXPECT_LT(after, before / 5);
@@ -267,7 +273,7 @@ TEST_F(AppWindow, HiddenViewsLeaveNoHolesAndSheetsHideWhatIsUnderThem) {
   EXPECT_LT(buttonBottom, pictureTop);
 
   // On the install and how-to-play pages the button comes soon after the text.
-  const Color32 green{84, 158, 61, 255};
+  const Color32 green = kButtonPixel;
   for (const char* page : {"install.png", "play.png"}) {
     auto frame = ReadPng(dir_ / page);
     int buttonTop = FirstRow(*frame, green, 100, 440, 100, 960);

@@ -211,7 +211,8 @@ TEST_F(UiDrawing, SteadyFramesUploadAndRasteriseNothing) {
 TEST_F(UiDrawing, TheCanvasIsLetterboxedInAWiderWindow) {
   test_.Build([&](Engine& e) {
     SceneObject& canvas = e.CreateObject("Canvas");
-    PlaceObject(e, "All", &canvas, {0, 0, 1080, 1920}).AddComponent<Image>().color = {1, 1, 1, 1};
+    // A row short of the whole canvas, so that it gives the bars no colour of its own.
+    PlaceObject(e, "All", &canvas, {0, 0, 1080, 1919}).AddComponent<Image>().color = {1, 1, 1, 1};
     // Far outside the canvas: clipped.
     PlaceObject(e, "Outside", &canvas, {-2000, 0, 1900, 1920}).AddComponent<Image>().color = {1, 0, 0, 1};
   });
@@ -224,6 +225,30 @@ TEST_F(UiDrawing, TheCanvasIsLetterboxedInAWiderWindow) {
   EXPECT_TRUE(Near(At(*frame, 400, 480), {255, 255, 255, 255}));
   EXPECT_TRUE(Near(At(*frame, 131, 480), {255, 255, 255, 255}));
   EXPECT_TRUE(Near(At(*frame, 128, 480), kBlack));
+}
+
+TEST_F(UiDrawing, TheBarsBesideTheCanvasTakeTheColourOfTheScreenOnShow) {
+  SceneObject* second = nullptr;
+  test_.Build([&](Engine& e) {
+    SceneObject& canvas = e.CreateObject("Canvas");
+    PlaceObject(e, "First", &canvas, {0, 0, 1080, 1920}).AddComponent<Image>().color = {0.2f, 0.4f, 0.6f, 1};
+    second = &PlaceObject(e, "Second", &canvas, {0, 0, 1080, 1920});
+    second->AddComponent<Image>().color = {0.6f, 0.2f, 0.2f, 1};
+    second->SetActive(false);
+    // A translucent panel over the whole canvas leaves the screen's colour to the bars.
+    PlaceObject(e, "Dim", &canvas, {0, 0, 1080, 1920}).AddComponent<Image>().color = {0, 0, 0, 0.5f};
+  });
+  window_->Resize(800, 960);
+  Frame();
+  auto frame = Capture();
+  EXPECT_TRUE(Near(At(*frame, 60, 480), {51, 102, 153, 255}));
+  EXPECT_TRUE(Near(At(*frame, 740, 480), {51, 102, 153, 255}));
+  // Another screen on show: the bars follow it in the next frame drawn.
+  second->SetActive(true);
+  Frame();
+  frame = Capture();
+  EXPECT_TRUE(Near(At(*frame, 60, 480), {153, 51, 51, 255}));
+  EXPECT_TRUE(Near(At(*frame, 740, 480), {153, 51, 51, 255}));
 }
 
 }  // namespace
