@@ -18,12 +18,10 @@
 #include "engine/core/routine.hpp"
 #include "engine/core/scene_object.hpp"
 #include "engine/gfx/texture.hpp"
+#include "engine/web/file_download.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/text.hpp"
 
-namespace kribble {
-class WebRequest;
-}  // namespace kribble
 
 namespace kribble::app {
 
@@ -129,16 +127,9 @@ class UIMAnager final : public kribble::ComponentOf<UIMAnager> {
   void GallerySaved(const kribble::Result<std::string>& saved);
   // The download's end: the display back to 0 and a toast; the mode stays not downloaded.
   void FailDownload(const std::shared_ptr<ModDataMain>& mode, const std::string& toast);
-  // The download's steps, each awaited by StartLoading and so run within its frames. The transfer sends
-  // the request and tries a transient failure again after a pause, showing the progress meanwhile;
-  // `request` is left holding the last try.
-  kribble::Routine TransferDownload(std::shared_ptr<ModDataMain> mode, std::string path,
-                                    std::shared_ptr<kribble::WebRequest>& request);
-  // A body whose digest is not the expected one: logged, its part removed, and a toast.
-  kribble::Routine DiscardDamagedDownload(std::shared_ptr<ModDataMain> mode, std::string path, std::string sha256);
-  // Moves the finished body into place on the disk lane (and lets go of the request); `saved` is the outcome.
-  kribble::Routine CommitDownload(std::string path, std::shared_ptr<kribble::WebRequest>& request,
-                                  kribble::Status& saved);
+  // The download's transfer and commit, awaited by StartLoading and so run within its frames: a
+  // transient failure is tried again after a pause, the progress shown meanwhile; the last try's outcome.
+  kribble::RoutineOf<kribble::FileDownload> TransferDownload(std::shared_ptr<ModDataMain> mode, std::string path);
   // SaveWorldData's lines after the commit, and the mode marked downloaded or the failure shown.
   void FinishDownload(const std::shared_ptr<ModDataMain>& mode, const kribble::Status& saved);
   // SaveWorldData's lines and its file name check: the target's path, or the refusal.

@@ -1,8 +1,8 @@
 // UIMAnager: the download of the selected mode's add-on file, its storage and the hand-over to the game.
 //
-// The body streams to a partial file beside the target on the web worker, hashed on the way; the
-// routine only watches, and the commit (flush, rename, directory flush) runs on the background
-// worker's disk lane while it waits, so no step of a download runs in a frame.
+// The body streams to a partial file beside the target on the web worker, hashed on the way, and is
+// committed on the disk lane (engine/web's DownloadFile); the routine only watches and tries a
+// transient failure again, so no step of a download runs in a frame.
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -11,10 +11,8 @@
 #include "app/uim_anager.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/general_float_format.hpp"
-#include "engine/core/wait_for_task.hpp"
-#include "engine/storage/partial_download.hpp"
 #include "engine/storage/storage.hpp"
-#include "engine/web/web_client.hpp"
+#include "engine/web/file_download.hpp"
 #include "engine/web/web_request.hpp"
 
 namespace kribble::app {
@@ -60,51 +58,57 @@ kribble::Routine UIMAnager::StartLoading() {
 
   engine().log().Info("StartLoading");
   engine().log().Info("Download with url : " + item.ItemFilesURL);
-  // An earlier press's commit may still be moving its file into place: this one waits for it, so that
-  // it never writes into a file that is becoming the target.
-  if (const kribble::BackgroundTask<kribble::Status> earlier = lastCommit_; earlier.valid() && !earlier.isDone()) {
-    co_await kribble::WaitForTask(earlier);
-  }
-
-  std::shared_ptr<kribble::WebRequest> request;
-  if (kribble::Storage::IsPlainFileName(item.ItemId + item.ItemExtention)) {
-    co_await TransferDownload(mode, path, request);
-  }
-  // The bar is full once the transfer is over; a failure below puts it back to 0.
+  kribble::FileDownload got{kribble::FileDownload::Outcome::NotStored, "the file name is not a plain file name", nullptr};
+  if (kribble::Storage::IsPlainFileName(item.ItemId + item.ItemExtention)) got = co_await TransferDownload(mode, path);
+  // The bar is full once the file is in place or the download has failed for good, in the frame of
+  // SaveWorldData's lines and "play", so that no press sees a full bar on a file still moving into
+  // place; a failure below puts it back to 0.
   if (CurrentModsData == mode) UpdateDownloadProgress(1);
-
-  if (request && request->error() && !request->storageFailed()) {
-    engine().log().Error("Download failed: " + *request->error());
-    FailDownload(mode, *request->error());
-    co_return;
+  switch (got.outcome) {
+    case kribble::FileDownload::Outcome::TransferFailed:
+      engine().log().Error("Download failed: " + got.error);
+      FailDownload(mode, got.error);
+      break;
+    case kribble::FileDownload::Outcome::Damaged:
+      engine().log().Error("Download is damaged: sha256 " + got.request->sha256() + " where " + *item.sha256 +
+                           " was expected");
+      FailDownload(mode, "Download is damaged, please try again");
+      break;
+    case kribble::FileDownload::Outcome::NotStored:
+      FinishDownload(mode, kribble::Error{got.error});
+      break;
+    case kribble::FileDownload::Outcome::Stored:
+      FinishDownload(mode, kribble::Status{});
+      break;
   }
-  if (request && !request->error() && item.sha256 && request->sha256() != *item.sha256) {
-    co_await DiscardDamagedDownload(mode, path, request->sha256());
-    co_return;
-  }
-  kribble::Status saved = kribble::Status{};
-  co_await CommitDownload(path, request, saved);
-  FinishDownload(mode, saved);
 }
 
-kribble::Routine UIMAnager::TransferDownload(std::shared_ptr<ModDataMain> mode, std::string path,
-                                             std::shared_ptr<kribble::WebRequest>& request) {
+kribble::RoutineOf<kribble::FileDownload> UIMAnager::TransferDownload(std::shared_ptr<ModDataMain> mode,
+                                                                      std::string path) {
   const ItemClassRoot& item = mode->ItemData;
   for (int attempt = 0;; ++attempt) {
-    request = kribble::WebRequest::Get(engine().Get<kribble::WebClient>(), item.ItemFilesURL);
-    request->SetBodyLimit(AddOnBodyLimit);
-    request->SetBodyFile(path, item.sha256.has_value(), /*resumable=*/true);
-    request->Send();
-    while (!request->isDone()) {
-      // The shared bar, percentage and label show this download only while its mode is on show.
-      // A new try reads 0 until the worker has found the kept part: the bar keeps its place till then.
-      const bool known = attempt == 0 || request->downloadProgress() > 0;
-      if (CurrentModsData == mode && known) UpdateDownloadProgress(request->downloadProgress());
-      co_await kribble::NextFrame();
-    }
-    const std::optional<double> pause = RetryPause(*request, attempt);
-    if (!pause) co_return;
-    engine().log().Warning("Download interrupted (" + *request->error() + "), trying again in " +
+    // A named local: g++ 12 destroys a temporary in a co_await expression twice.
+    kribble::FileDownloadOptions download{
+        .url = item.ItemFilesURL,
+        .target = path,
+        .bodyLimit = AddOnBodyLimit,
+        .resumable = true,
+        .sha256 = item.sha256,
+        .onProgress =
+            [this, mode, attempt](const kribble::WebRequest& request) {
+              // The shared bar, percentage and label show this download only while its mode is on show.
+              // A new try reads 0 until the worker has found the kept part: the bar keeps its place till
+              // then. A whole body is not shown before it is in place.
+              const float progress = request.downloadProgress();
+              const bool known = attempt == 0 || progress > 0;
+              if (CurrentModsData == mode && known && progress < 1) UpdateDownloadProgress(progress);
+            },
+        .commit = &lastCommit_};
+    kribble::FileDownload got = co_await kribble::DownloadFile(engine(), std::move(download));
+    const std::optional<double> pause =
+        got.outcome == kribble::FileDownload::Outcome::TransferFailed ? RetryPause(*got.request, attempt) : std::nullopt;
+    if (!pause) co_return got;
+    engine().log().Warning("Download interrupted (" + got.error + "), trying again in " +
                            kribble::FormatGeneralFloat(static_cast<float>(std::round(*pause * 10.0) / 10.0)) + " s");
     if (*pause > 0) {
       co_await kribble::WaitRealSeconds(static_cast<float>(*pause));
@@ -112,42 +116,6 @@ kribble::Routine UIMAnager::TransferDownload(std::shared_ptr<ModDataMain> mode, 
       co_await kribble::NextFrame();
     }
   }
-}
-
-kribble::Routine UIMAnager::DiscardDamagedDownload(std::shared_ptr<ModDataMain> mode, std::string path,
-                                                   std::string sha256) {
-  engine().log().Error("Download is damaged: sha256 " + sha256 + " where " + *mode->ItemData.sha256 +
-                       " was expected");
-  // Nothing of it can be trusted, so no later try continues it.
-  auto removal = kribble::RunInBackground(engine(), kribble::BackgroundLane::Disk, [path] {
-    kribble::partial_download::Remove(path);
-    return kribble::Status{};
-  });
-  co_await kribble::WaitForTask(removal);
-  FailDownload(mode, "Download is damaged, please try again");
-}
-
-kribble::Routine UIMAnager::CommitDownload(std::string path, std::shared_ptr<kribble::WebRequest>& request,
-                                           kribble::Status& saved) {
-  if (!request) {
-    saved = kribble::Error{"the file name is not a plain file name"};
-    co_return;
-  }
-  if (request->storageFailed()) {
-    saved = kribble::Error{*request->error()};
-    co_return;
-  }
-  auto commit = kribble::RunInBackground(
-      engine(), kribble::BackgroundLane::Disk, [from = request->bodyFile(), to = path]() -> kribble::Status {
-        kribble::Status committed = kribble::Storage::CommitFile(from, to);
-        // Whole and in place: the side file of the part has nothing more to say.
-        if (committed) ::unlink(kribble::partial_download::InfoPath(to).c_str());
-        return committed;
-      });
-  lastCommit_ = commit;
-  request.reset();
-  co_await kribble::WaitForTask(commit);
-  saved = commit.Take();
 }
 
 void UIMAnager::FinishDownload(const std::shared_ptr<ModDataMain>& mode, const kribble::Status& saved) {

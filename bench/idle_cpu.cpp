@@ -17,8 +17,9 @@
 #include <string>
 #include <vector>
 
-#include <json/reader.h>
 #include <json/value.h>
+
+#include "bench/frame_stats_run.hpp"
 
 namespace fs = std::filesystem;
 
@@ -62,27 +63,15 @@ std::vector<Figure> RunOnce(const std::string& kribble, bool everyFrame, const f
   for (const Screen& s : kScreens) script << s.before << "frame-stats " << kFrames << " paced" << s.options << "\n";
   script << "quit\n";
   std::ofstream(work / "script.txt") << script.str();
-  std::string command = std::string("LIBGL_ALWAYS_SOFTWARE=1 KRIBBLE_DRAW_EVERY_FRAME=") + (everyFrame ? "1" : "0") +
-                        " '" + kribble + "' --data-dir '" + (work / "data").string() + "' --pictures-dir '" +
-                        (work / "pictures").string() + "' --script '" + (work / "script.txt").string() + "'";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return {};
   std::vector<Figure> figures;
-  char buffer[1 << 16];
-  while (std::fgets(buffer, sizeof buffer, pipe)) {
-    std::string line = buffer;
-    if (line.find("\"reply\":\"error\"") != std::string::npos) std::fprintf(stderr, "%s", line.c_str());
-    if (line.find("\"frame-stats\"") == std::string::npos) continue;
-    Json::Value v;
-    std::istringstream in(line);
-    if (!Json::parseFromStream(Json::CharReaderBuilder(), in, &v, nullptr)) continue;
+  bool ran = kribble::bench::RunFrameStats(std::string("KRIBBLE_DRAW_EVERY_FRAME=") + (everyFrame ? "1" : "0"),
+                                           kribble, work, work / "script.txt", [&](const Json::Value& v) {
     double seconds = v["wallMs"].asDouble() / 1000.0;
-    if (seconds <= 0) continue;
+    if (seconds <= 0) return;
     figures.push_back({v["cpuMs"].asDouble() / 10.0 / seconds, v["drawnFrames"].asDouble() / seconds,
                        v["videoFrameUploads"].asDouble() / seconds});
-  }
-  int status = pclose(pipe);
-  if (status != 0 || figures.size() != kScreenCount) return {};
+  });
+  if (!ran || figures.size() != kScreenCount) return {};
   return figures;
 }
 

@@ -51,6 +51,16 @@ std::string SecondsText(double seconds) {
   return text.str();
 }
 
+// A failed command as its error reply quotes it: a very long line only by its start, cut where a
+// character begins.
+std::string EchoedCommand(std::string_view line) {
+  constexpr size_t kMaxEchoBytes = 200;
+  if (line.size() <= kMaxEchoBytes) return std::string(line);
+  size_t cut = kMaxEchoBytes;
+  while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(line.substr(0, cut)) + "…";
+}
+
 Reply NoReply() { return std::optional<Json::Value>{}; }
 Reply WithReply(Json::Value reply) { return std::optional<Json::Value>(std::move(reply)); }
 
@@ -147,7 +157,7 @@ int Driver::Run(std::istream& in) {
     if (!status.ok()) {
       Json::Value reply(Json::objectValue);
       reply["reply"] = "error";
-      reply["command"] = std::string(TrimSpaces(line));
+      reply["command"] = EchoedCommand(TrimSpaces(line));
       reply["message"] = status.error();
       WriteLine(reply);
       return 1;

@@ -165,7 +165,12 @@ void WindowApp::RunFrame() {
   drew_ = false;
   engine_.RunFrame();
   if (!drew_) return;
-  window_->Present();
+  if (partialPresent_) {
+    PixelRect damage = renderer_.damage();
+    if (!window_->PresentRegion(damage.x, damage.y, damage.width, damage.height)) renderer_.Invalidate();
+  } else {
+    window_->Present();
+  }
   if (startToFirstFrameMs_ < 0) startToFirstFrameMs_ = MillisecondsSinceProcessStart();
 }
 
@@ -209,6 +214,7 @@ void WindowApp::Draw() {
   }
   if (drawEveryFrame_) {
     renderer_.DrawDirect(engine_, window_->framebufferSize());
+    partialPresent_ = false;
     drew_ = true;
     return;
   }
@@ -218,6 +224,8 @@ void WindowApp::Draw() {
     return;
   }
   if (window_->TakeRedrawRequest()) renderer_.Invalidate();
+  partialPresent_ = window_->keepsBackBuffer();
+  renderer_.SetBackBufferKept(partialPresent_);
   drew_ = renderer_.DrawIfChanged(engine_, window_->framebufferSize());
 }
 

@@ -103,6 +103,7 @@ class WindowApp {
   std::vector<HeldTurn> held_;
   bool holding_ = false;
   bool drew_ = false;
+  bool partialPresent_ = false;  // the frame drawn is shown by its damage alone
   bool drawEveryFrame_ = false;
   double startToFirstFrameMs_ = -1;
   bool pointerStates_ = true;

@@ -41,19 +41,16 @@ Routine FernHollowSdkManager::StartRoutineBody() {
 
 Routine FernHollowSdkManager::IEGetCrossPromoData() {
   engine().log().Info("IEGetCrossPromoData ");
-  std::optional<std::string> text;
-  co_await FetchCatalogueText(text);
+  std::optional<std::string> text = co_await FetchCatalogueText();
   if (!text) co_return;
-  bool arrived = false;
-  co_await ReadCatalogue(std::move(*text), arrived);
-  if (!arrived) co_return;
+  if (!co_await ReadCatalogue(std::move(*text))) co_return;
   co_await StartCacheRoutines();
   isCrossPromoDataArrived = true;
   OnDataArrive(engine()).Raise();
   engine().log().Info("data ");
 }
 
-Routine FernHollowSdkManager::FetchCatalogueText(std::optional<std::string>& text) {
+kribble::RoutineOf<std::optional<std::string>> FernHollowSdkManager::FetchCatalogueText() {
   kribble::Log& log = engine().log();
   auto request = kribble::WebRequest::PostForm(engine().Get<kribble::WebClient>(), APIDataSettings.CrossPromoDataURL,
                                                {{"cat_id", Settings.AndroidGameId}});
@@ -64,7 +61,7 @@ Routine FernHollowSdkManager::FetchCatalogueText(std::optional<std::string>& tex
     log.Info(*request->error());
     log.Info("USer Craetion failed : " + request->text());
     log.Info("data ");
-    co_return;
+    co_return std::nullopt;
   }
   // Decoding, unescaping and reading a reply of many megabytes, and listing the cache, would stall
   // frames: the worker does them and the routine waits, writing the lines in between.
@@ -79,13 +76,13 @@ Routine FernHollowSdkManager::FetchCatalogueText(std::optional<std::string>& tex
   auto unescaped = unescaping.Take();
   if (!unescaped) {
     log.Error(unescaped.error());
-    co_return;
+    co_return std::nullopt;
   }
   co_await WriteLines(unescaped->lines);
-  text = std::move(unescaped->text);
+  co_return std::move(unescaped->text);
 }
 
-Routine FernHollowSdkManager::ReadCatalogue(std::string text, bool& arrived) {
+kribble::RoutineOf<bool> FernHollowSdkManager::ReadCatalogue(std::string text) {
   kribble::Log& log = engine().log();
   auto reading = kribble::RunInBackground(
       engine(), [text = std::move(text), directory = engine().Get<kribble::Storage>().dataDirectory()]() mutable {
@@ -95,19 +92,19 @@ Routine FernHollowSdkManager::ReadCatalogue(std::string text, bool& arrived) {
   auto arrival = reading.Take();
   if (!arrival) {
     log.Error(arrival.error());
-    co_return;
+    co_return false;
   }
   CatalogueReply& reply = arrival->reply;
   co_await WriteLines(reply.lines);
-  if (reply.outcome == CatalogueReply::Outcome::Unreadable) co_return;
+  if (reply.outcome == CatalogueReply::Outcome::Unreadable) co_return false;
   if (reply.outcome == CatalogueReply::Outcome::Empty) {
     log.Info("data ");
-    co_return;
+    co_return false;
   }
   crossPromoAssetsRoot = std::move(reply.catalogue);
   cacheListing_ = std::move(arrival->listing);
   log.Info("All Data arrives sucessfully");
-  arrived = true;
+  co_return true;
 }
 
 Routine FernHollowSdkManager::StartCacheRoutines() {

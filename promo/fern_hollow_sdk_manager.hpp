@@ -69,11 +69,11 @@ class FernHollowSdkManager final : public kribble::ComponentOf<FernHollowSdkMana
 
  private:
   Routine StartRoutineBody();
-  // The steps of IEGetCrossPromoData. The request, then the reply decoded and unescaped; `text` is
-  // left empty when there is nothing to read.
-  Routine FetchCatalogueText(std::optional<std::string>& text);
-  // The text read and the data directory listed; `arrived` tells whether a catalogue came.
-  Routine ReadCatalogue(std::string text, bool& arrived);
+  // The steps of IEGetCrossPromoData. The request, then the reply decoded and unescaped: its text, or
+  // nothing when there is nothing to read.
+  kribble::RoutineOf<std::optional<std::string>> FetchCatalogueText();
+  // The text read and the data directory listed: whether a catalogue came.
+  kribble::RoutineOf<bool> ReadCatalogue(std::string text);
   // The cache routines of the kinds that are on, each started once the one before it has flagged its
   // leading run of cached entries.
   Routine StartCacheRoutines();

@@ -2,16 +2,12 @@
 // or downloaded to it, and flagged on the manager's own entry objects.
 #include <cstdint>
 
-#include "engine/core/background_task.hpp"
 #include "engine/core/engine.hpp"
-#include "engine/core/wait_for_task.hpp"
 #include "engine/core/work_budget.hpp"
 #include "engine/storage/storage.hpp"
 #include "engine/core/printable_text.hpp"
 #include "engine/web/address_policy.hpp"
-#include "engine/web/web_client.hpp"
-#include "engine/web/wait_for_request.hpp"
-#include "engine/web/web_request.hpp"
+#include "engine/web/file_download.hpp"
 #include "promo/cache_listing.hpp"
 #include "promo/fern_hollow_sdk_manager.hpp"
 
@@ -75,8 +71,6 @@ struct FernHollowSdkManager::MediaRun {
   bool Fetchable(int32_t index, const FHCrossPromoAsset& entry);
   // Downloads the entry's file into the cache and flags it; one that cannot be written ends the run.
   Routine Fetch(FHCrossPromoAsset& entry, const std::string& fileName);
-  // Moves a whole download into place on the disk lane; a file the request could not write is the error.
-  Routine Commit(std::shared_ptr<kribble::WebRequest>& request, const std::string& path, kribble::Status& written);
 
   FernHollowSdkManager& manager;
   const MediaKind kind;
@@ -85,7 +79,7 @@ struct FernHollowSdkManager::MediaRun {
   const std::string directory;
   // Shared by the three routines, listed with the catalogue; what they write is added to it.
   const std::shared_ptr<CacheListing> listing;
-  // Thousands of cached entries in a row are spread over frames.
+  // Thousands of entries in a row that need no request are spread over frames.
   kribble::WorkBudget budget;
   bool failed = false;
 
@@ -111,11 +105,12 @@ Routine FernHollowSdkManager::DownloadMedia(MediaKind kind) {
     // Held across the download, so the entry outlives any change of the list meanwhile.
     std::shared_ptr<FHCrossPromoAsset> entry = crossPromoAssetsRoot.data[static_cast<size_t>(i)];
     const std::string fileName = CacheFileName(*entry, kind);
-    if (run.CachedOrRefused(i, *entry, fileName)) {
+    // An entry that needs no request costs its lines all the same: a long run of them, cached or
+    // without a usable address, is spread over frames.
+    if (run.CachedOrRefused(i, *entry, fileName) || !run.Fetchable(i, *entry)) {
       co_await run.budget.NextFrameIfSpent();
       continue;
     }
-    if (!run.Fetchable(i, *entry)) continue;
     co_await run.Fetch(*entry, fileName);
     if (run.failed) co_return;
   }
@@ -150,25 +145,23 @@ bool FernHollowSdkManager::MediaRun::Fetchable(int32_t index, const FHCrossPromo
 
 Routine FernHollowSdkManager::MediaRun::Fetch(FHCrossPromoAsset& entry, const std::string& fileName) {
   const std::string path = PathOf(fileName);
-  // Streamed to a partial file beside the cache file and moved into place only when whole, so a
-  // launch that dies here leaves nothing to be taken for cached later (the next start sweeps it).
-  auto request = kribble::WebRequest::Get(manager.engine().Get<kribble::WebClient>(), MediaAddress(entry, kind));
-  request->SetBodyLimit(kMediumBodyLimit);
-  request->SetBodyFile(path, /*sha256=*/false, /*resumable=*/false);
-  request->Send();
+  // The request goes out in this step, which ends the routine's leading run.
   manager.leadingRunOver_ = true;
-  co_await kribble::WaitForRequest(*request);
+  // Moved into place only when whole, so a launch that dies here leaves nothing to be taken for
+  // cached later (the next start sweeps the part).
+  // A named local: g++ 12 destroys a temporary in a co_await expression twice.
+  kribble::FileDownloadOptions download{
+      .url = MediaAddress(entry, kind), .target = path, .bodyLimit = kMediumBodyLimit, .refuseEmpty = true};
+  kribble::FileDownload got = co_await kribble::DownloadFile(manager.engine(), std::move(download));
   budget.Restart();
-  if (request->error() && !request->storageFailed()) {
-    log.Info(*request->error());
-    log.Info(lines.downloaded);
+  if (got.outcome == kribble::FileDownload::Outcome::NotStored) {
+    log.Error(got.error);
+    failed = true;
     co_return;
   }
-  kribble::Status written;
-  co_await Commit(request, path, written);
-  if (!written) {
-    log.Error(written.error());
-    failed = true;
+  if (got.outcome != kribble::FileDownload::Outcome::Stored) {
+    log.Info(got.error);
+    log.Info(lines.downloaded);
     co_return;
   }
   listing->Add(fileName);
@@ -179,21 +172,6 @@ Routine FernHollowSdkManager::MediaRun::Fetch(FHCrossPromoAsset& entry, const st
   FlagOf(entry, kind) = true;
   log.Info(lines.savedPath + path);
   log.Info(lines.downloaded);
-}
-
-Routine FernHollowSdkManager::MediaRun::Commit(std::shared_ptr<kribble::WebRequest>& request, const std::string& path,
-                                              kribble::Status& written) {
-  if (request->error()) {
-    written = kribble::Error{*request->error()};
-    co_return;
-  }
-  auto commit = kribble::RunInBackground(manager.engine(), kribble::BackgroundLane::Disk,
-                                         [from = request->bodyFile(), to = path] {
-                                           return kribble::Storage::CommitFile(from, to);
-                                         });
-  request.reset();
-  co_await kribble::WaitForTask(commit);
-  written = commit.Take();
 }
 
 }  // namespace FernHollowSdk

@@ -57,6 +57,9 @@ class TaskJob final : public BackgroundWorker::Job {
       state_->result.emplace(work_());
     } catch (const std::exception& e) {
       state_->failure = e.what();
+    } catch (...) {
+      // Whatever is thrown must not end the worker thread, and with it the process.
+      state_->failure = "an unknown error";
     }
     // The inputs go now, on the worker, rather than with the job on the main thread.
     F spent = std::move(work_);

@@ -2,14 +2,21 @@
 //
 // A routine owns its coroutine frame. Started with Behaviour::StartRoutine, its first step runs inside
 // that call; it then suspends on one of the awaitables below and the engine resumes it in the routine
-// step of a later frame. co_await on another Routine runs that one as a nested step and resumes the
-// caller when it ends.
+// step of a later frame. co_await on another routine runs that one as a nested step and resumes the
+// caller when it ends; a RoutineOf<T> hands the caller the T it co_returns:
+//
+//   RoutineOf<Status> Commit(...) { ...; co_return Error{"..."}; }
+//   Status committed = co_await Commit(...);
+//
+// `Routine` is RoutineOf<void>, what behaviours start. A nested step lives in its caller's frame, so
+// stopping the started routine destroys every step it is in.
 #pragma once
 
 #include <coroutine>
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -18,41 +25,71 @@ namespace kribble {
 class Behaviour;
 struct RoutineState;
 
-class [[nodiscard]] Routine {
- public:
-  struct promise_type;
-  using Handle = std::coroutine_handle<promise_type>;
+// What every routine's promise has, whatever it returns: the started routine it belongs to, who
+// awaits it, and an error it ended by.
+struct RoutinePromiseBase {
+  RoutineState* state = nullptr;
+  std::coroutine_handle<> continuation;
+  std::exception_ptr error;
+  // A nested step's first run is a plain call from its caller's co_await; ending within it, the step
+  // returns there and the caller goes on without a resume, so any number of steps that end at once
+  // keep the stack flat even where no tail call is made (unoptimised builds).
+  bool runningInline = false;
+  bool endedInline = false;
 
+  // At its end a nested routine that was waiting hands over to its caller directly (symmetric
+  // transfer).
   struct FinalAwaiter {
     bool await_ready() noexcept { return false; }
-    std::coroutine_handle<> await_suspend(Handle h) noexcept;
+    template <class Promise>
+    std::coroutine_handle<> await_suspend(std::coroutine_handle<Promise> h) noexcept {
+      return Finish(h.promise());
+    }
     void await_resume() noexcept {}
   };
 
-  struct promise_type {
-    RoutineState* state = nullptr;
-    std::coroutine_handle<> continuation;
-    std::exception_ptr error;
+  std::suspend_always initial_suspend() noexcept { return {}; }
+  FinalAwaiter final_suspend() noexcept { return {}; }
+  void unhandled_exception() noexcept { error = std::current_exception(); }
 
-    Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
-    std::suspend_always initial_suspend() noexcept { return {}; }
-    FinalAwaiter final_suspend() noexcept { return {}; }
-    void return_void() noexcept {}
-    void unhandled_exception() noexcept { error = std::current_exception(); }
+ private:
+  static std::coroutine_handle<> Finish(RoutinePromiseBase& promise) noexcept;
+};
+
+namespace detail {
+template <class T>
+struct RoutineValue {
+  std::optional<T> value;
+  void return_value(T v) { value.emplace(std::move(v)); }
+  T Take() { return std::move(*value); }
+};
+template <>
+struct RoutineValue<void> {
+  void return_void() noexcept {}
+  void Take() {}
+};
+}  // namespace detail
+
+template <class T>
+class [[nodiscard]] RoutineOf {
+ public:
+  struct promise_type : RoutinePromiseBase, detail::RoutineValue<T> {
+    RoutineOf get_return_object() { return RoutineOf(Handle::from_promise(*this)); }
   };
+  using Handle = std::coroutine_handle<promise_type>;
 
-  Routine() = default;
-  Routine(Routine&& other) noexcept : handle_(std::exchange(other.handle_, {})) {}
-  Routine& operator=(Routine&& other) noexcept {
+  RoutineOf() = default;
+  RoutineOf(RoutineOf&& other) noexcept : handle_(std::exchange(other.handle_, {})) {}
+  RoutineOf& operator=(RoutineOf&& other) noexcept {
     if (this != &other) {
       Reset();
       handle_ = std::exchange(other.handle_, {});
     }
     return *this;
   }
-  Routine(const Routine&) = delete;
-  Routine& operator=(const Routine&) = delete;
-  ~Routine() { Reset(); }
+  RoutineOf(const RoutineOf&) = delete;
+  RoutineOf& operator=(const RoutineOf&) = delete;
+  ~RoutineOf() { Reset(); }
 
   bool valid() const { return static_cast<bool>(handle_); }
   bool done() const { return !handle_ || handle_.done(); }
@@ -63,26 +100,37 @@ class [[nodiscard]] Routine {
     if (handle_) std::exchange(handle_, {}).destroy();
   }
 
-  // Nested routine: runs now as part of the caller's step; the caller goes on when it ends.
+  // Nested routine: runs now as part of the caller's step; the caller goes on when it ends and gets
+  // its value (an error it ended by is thrown on in the caller).
   struct NestedAwaiter {
     Handle child;
     bool await_ready() noexcept { return !child || child.done(); }
-    std::coroutine_handle<> await_suspend(Handle parent) noexcept {
-      child.promise().state = parent.promise().state;
-      child.promise().continuation = parent;
-      return child;
+    template <class Promise>
+    bool await_suspend(std::coroutine_handle<Promise> parent) noexcept {
+      promise_type& p = child.promise();
+      p.state = parent.promise().state;
+      p.continuation = parent;
+      p.runningInline = true;
+      child.resume();
+      p.runningInline = false;
+      // False: the step has ended and the caller goes on now.
+      return !p.endedInline;
     }
-    void await_resume() {
+    T await_resume() {
       if (child && child.promise().error) std::rethrow_exception(child.promise().error);
+      return child.promise().Take();
     }
   };
   NestedAwaiter operator co_await() & noexcept { return {handle_}; }
   NestedAwaiter operator co_await() && noexcept { return {handle_}; }
 
  private:
-  explicit Routine(Handle h) : handle_(h) {}
+  explicit RoutineOf(Handle h) : handle_(h) {}
   Handle handle_;
 };
+
+// What behaviours start (Behaviour::StartRoutine): a routine without a value.
+using Routine = RoutineOf<void>;
 
 // Handle of a started routine; it does not own the routine and reads as finished once it is gone.
 class RoutineHandle {
@@ -100,11 +148,21 @@ class RoutineHandle {
   bool assigned_ = false;
 };
 
+// The started routine a suspending frame (of any routine's promise) belongs to; for awaitables.
+template <class Promise>
+RoutineState& StateOf(std::coroutine_handle<Promise> h) noexcept {
+  return *static_cast<RoutinePromiseBase&>(h.promise()).state;
+}
+
 // Waits until the next frame's routine step.
 struct NextFrame {
   bool await_ready() noexcept { return false; }
-  void await_suspend(Routine::Handle h) noexcept;
+  template <class Promise>
+  void await_suspend(std::coroutine_handle<Promise> h) noexcept {
+    Begin(StateOf(h), h);
+  }
   void await_resume() noexcept {}
+  static void Begin(RoutineState& state, std::coroutine_handle<> at) noexcept;
 };
 
 // Waits for a span of game time; scaled, so it stands still while the time scale is 0.
@@ -112,8 +170,12 @@ struct WaitSeconds {
   explicit WaitSeconds(float seconds) : seconds(seconds) {}
   float seconds;
   bool await_ready() noexcept { return false; }
-  void await_suspend(Routine::Handle h) noexcept;
+  template <class Promise>
+  void await_suspend(std::coroutine_handle<Promise> h) noexcept {
+    Begin(StateOf(h), h);
+  }
   void await_resume() noexcept {}
+  void Begin(RoutineState& state, std::coroutine_handle<> at) noexcept;
 };
 
 // Waits for a span of real time, unaffected by the time scale.
@@ -121,8 +183,12 @@ struct WaitRealSeconds {
   explicit WaitRealSeconds(float seconds) : seconds(seconds) {}
   float seconds;
   bool await_ready() noexcept { return false; }
-  void await_suspend(Routine::Handle h) noexcept;
+  template <class Promise>
+  void await_suspend(std::coroutine_handle<Promise> h) noexcept {
+    Begin(StateOf(h), h);
+  }
   void await_resume() noexcept {}
+  void Begin(RoutineState& state, std::coroutine_handle<> at) noexcept;
 };
 
 // Waits until a predicate holds; it is tested once per frame in the routine step.
@@ -135,7 +201,8 @@ struct WaitUntil {
   explicit WaitUntil(Predicate p) : predicate(std::move(p)) {}
   Predicate predicate;
   bool await_ready() noexcept { return false; }
-  void await_suspend(Routine::Handle h) noexcept;
+  template <class Promise>
+  void await_suspend(std::coroutine_handle<Promise> h) noexcept;
   void await_resume() noexcept {}
 };
 

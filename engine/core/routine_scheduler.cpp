@@ -13,8 +13,11 @@ namespace {
 constexpr double kTimeTolerance = 1e-7;
 }  // namespace
 
-std::coroutine_handle<> Routine::FinalAwaiter::await_suspend(Handle h) noexcept {
-  auto& promise = h.promise();
+std::coroutine_handle<> RoutinePromiseBase::Finish(RoutinePromiseBase& promise) noexcept {
+  if (promise.runningInline) {
+    promise.endedInline = true;
+    return std::noop_coroutine();
+  }
   if (promise.continuation) return promise.continuation;
   if (promise.state) promise.state->finished = true;
   return std::noop_coroutine();
@@ -26,20 +29,18 @@ void RoutineState::BeginWait(Wait kind, std::coroutine_handle<> at) {
   waitFrame = scheduler->clock().frameCount();
 }
 
-void NextFrame::await_suspend(Routine::Handle h) noexcept {
-  h.promise().state->BeginWait(RoutineState::Wait::Frame, h);
+void NextFrame::Begin(RoutineState& state, std::coroutine_handle<> at) noexcept {
+  state.BeginWait(RoutineState::Wait::Frame, at);
 }
 
-void WaitSeconds::await_suspend(Routine::Handle h) noexcept {
-  RoutineState* s = h.promise().state;
-  s->BeginWait(RoutineState::Wait::GameTime, h);
-  s->until = s->scheduler->clock().preciseTime() + static_cast<double>(seconds);
+void WaitSeconds::Begin(RoutineState& state, std::coroutine_handle<> at) noexcept {
+  state.BeginWait(RoutineState::Wait::GameTime, at);
+  state.until = state.scheduler->clock().preciseTime() + static_cast<double>(seconds);
 }
 
-void WaitRealSeconds::await_suspend(Routine::Handle h) noexcept {
-  RoutineState* s = h.promise().state;
-  s->BeginWait(RoutineState::Wait::RealTime, h);
-  s->until = s->scheduler->clock().preciseUnscaledTime() + static_cast<double>(seconds);
+void WaitRealSeconds::Begin(RoutineState& state, std::coroutine_handle<> at) noexcept {
+  state.BeginWait(RoutineState::Wait::RealTime, at);
+  state.until = state.scheduler->clock().preciseUnscaledTime() + static_cast<double>(seconds);
 }
 
 RoutineScheduler::RoutineScheduler(GameClock& clock, Log& log) : clock_(clock), log_(log) {

@@ -32,8 +32,9 @@ inline bool RoutineHandle::running() const {
 }
 
 template <class Predicate>
-void WaitUntil<Predicate>::await_suspend(Routine::Handle h) noexcept {
-  RoutineState* s = h.promise().state;
+template <class Promise>
+void WaitUntil<Predicate>::await_suspend(std::coroutine_handle<Promise> h) noexcept {
+  RoutineState* s = &StateOf(h);
   s->BeginWait(RoutineState::Wait::Predicate, h);
   s->predicate = [](void* ctx) { return static_cast<bool>(static_cast<Predicate*>(ctx)->operator()()); };
   s->predicateContext = &predicate;

@@ -14,8 +14,9 @@ struct WaitForTask {
   const bool* done;
 
   bool await_ready() noexcept { return false; }
-  void await_suspend(Routine::Handle h) noexcept {
-    RoutineState* s = h.promise().state;
+  template <class Promise>
+  void await_suspend(std::coroutine_handle<Promise> h) noexcept {
+    RoutineState* s = &StateOf(h);
     s->BeginWait(RoutineState::Wait::Predicate, h);
     s->predicate = [](void* context) { return *static_cast<const bool*>(context); };
     s->predicateContext = const_cast<bool*>(done);

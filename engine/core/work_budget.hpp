@@ -30,9 +30,10 @@ class WorkBudget {
     WorkBudget* budget;
     bool waited = false;
     bool await_ready() noexcept { return !budget->Spent(); }
-    void await_suspend(Routine::Handle h) noexcept {
+    template <class Promise>
+    void await_suspend(std::coroutine_handle<Promise> h) noexcept {
       waited = true;
-      NextFrame{}.await_suspend(h);
+      NextFrame::Begin(StateOf(h), h);
     }
     // Called whether or not the routine waited; only a wait starts the budget again.
     void await_resume() noexcept {

@@ -13,6 +13,7 @@ namespace {
 constexpr std::string_view kDataSuffix = ".part";
 constexpr std::string_view kInfoSuffix = ".part-info";
 constexpr std::string_view kInfoHeader = "kribble partial download 1";
+constexpr uint64_t kMaxInfoBytes = 64 * 1024;
 
 std::string Beside(const std::string& target, std::string_view suffix) {
   const size_t slash = target.rfind('/');
@@ -74,8 +75,9 @@ std::optional<PartialInfo> ParseInfo(std::string_view text) {
 }
 
 std::optional<PartialInfo> ReadInfo(const std::string& target) {
-  auto bytes = Storage::ReadAll(InfoPath(target));
-  if (!bytes || bytes->size() > 64 * 1024) return std::nullopt;
+  // A side file is a few short lines; a huge one is not read at all.
+  auto bytes = Storage::ReadAll(InfoPath(target), kMaxInfoBytes);
+  if (!bytes) return std::nullopt;
   return ParseInfo(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
 }
 

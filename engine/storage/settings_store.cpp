@@ -15,6 +15,8 @@
 namespace kribble {
 namespace {
 
+constexpr uint64_t kMaxFileBytes = uint64_t{1} << 20;
+
 Result<std::map<std::string, int>> Parse(std::string_view text) {
   std::map<std::string, int> values;
   int lineNumber = 0;
@@ -85,7 +87,8 @@ void SettingsStore::Load() {
   if (::stat(path_.c_str(), &info) != 0 && errno == ENOENT) return;
 
   std::string problem;
-  auto bytes = Storage::ReadAll(path_);
+  // A few keys fit in far less; a huge file is set aside unread like any unreadable one.
+  auto bytes = Storage::ReadAll(path_, kMaxFileBytes);
   if (!bytes) {
     problem = bytes.error();
   } else {

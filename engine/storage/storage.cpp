@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <random>
 
@@ -22,6 +23,12 @@ std::string Reason(int error) { return std::strerror(error); }
 
 Error FileError(std::string_view what, const std::string& path, int error) {
   return Error{std::string(what) + " " + path + ": " + Reason(error)};
+}
+
+std::string SizeText(uint64_t bytes) {
+  if (bytes % (1024 * 1024) == 0) return std::to_string(bytes / (1024 * 1024)) + " MiB";
+  if (bytes % 1024 == 0) return std::to_string(bytes / 1024) + " KiB";
+  return std::to_string(bytes) + " bytes";
 }
 
 std::string StripTrailingSeparators(std::string path) {
@@ -98,11 +105,17 @@ bool Storage::Exists(const std::string& path) {
 }
 
 Result<std::vector<uint8_t>> Storage::ReadAll(const std::string& path) {
+  return ReadAll(path, std::numeric_limits<uint64_t>::max());
+}
+
+Result<std::vector<uint8_t>> Storage::ReadAll(const std::string& path, uint64_t maxBytes) {
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd) return FileError("cannot open", path, errno);
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) return FileError("cannot read", path, errno);
   if (S_ISDIR(info.st_mode)) return FileError("cannot read", path, EISDIR);
+  const auto tooLarge = [&] { return Error{"cannot read " + path + ": it is larger than " + SizeText(maxBytes)}; };
+  if (S_ISREG(info.st_mode) && uint64_t(info.st_size) > maxBytes) return tooLarge();
   std::vector<uint8_t> bytes;
   // A file too large for memory is an error like any other, not an exception in the frame loop.
   try {
@@ -115,6 +128,7 @@ Result<std::vector<uint8_t>> Storage::ReadAll(const std::string& path) {
         return FileError("cannot read", path, errno);
       }
       if (n == 0) break;
+      if (uint64_t(n) > maxBytes - bytes.size()) return tooLarge();
       bytes.insert(bytes.end(), buffer, buffer + n);
     }
   } catch (const std::bad_alloc&) {

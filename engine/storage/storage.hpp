@@ -29,6 +29,9 @@ class Storage {
   // True for a regular file (symbolic links followed); directories and devices do not count.
   static bool Exists(const std::string& path);
   static Result<std::vector<uint8_t>> ReadAll(const std::string& path);
+  // The same, refused from its size before anything is read when the file holds more than maxBytes
+  // ("... is larger than N KiB"); a file that grows past it while read is refused too.
+  static Result<std::vector<uint8_t>> ReadAll(const std::string& path, uint64_t maxBytes);
   // Create or replace, atomically: a temporary file in the same directory, written, flushed to
   // disk, renamed over the target, and the directory flushed, so a crash leaves the old file or
   // the new one, never a part. On failure the temporary is removed and the target is untouched.

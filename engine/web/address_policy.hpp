@@ -13,4 +13,10 @@ namespace kribble {
 // No scheme is guessed. The error is the reason, e.g. "the address contains a space".
 Status CheckWebAddress(std::string_view address);
 
+// A redirect from one address to another: the target meets CheckWebAddress, is no unspecified
+// address (0.0.0.0, ::, which reach this computer), and leads from a host that is neither loopback
+// nor on a private network to neither of those (the rule browsers keep for private networks).
+// Host names are judged as written, without a lookup; "localhost" counts as loopback.
+Status CheckRedirect(std::string_view from, std::string_view to);
+
 }  // namespace kribble

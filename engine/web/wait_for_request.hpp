@@ -19,8 +19,9 @@ struct WaitForRequest {
   const WebRequest* request;
 
   bool await_ready() noexcept { return false; }
-  void await_suspend(Routine::Handle h) noexcept {
-    RoutineState* s = h.promise().state;
+  template <class Promise>
+  void await_suspend(std::coroutine_handle<Promise> h) noexcept {
+    RoutineState* s = &StateOf(h);
     s->BeginWait(RoutineState::Wait::Predicate, h);
     s->predicate = [](void* context) { return static_cast<const WebRequest*>(context)->isDone(); };
     s->predicateContext = const_cast<WebRequest*>(request);

@@ -99,6 +99,9 @@ bool IsTransientCurlCode(CURLcode code) {
   }
 }
 
+// What the headers of one reply may take together; far more than any server sends.
+constexpr uint64_t kHeaderLimit = 64 * 1024;
+
 bool IsTransientStatus(long code) {
   return code == 408 || code == 429 || code == 500 || code == 502 || code == 503 || code == 504;
 }
@@ -225,7 +228,9 @@ bool WebTransfer::Prepare() {
   if (!fd_ || ::fstat(fd_.get(), &info) != 0) return FailToOpen();
   const auto have = static_cast<uint64_t>(info.st_size);
   std::optional<PartialInfo> kept = file.resumable ? partial_download::ReadInfo(file.target) : std::nullopt;
-  const bool resume = kept && kept->address == url_ && have > 0 && have < kept->length;
+  // A part as long as the whole is asked for what follows its end too: a 416 naming the same total
+  // tells that it is whole, and its body is not fetched again.
+  const bool resume = kept && kept->address == url_ && have > 0 && have <= kept->length;
   // The whole file is checked at the end, so what an earlier try left is hashed too (on the
   // hasher's thread, while the rest is asked for).
   if (file.sha256) {
@@ -414,6 +419,12 @@ size_t WebTransfer::OnHeader(char* data, size_t size, size_t count, void* self) 
   auto* t = static_cast<WebTransfer*>(self);
   const std::string_view line(data, size * count);
   // Every reply along a redirect chain starts with its status line; the last one is the answer.
+  if (line.starts_with("HTTP/")) t->headerBytes_ = 0;
+  t->headerBytes_ += line.size();
+  if (t->headerBytes_ > kHeaderLimit) {
+    t->headersTooLarge_ = true;
+    return 0;
+  }
   if (line.starts_with("HTTP/")) {
     t->statusLine.assign(TrimLine(line));
     t->etag_.clear();
@@ -438,8 +449,15 @@ int WebTransfer::OnRequestStart(void* self, char*, char*, int, int) {
   // address the request was made with.
   char* url = nullptr;
   curl_easy_getinfo(static_cast<CURL*>(t->easy_), CURLINFO_EFFECTIVE_URL, &url);
-  Status allowed = CheckWebAddress(url ? url : "");
-  if (allowed) return CURL_PREREQFUNC_OK;
+  const std::string target = url ? url : "";
+  // The first request, or one made again for the same address, is no redirect.
+  Status allowed = !t->requested_ || target == t->previousUrl_ ? CheckWebAddress(target)
+                                                                : CheckRedirect(t->previousUrl_, target);
+  if (allowed) {
+    t->requested_ = true;
+    t->previousUrl_ = target;
+    return CURL_PREREQFUNC_OK;
+  }
   t->refusal_ = "refused to follow a redirect to \"" + std::string(url ? url : "") + "\": " + allowed.error();
   return CURL_PREREQFUNC_ABORT;
 }
@@ -460,8 +478,12 @@ void WebTransfer::Finish(int curlCode) {
     error = std::move(stopped_);
     body = {};
   } else if (result != CURLE_OK) {
+    // libcurl gives up on a single header line past its own, larger limit as out of memory.
+    const bool headersTooLarge = headersTooLarge_ || (result == CURLE_OUT_OF_MEMORY && !bodyStarted_);
     if (!refusal_.empty()) {
       error = refusal_;
+    } else if (headersTooLarge) {
+      error = "the reply's headers are larger than " + std::to_string(kHeaderLimit / 1024) + " KiB";
     } else if (outOfMemory_) {
       error = "the reply is too large to hold in memory";
     } else if (errorBuffer_[0] != '\0') {
@@ -469,12 +491,16 @@ void WebTransfer::Finish(int curlCode) {
     } else {
       error = curl_easy_strerror(result);
     }
-    transient = IsTransientCurlCode(result);
+    // Asking again brings the same headers.
+    transient = !headersTooLarge && IsTransientCurlCode(result);
     body = {};
   } else if (responseCode >= 400) {
     error = statusLine.empty() ? "HTTP status " + std::to_string(responseCode) : statusLine;
     transient = IsTransientStatus(responseCode);
-    if (responseCode == 416 && offset_ > 0) {
+    if (responseCode == 416 && KeptPartIsWhole()) {
+      error.reset();
+      transient = false;
+    } else if (responseCode == 416 && offset_ > 0) {
       // The part asked for is not there any more: the next try starts from zero.
       infoWritten_ = false;
       transient = true;
@@ -486,6 +512,14 @@ void WebTransfer::Finish(int curlCode) {
   FinishFile(!error.has_value());
   ReleaseHandle();
   completed_.store(true, std::memory_order_release);
+}
+
+bool WebTransfer::KeptPartIsWhole() const {
+  std::string_view range = contentRange_;
+  if (!asked_ || offset_ != asked_->length || !range.starts_with("bytes */")) return false;
+  range.remove_prefix(8);
+  uint64_t total = 0;
+  return ParseNumber(range, total) && total == offset_;
 }
 
 void WebTransfer::FinishFile(bool succeeded) {

@@ -102,6 +102,9 @@ class WebTransfer {
   void NoteVersion(int64_t total);
   bool WriteToFile(const uint8_t* data, size_t bytes);
   void Stop(std::string why, bool isTransient, bool byStorage);
+  // The server answered a request for what follows a kept part with 416 and the part's own length
+  // as the total: the part is the whole body.
+  bool KeptPartIsWhole() const;
   void FinishFile(bool succeeded);
   void ReleaseHandle();
 
@@ -113,7 +116,12 @@ class WebTransfer {
   char errorBuffer_[256] = {};
   bool bodyStarted_ = false;
   bool outOfMemory_ = false;
+  uint64_t headerBytes_ = 0;  // of the reply on its way
+  bool headersTooLarge_ = false;
   std::string refusal_;  // why a redirect target was refused
+  // The address of the request made last, which a redirect leads away from.
+  std::string previousUrl_;
+  bool requested_ = false;
   std::optional<std::string> stopped_;  // why the transfer was ended from a callback
   // The reply's headers (of the last reply along a redirect chain).
   std::string etag_;

@@ -52,6 +52,10 @@ struct SceneRenderer::Impl final : DrawBackend {
   // The frame is drawn here and copied to the window, so that what did not change can stay.
   GLuint target = 0, targetColor = 0, targetDepth = 0;  // framebuffer, its texture, its depth
   int targetWidth = 0, targetHeight = 0;
+  bool targetCurrent = false;  // holds the frame on screen
+  bool backBufferKept = false;
+  bool lastChangeLarge = false;  // the last frame drawn for a change changed most of the screen
+  PixelRect presented;  // what the last drawn frame changed
   int drawCalls = 0;  // of the last drawn frame, the copy to the window not counted
   PixelRect scissor;  // the one set last
   const CanvasView& view() const { return recorder.view(); }
@@ -107,6 +111,13 @@ void SceneRenderer::DrawDirect(const Engine& engine, glm::ivec2 framebufferSize)
 
 void SceneRenderer::Invalidate() { impl_->shown.valid = false; }
 
+void SceneRenderer::SetBackBufferKept(bool kept) {
+  if (kept != impl_->backBufferKept) impl_->shown.valid = false;
+  impl_->backBufferKept = kept;
+}
+
+PixelRect SceneRenderer::damage() const { return impl_->presented; }
+
 bool SceneRenderer::Impl::Render(const Engine& engine, glm::ivec2 framebufferSize, Mode mode) {
   if (!ready) return false;
   ++frame;
@@ -118,15 +129,21 @@ bool SceneRenderer::Impl::Render(const Engine& engine, glm::ivec2 framebufferSiz
     recorder.Cull(building);
   }
   const CanvasView& view = recorder.view();
-  const PixelRect damage = mode == Mode::Changes ? Damage(building, shown)
-                                                 : PixelRect{0, 0, view.framebufferWidth, view.framebufferHeight};
+  const PixelRect whole{0, 0, view.framebufferWidth, view.framebufferHeight};
+  PixelRect damage = mode == Mode::Changes ? Damage(building, shown) : whole;
   bool draw = !Empty(damage);
   if (draw) {
-    // A whole frame before any kept frame exists (the first one) goes straight to the window: the kept
-    // frame is made, and drawn whole, by the first change after it, which the first frame on screen
-    // need not wait for.
-    const PixelRect whole{0, 0, view.framebufferWidth, view.framebufferHeight};
-    Execute(damage, mode == Mode::Direct || (mode == Mode::Changes && !target && Same(damage, whole)));
+    // Where the window keeps its back buffer, what changed is drawn straight into it. Elsewhere,
+    // while frames change most of the screen one after the other, they are drawn whole straight to
+    // the window, as copying the kept frame would cost as much again; small changes, and the first
+    // large one after them, go through the kept frame.
+    const bool large = mode == Mode::Changes && 2 * static_cast<int64_t>(damage.width) * damage.height >=
+                                                    static_cast<int64_t>(whole.width) * whole.height;
+    const bool direct = backBufferKept || mode == Mode::Direct || (large && lastChangeLarge);
+    if (mode == Mode::Changes) lastChangeLarge = large;
+    if (direct && !backBufferKept) damage = whole;
+    Execute(damage, direct);
+    presented = damage;
     std::swap(building, shown);
     ++stats.drawnFrames;
     stats.drawCalls = drawCalls;
@@ -184,9 +201,13 @@ void SceneRenderer::Impl::Execute(PixelRect damage, bool direct) {
   GLint bound = 0;
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
   const GLuint destination = static_cast<GLuint>(bound);
-  // A new kept frame holds nothing yet: all of it is drawn.
-  if (!direct && EnsureTarget(view.framebufferWidth, view.framebufferHeight)) {
+  // A new kept frame holds nothing yet, and one passed over by frames drawn straight to the window
+  // holds an older frame: all of it is drawn.
+  if (direct) {
+    targetCurrent = false;
+  } else if (EnsureTarget(view.framebufferWidth, view.framebufferHeight) || !targetCurrent) {
     damage = {0, 0, view.framebufferWidth, view.framebufferHeight};
+    targetCurrent = true;
   }
   glBindFramebuffer(GL_FRAMEBUFFER, direct ? destination : target);
   glEnable(GL_SCISSOR_TEST);

@@ -43,6 +43,12 @@ class SceneRenderer {
   void DrawDirect(const Engine& engine, glm::ivec2 framebufferSize);
   // The pixels on screen are no longer known (exposed, resized, lost): the next frame is drawn.
   void Invalidate();
+  // Whether the framebuffer drawn into keeps its pixels from frame to frame (the window presents a
+  // part of its back buffer and leaves it as it was): then only what changed is drawn, straight into
+  // it. Otherwise small changes are drawn into a kept offscreen frame and copied over.
+  void SetBackBufferKept(bool kept);
+  // The pixels the last drawn frame changed, the part of the framebuffer to present.
+  PixelRect damage() const;
 
   const CanvasView& view() const;
   // The viewer object and the canvas area it was drawn into in the last frame; null when not drawn.

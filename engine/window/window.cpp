@@ -11,6 +11,7 @@
 #include "engine/gfx/texture.hpp"
 #include "engine/storage/storage.hpp"
 #include "engine/window/gl_functions.hpp"
+#include "engine/window/partial_present.hpp"
 #include "engine/window/sdl_library.hpp"
 
 namespace kribble {
@@ -25,6 +26,9 @@ struct Window::Impl {
   bool handShown = false;
   std::string iconError;
   bool redraw = true;
+  PartialPresent partial;
+  bool usePartial = true;
+  glm::ivec2 presentedSize{0, 0};  // at the last partial present
   // The window to go back to from fullscreen.
   std::optional<WindowPlacement> beforeFullscreen;
 
@@ -157,6 +161,7 @@ Result<std::unique_ptr<Window>> Window::Open(const WindowOptions& options) {
     return Error{"window: " + missing};
   }
   Sdl().SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
+  impl->partial.Init(impl->window);
   std::unique_ptr<Window> window(new Window(std::move(impl)));
   if (options.minWidth > 0 && options.minHeight > 0) window->SetMinimumSize(options.minWidth, options.minHeight);
   if (!options.iconPath.empty()) {
@@ -309,6 +314,27 @@ void Window::Raise() {
 bool Window::TakeRedrawRequest() { return std::exchange(impl_->redraw, false); }
 
 void Window::Present() { Sdl().SDL_GL_SwapWindow(impl_->window); }
+
+bool Window::keepsBackBuffer() const { return impl_->usePartial && impl_->partial.available(); }
+
+bool Window::PresentRegion(int x, int y, int width, int height) {
+  const glm::ivec2 size = framebufferSize();
+  const glm::ivec2 before = std::exchange(impl_->presentedSize, size);
+  // Until the window system has given the window its new size, a part of the frame at that size
+  // cannot be copied to it; a swap takes the frame as it is.
+  if (before != size && before != glm::ivec2{0, 0}) {
+    Sdl().SDL_GL_SwapWindow(impl_->window);
+    return false;
+  }
+  impl_->partial.Present(x, y, width, height);
+  return true;
+}
+
+void Window::UsePartialPresent(bool use) {
+  // The back buffer after a swap holds nothing known, and the screen may be older than it.
+  if (use != impl_->usePartial) impl_->redraw = true;
+  impl_->usePartial = use;
+}
 
 void Window::Resize(int width, int height) {
   Sdl().SDL_SetWindowSize(impl_->window, width, height);

@@ -33,6 +33,15 @@ class Window {
   glm::ivec2 framebufferSize() const;
   // Shows the frame drawn since the last call.
   void Present();
+  // True where the window can show one rectangle of its back buffer and leave the back buffer as it
+  // was (and partial presenting is not turned off), so that a frame need draw only what changed.
+  bool keepsBackBuffer() const;
+  // Shows that rectangle (framebuffer pixels from the bottom left) of the back buffer, which stays as
+  // it is; only where keepsBackBuffer(). False when the window had been resized: then the whole
+  // frame was shown by a swap, after which the back buffer holds nothing known.
+  bool PresentRegion(int x, int y, int width, int height);
+  // Turns partial presenting off or on again (tests and benchmarks measure the other way with it).
+  void UsePartialPresent(bool use);
   // The pixels drawn so far into the frame not yet presented, rows from the top.
   Result<std::shared_ptr<Texture>> ReadFramebuffer() const;
   // Resizes the window (tests and benchmarks use this; people drag the border).

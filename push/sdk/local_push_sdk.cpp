@@ -76,6 +76,7 @@ void LocalPushSdk::IdsAvailable(IdsCallback callback) {
 }
 
 void LocalPushSdk::Fail(ReplyCallback onFailure, std::string message) {
+  WarnNotPosted(message);
   Queue([onFailure = std::move(onFailure), message = std::move(message)] {
     if (!onFailure) return;
     Json::Value reply(Json::objectValue);
@@ -106,6 +107,7 @@ void LocalPushSdk::FinishPost(Post& post) {
     if (post.onSuccess) post.onSuccess(*reply);
     return;
   }
+  WarnNotPosted(request.error() ? *request.error() : "the push service's reply is not a JSON object");
   if (!post.onFailure) return;
   if (replyIsObject) {
     post.onFailure(*reply);
@@ -114,6 +116,11 @@ void LocalPushSdk::FinishPost(Post& post) {
   Json::Value failure(Json::objectValue);
   failure["errors"].append(request.error() ? *request.error() : "the reply is not a JSON object");
   post.onFailure(failure);
+}
+
+void LocalPushSdk::WarnNotPosted(const std::string& cause) {
+  // The app's failure callback does nothing; this line is all that tells of it.
+  engine_.log().Warning("push-sdk: the notification was not posted: " + cause);
 }
 
 void LocalPushSdk::Poll() {

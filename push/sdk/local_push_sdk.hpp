@@ -79,6 +79,7 @@ class LocalPushSdk final : public PushSdk {
   void Queue(std::function<void()> event) { pending_.push_back(std::move(event)); }
   void Fail(ReplyCallback onFailure, std::string message);
   void FinishPost(Post& post);
+  void WarnNotPosted(const std::string& cause);
   std::string LoadOrMakeUserId();
 
   Engine& engine_;

@@ -11,22 +11,12 @@
 #include <thread>
 
 #include "engine/storage/partial_download.hpp"
-#include "engine/storage/sha256.hpp"
 #include "tests/app/app_harness.hpp"
 #include "tests/support/file_server.hpp"
+#include "tests/support/test_bodies.hpp"
 
 namespace kribble::testing {
 namespace {
-
-std::string Pattern(size_t size, char seed) {
-  std::string text(size, '\0');
-  for (size_t i = 0; i < size; ++i) text[i] = static_cast<char>(seed + (i * 13 + i / 509) % 71);
-  return text;
-}
-
-std::string Digest(const std::string& text) {
-  return Sha256Hex(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
-}
 
 uint64_t SizeOf(const std::string& path) {
   struct stat info {};
@@ -55,7 +45,7 @@ class DownloadResumeTest : public ::testing::Test {
   // Mode 0 with its file on the file server, checked by its digest.
   void Select(AppHarness& app) {
     app.ui().ModsData[0]->ItemData.ItemFilesURL = files.url();
-    app.ui().ModsData[0]->ItemData.sha256 = Digest(body);
+    app.ui().ModsData[0]->ItemData.sha256 = Sha256Of(body);
     app.ui().SelectMode(0);
   }
   std::string Stored(AppHarness& app) {
@@ -74,7 +64,7 @@ class DownloadResumeTest : public ::testing::Test {
     }
   }
 
-  const std::string body = Pattern(600 * 1024, 'k');
+  const std::string body = PatternText(600 * 1024, 'k');
   FileServer files;
 };
 
@@ -132,8 +122,8 @@ TEST_F(DownloadResumeTest, TransientFailuresAreTriedAgainWithGrowingPausesBefore
 }
 
 TEST_F(DownloadResumeTest, WhateverTheServerDoesBetweenTriesTheStoredFileIsItsLastVersionOrAbsent) {
-  const std::string second = Pattern(500 * 1024, 'S');
-  const std::string third = Pattern(650 * 1024, 'T');
+  const std::string second = PatternText(500 * 1024, 'S');
+  const std::string third = PatternText(650 * 1024, 'T');
   struct Case {
     const char* name;
     std::vector<FileServer::Reply> replies;
@@ -197,7 +187,7 @@ TEST_F(DownloadResumeTest, AResumedFileThatDoesNotMatchItsDigestIsDroppedWhole) 
   app.Click("onPressedDownloadOrInstallButton");
   ASSERT_TRUE(app.RunUntil([&] { return !app.Toasts().empty(); }));
   EXPECT_EQ(SizeOf(partial_download::DataPath(Stored(app))), 200u * 1024);
-  files.SetFile(Pattern(600 * 1024, 'K'), "\"v1\"");
+  files.SetFile(PatternText(600 * 1024, 'K'), "\"v1\"");
   app.Click("onPressedDownloadOrInstallButton");
   ASSERT_TRUE(app.RunUntil([&] { return app.Toasts().size() == 2 || app.Toasts().back() != "HTTP/1.1 404 Chosen"; }));
   EXPECT_EQ(app.Toasts().back(), "Download is damaged, please try again");

@@ -155,6 +155,27 @@ TEST_F(DriverTest, FailingCommandsReplyWithAnErrorAndEndTheRun) {
   EXPECT_EQ(counter->presses, 0) << "nothing after a failed command runs";
 }
 
+TEST_F(DriverTest, AFailedCommandIsEchoedByItsFirst200BytesAtMost) {
+  const std::string verb = "jump";  // unknown, so every line below fails
+  const std::string fill(200 - verb.size() - 1, 'x');
+  struct Case {
+    std::string line;
+    std::string echoed;
+  };
+  const std::vector<Case> cases = {
+      {verb + " " + fill, verb + " " + fill},
+      {verb + " " + fill + "y", verb + " " + fill + "…"},
+      // A character across the cut is left out whole rather than split.
+      {verb + " " + fill.substr(1) + "é" + std::string(1 << 20, 'z'), verb + " " + fill.substr(1) + "…"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Run(c.line + "\n"), 1);
+    auto errors = Replies("error");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0]["command"].asString(), c.echoed);
+  }
+}
+
 TEST_F(DriverTest, QuitEndsTheRunWithSuccess) {
   EXPECT_EQ(Run("quit\ntap Bump\n"), 0);
   EXPECT_EQ(counter->presses, 0);

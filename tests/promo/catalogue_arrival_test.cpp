@@ -123,4 +123,45 @@ TEST(CatalogueArrival, ALongCachedRunIsSpreadOverFramesAndKeepsItsLinesInOrder) 
   EXPECT_GE(arrived - stored, (3 * kEntries - 3) / 60.0f);
 }
 
+TEST(CatalogueArrival, ALongRunOfEntriesWithoutAUsableAddressIsSpreadOverFramesToo) {
+  PromoWorld world;
+  constexpr int kEntries = 30;
+  // Empty addresses and addresses that are refused, alternately: no request for any of them.
+  std::string json = R"({"data":[)";
+  for (int i = 0; i < kEntries; ++i) {
+    json += std::string(i ? "," : "") + R"({"appname":"A)" + std::to_string(i) + R"(","appvideoname":"v","appvideourl":")" +
+            (i % 2 ? "nowhere/v.mp4" : "") + R"("})";
+  }
+  json += "]}";
+  world.SetCatalogue(200, json);
+  PromoWorld* w = &world;
+  EventCount* probe = nullptr;
+  world.te().Build([&](kribble::Engine& e) {
+    w->AddManager(e, true, false, false).cacheRunBudget = std::chrono::microseconds(0);
+    probe = &e.CreateObject("Probe").AddComponent<EventCount>();
+  });
+  ASSERT_TRUE(world.RunUntilReplyHandled());
+  EXPECT_EQ(probe->events, 1);
+  EXPECT_EQ(world.allMediaRequests(), 0);
+
+  Lines expected{"All Data arrives sucessfully"};
+  for (int i = 0; i < kEntries; ++i) {
+    expected.push_back("video is downloading" + std::string(i % 2 ? "nowhere/v.mp4" : ""));
+    expected.push_back(i % 2 ? "refused the video address \"nowhere/v.mp4\" of entry " + std::to_string(i) + " (A" +
+                                   std::to_string(i) + "): the address has no http:// or https:// scheme"
+                             : "no video address for entry " + std::to_string(i));
+    expected.push_back("video is downloaded");
+  }
+  expected.push_back("data ");
+  EXPECT_EQ(world.LogFrom("All Data arrives sucessfully"), expected);
+
+  // No budget at all: each skipped entry ended its routine's step, one entry a frame.
+  std::vector<float> times;
+  for (const auto& entry : world.te().log().entries) {
+    if (entry.text == "video is downloaded") times.push_back(entry.time);
+  }
+  ASSERT_EQ(times.size(), size_t{kEntries});
+  for (size_t i = 1; i < times.size(); ++i) EXPECT_GT(times[i], times[i - 1]) << "entry " << i;
+}
+
 }  // namespace

@@ -142,5 +142,53 @@ TEST_F(SendNotification, AnUnreachableServiceReachesTheFailureCallback) {
   EXPECT_FALSE((*failure)["errors"][0].asString().empty());
 }
 
+TEST_F(SendNotification, EveryFailedPostLeavesOneWarningNamingItsCause) {
+  LoopbackServer service;
+  const auto answer = [&](const std::string& path, int status, std::string reply) {
+    service.server().Post(path, [status, reply](const httplib::Request&, httplib::Response& response) {
+      response.status = status;
+      response.set_header("Connection", "close");
+      response.set_content(reply, "application/json");
+    });
+  };
+  answer("/refused", 500, R"({"errors":["busy"]})");
+  answer("/garbage", 200, "<html>not a reply</html>");
+  answer("/huge", 200, "{\"id\":\"" + std::string(4 << 20, 'a') + "\"}");
+  service.Start();
+  const std::string unreachable = "http://127.0.0.1:" + std::to_string(ClosedLoopbackPort()) + "/push";
+  Build(service.url("/refused"));
+  struct Case {
+    std::string url;
+    std::string cause;
+  } cases[] = {
+      {service.url("/refused"), "HTTP/1.1 500 Internal Server Error"},
+      {service.url("/garbage"), "the push service's reply is not a JSON object"},
+      {service.url("/huge"), "the reply is larger than its limit of 1 MiB"},
+      {unreachable, "Failed to connect to 127.0.0.1 port"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    t.log().Clear();
+    LocalPushSdk direct(t.engine(), c.url);
+    direct.EndInit(PushSdk::InitSettings{"app", "", {}, {}, {}});
+    bool failed = false;
+    direct.PostNotification(
+        Json::Value(Json::objectValue), [](const Json::Value&) { ADD_FAILURE() << "success reported"; },
+        [&](const Json::Value&) { failed = true; });
+    ASSERT_TRUE(t.RunUntil(
+        [&] {
+          direct.Poll();
+          return failed;
+        },
+        10));
+    std::vector<std::string> warnings;
+    for (const LogEntry& entry : t.log().entries) {
+      if (entry.level == LogLevel::Warning) warnings.push_back(entry.text);
+    }
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_TRUE(warnings[0].starts_with("push-sdk: the notification was not posted: " + c.cause)) << warnings[0];
+  }
+}
+
 }  // namespace
 }  // namespace kribble::testing

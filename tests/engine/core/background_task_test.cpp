@@ -54,6 +54,11 @@ class Waiter final : public ComponentOf<Waiter> {
     co_await WaitForTask(task);
     auto value = task.Take();
     steps.push_back(value ? "value" : value.error());
+    // Something that is no std::exception, on the disk lane this time.
+    auto odd = RunInBackground(engine(), BackgroundLane::Disk, []() -> int { throw 42; });
+    co_await WaitForTask(odd);
+    auto oddValue = odd.Take();
+    steps.push_back(oddValue ? "value" : oddValue.error());
   }
 
   Routine InOrder(int n, BackgroundLane lane) {
@@ -106,8 +111,9 @@ TEST_F(BackgroundTaskTest, TheWorkRunsOnAnotherThreadAndTheRoutineResumesOnceIts
 
 TEST_F(BackgroundTaskTest, AFunctionThatThrowsGivesAnErrorInsteadOfAResult) {
   waiter->StartRoutine(waiter->Failing());
-  ASSERT_TRUE(test.RunUntil([&] { return !waiter->steps.empty(); }));
-  EXPECT_EQ(waiter->steps, (std::vector<std::string>{"background work failed: no room"}));
+  ASSERT_TRUE(test.RunUntil([&] { return waiter->steps.size() == 2; }));
+  EXPECT_EQ(waiter->steps,
+            (std::vector<std::string>{"background work failed: no room", "background work failed: an unknown error"}));
 }
 
 TEST_F(BackgroundTaskTest, ResultsArriveInTheOrderTheWorkWasGiven) {

@@ -3,11 +3,13 @@
 
 #include "engine/core/engine.hpp"
 #include "tests/support/test_engine.hpp"
+#include "tests/support/tracked.hpp"
 
 namespace kribble {
 namespace {
 
 using testing::TestEngine;
+using testing::Tracked;
 
 class Runner final : public ComponentOf<Runner> {
  public:
@@ -48,14 +50,6 @@ class Runner final : public ComponentOf<Runner> {
   }
 };
 
-struct Tracked {
-  explicit Tracked(int* counter) : counter(counter) {}
-  Tracked(Tracked&& o) noexcept : counter(std::exchange(o.counter, nullptr)) {}
-  ~Tracked() {
-    if (counter) ++*counter;
-  }
-  int* counter;
-};
 
 Routine HoldForever(Tracked tracked) {
   (void)tracked;

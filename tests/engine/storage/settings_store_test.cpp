@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <climits>
 #include <filesystem>
 #include <optional>
@@ -107,6 +109,33 @@ TEST(SettingsStore, UnreadableFileIsMovedAsideIntactAndLogged) {
     // The store goes on working with a fresh file beside the one moved aside.
     ASSERT_TRUE(store.SetInt("RateGive", 1).ok());
     EXPECT_EQ(f.FileText(), "RateGive=1\n");
+  }
+}
+
+TEST(SettingsStore, AFileOverOneMebibyteIsSetAsideUnreadWithTheSameWarning) {
+  // Well-formed lines past the limit, and a sparse 2 GiB file that reading whole would cost seconds
+  // and as much memory.
+  std::string manyKeys;
+  for (int i = 0; manyKeys.size() <= (size_t{1} << 20); ++i) manyKeys += "Key" + std::to_string(i) + "=1\n";
+  for (const bool sparse : {false, true}) {
+    Fixture f;
+    ASSERT_TRUE(Storage::WriteAll(f.path, sparse ? std::string() : manyKeys).ok());
+    if (sparse) {
+      ASSERT_EQ(::truncate(f.path.c_str(), off_t{2} << 30), 0);
+    }
+    const auto size = std::filesystem::file_size(f.path);
+    SettingsStore store(f.path, f.log);
+    EXPECT_FALSE(store.HasKey("Key0"));
+
+    auto entries = f.dir.Entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].rfind("settings.ini.unreadable-", 0), 0u) << entries[0];
+    EXPECT_EQ(std::filesystem::file_size(f.dir / entries[0]), size) << "moved aside whole";
+    ASSERT_EQ(f.capture->entries.size(), 1u);
+    EXPECT_EQ(f.capture->entries[0].level, LogLevel::Warning);
+    EXPECT_EQ(f.capture->entries[0].text, "Settings file " + f.path + " is unreadable (cannot read " + f.path +
+                                              ": it is larger than 1 MiB); moved aside to " + (f.dir / entries[0]) +
+                                              ", starting with empty settings");
   }
 }
 

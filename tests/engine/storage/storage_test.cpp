@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -97,6 +98,28 @@ TEST(Storage, ReadErrorsNameThePathAndReason) {
     ASSERT_FALSE(bytes.ok()) << c.path;
     EXPECT_NE(bytes.error().find(c.path), std::string::npos) << bytes.error();
     EXPECT_NE(bytes.error().find(std::strerror(c.error)), std::string::npos) << bytes.error();
+  }
+}
+
+TEST(Storage, AReadWithALimitRefusesALargerFileFromItsSizeBeforeReadingIt) {
+  TempDir dir;
+  constexpr uint64_t kLimit = 64 * 1024;
+  const std::string atLimit = dir / "at-limit";
+  const std::string over = dir / "over";
+  const std::string sparse = dir / "sparse";
+  ASSERT_TRUE(Storage::WriteAll(atLimit, std::string(kLimit, 'a')));
+  ASSERT_TRUE(Storage::WriteAll(over, std::string(kLimit + 1, 'a')));
+  // 2 GiB that take no disk: read whole, they would cost seconds and as much memory.
+  ASSERT_TRUE(Storage::WriteAll(sparse, std::string()));
+  ASSERT_EQ(::truncate(sparse.c_str(), off_t{2} << 30), 0);
+
+  auto whole = Storage::ReadAll(atLimit, kLimit);
+  ASSERT_TRUE(whole.ok()) << whole.error();
+  EXPECT_EQ(whole->size(), kLimit);
+  for (const std::string& path : {over, sparse}) {
+    auto refused = Storage::ReadAll(path, kLimit);
+    ASSERT_FALSE(refused.ok()) << path;
+    EXPECT_EQ(refused.error(), "cannot read " + path + ": it is larger than 64 KiB");
   }
 }
 

@@ -45,6 +45,11 @@ TEST(Sweep, RemovesExactlyOurTemporariesAndTheOrphanedParts) {
   const std::string badInfo = dir / "frost_guardians.mcaddon";
   ASSERT_TRUE(Storage::WriteAll(partial_download::DataPath(badInfo), std::string("part")));
   ASSERT_TRUE(Storage::WriteAll(partial_download::InfoPath(badInfo), std::string("kribble partial download 1\naddress")));
+  // A side file far too large for what it holds is not read: its part goes.
+  const std::string hugeInfo = dir / "huge.mcaddon";
+  ASSERT_TRUE(Storage::WriteAll(partial_download::DataPath(hugeInfo), std::string("part")));
+  ASSERT_TRUE(partial_download::WriteInfo(hugeInfo, {"http://127.0.0.1:1/f", 100, "\"v1\"", ""}));
+  ASSERT_EQ(::truncate(partial_download::InfoPath(hugeInfo).c_str(), off_t{2} << 30), 0);
   const std::string infoOnly = dir / "lone.mcaddon";
   ASSERT_TRUE(partial_download::WriteInfo(infoOnly, {"http://127.0.0.1:1/f", 100, "\"v1\"", ""}));
   // A folder and a link of our pattern are not ours to remove.
@@ -52,12 +57,12 @@ TEST(Sweep, RemovesExactlyOurTemporariesAndTheOrphanedParts) {
   ASSERT_EQ(::symlink("settings.ini", (dir / ".link.tmp-0123456789abcdef").c_str()), 0);
 
   Storage::SweepLeftovers(dir.path(), {"forest_friends.mcaddon", "desert_nomads.mcaddon", "frost_guardians.mcaddon",
-                                       "lone.mcaddon"});
+                                       "lone.mcaddon", "huge.mcaddon"});
 
   for (const Case& c : plain) EXPECT_EQ(std::filesystem::exists(dir / c.name), !c.removed) << c.name;
   EXPECT_TRUE(Storage::Exists(partial_download::DataPath(kept)));
   EXPECT_TRUE(partial_download::ReadInfo(kept));
-  for (const std::string& target : {gone, noInfo, badInfo, infoOnly}) {
+  for (const std::string& target : {gone, noInfo, badInfo, infoOnly, hugeInfo}) {
     EXPECT_FALSE(std::filesystem::exists(partial_download::DataPath(target))) << target;
     EXPECT_FALSE(std::filesystem::exists(partial_download::InfoPath(target))) << target;
   }

@@ -5,25 +5,15 @@
 #include <filesystem>
 
 #include "engine/storage/partial_download.hpp"
-#include "engine/storage/sha256.hpp"
 #include "engine/storage/storage.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tests/engine/web/raw_reply_server.hpp"
 #include "tests/engine/web/web_fixture.hpp"
 #include "tests/support/file_server.hpp"
+#include "tests/support/test_bodies.hpp"
 
 namespace kribble::testing {
 namespace {
-
-std::string Pattern(size_t size, char seed) {
-  std::string text(size, '\0');
-  for (size_t i = 0; i < size; ++i) text[i] = static_cast<char>(seed + (i * 7 + i / 251) % 61);
-  return text;
-}
-
-std::string Digest(const std::string& text) {
-  return Sha256Hex(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
-}
 
 std::string ReadText(const std::string& path) {
   auto bytes = Storage::ReadAll(path);
@@ -49,7 +39,7 @@ class BodyFileTest : public WebTest {
     ASSERT_FALSE(request.error()) << *request.error();
     EXPECT_EQ(request.bodyFile(), partial_download::DataPath(target));
     EXPECT_EQ(ReadText(request.bodyFile()), expected);
-    EXPECT_EQ(request.sha256(), Digest(expected));
+    EXPECT_EQ(request.sha256(), Sha256Of(expected));
     EXPECT_FALSE(Storage::Exists(target));
   }
 
@@ -59,7 +49,7 @@ class BodyFileTest : public WebTest {
 };
 
 TEST_F(BodyFileTest, ABodyPastItsLimitEndsTheRequestWithAReadableErrorAndKeepsNothing) {
-  files.SetFile(Pattern(300 * 1024, 'a'), "\"v1\"");
+  files.SetFile(PatternText(300 * 1024, 'a'), "\"v1\"");
   struct Case {
     const char* name;
     bool endless;
@@ -82,11 +72,11 @@ TEST_F(BodyFileTest, ABodyPastItsLimitEndsTheRequestWithAReadableErrorAndKeepsNo
   // Within its limit the same reply passes.
   auto request = Fetch(files.url());
   ASSERT_TRUE(FinishesInTime(*request));
-  EXPECT_EQ(BodyText(*request), Pattern(300 * 1024, 'a'));
+  EXPECT_EQ(BodyText(*request), PatternText(300 * 1024, 'a'));
 }
 
 TEST_F(BodyFileTest, AWholeBodyGoesToThePartialFileHashedOnTheWay) {
-  const std::string body = Pattern(700 * 1024, 'b');
+  const std::string body = PatternText(700 * 1024, 'b');
   files.SetFile(body, "\"v1\"");
   auto request = FetchToFile(files.url());
   ASSERT_TRUE(FinishesInTime(*request));
@@ -97,7 +87,7 @@ TEST_F(BodyFileTest, AWholeBodyGoesToThePartialFileHashedOnTheWay) {
 }
 
 TEST_F(BodyFileTest, ACutTransferKeepsItsPartAndTheNextTryAsksOnlyForTheRest) {
-  const std::string body = Pattern(512 * 1024, 'c');
+  const std::string body = PatternText(512 * 1024, 'c');
   for (uint64_t cut : {uint64_t{1}, uint64_t{4096}, uint64_t{body.size() / 2}, uint64_t{body.size() - 1}}) {
     partial_download::Remove(target);
     const size_t before = files.seen().size();
@@ -125,8 +115,8 @@ TEST_F(BodyFileTest, ACutTransferKeepsItsPartAndTheNextTryAsksOnlyForTheRest) {
 }
 
 TEST_F(BodyFileTest, APartOfAnotherVersionOrAServerThatIgnoresRangesStartsAgainFromZero) {
-  const std::string oldBody = Pattern(256 * 1024, 'd');
-  const std::string newBody = Pattern(300 * 1024, 'D');
+  const std::string oldBody = PatternText(256 * 1024, 'd');
+  const std::string newBody = PatternText(300 * 1024, 'D');
   struct Case {
     const char* name;
     bool changeFile;
@@ -150,7 +140,7 @@ TEST_F(BodyFileTest, APartOfAnotherVersionOrAServerThatIgnoresRangesStartsAgainF
 }
 
 TEST_F(BodyFileTest, A416OrAPartThatDoesNotFitIsTransientAndLeavesNothingToContinue) {
-  const std::string body = Pattern(128 * 1024, 'e');
+  const std::string body = PatternText(128 * 1024, 'e');
   files.SetFile(body, "\"v1\"");
   files.Queue({.cutAt = 1000});
   auto first = FetchToFile(files.url());
@@ -184,7 +174,7 @@ TEST_F(BodyFileTest, A416OrAPartThatDoesNotFitIsTransientAndLeavesNothingToConti
 }
 
 TEST_F(BodyFileTest, WithoutAValidatorOrWhenNotResumableNothingIsKeptAfterACut) {
-  const std::string body = Pattern(64 * 1024, 'f');
+  const std::string body = PatternText(64 * 1024, 'f');
   struct Case {
     const char* name;
     std::string etag;
@@ -213,7 +203,7 @@ TEST_F(BodyFileTest, WithoutAValidatorOrWhenNotResumableNothingIsKeptAfterACut) 
 }
 
 TEST_F(BodyFileTest, ProgressCountsTheBytesAlreadyThere) {
-  const std::string body = Pattern(400 * 1024, 'g');
+  const std::string body = PatternText(400 * 1024, 'g');
   files.SetFile(body, "\"v1\"");
   files.Queue({.cutAt = 300 * 1024});
   auto first = FetchToFile(files.url());
@@ -228,7 +218,7 @@ TEST_F(BodyFileTest, ProgressCountsTheBytesAlreadyThere) {
 }
 
 TEST_F(BodyFileTest, AStalledTransferCountsAsCut) {
-  const std::string body = Pattern(64 * 1024, 'h');
+  const std::string body = PatternText(64 * 1024, 'h');
   files.SetFile(body, "\"v1\"");
   files.Queue({.cutAt = 10000, .stallSeconds = 3});
   auto request = WebRequest::Get(client(), files.url());

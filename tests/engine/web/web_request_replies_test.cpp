@@ -80,6 +80,37 @@ TEST_F(WebReplyTest, TheStatusLineIsReportedAsTheServerSentIt) {
   EXPECT_EQ(BodyText(*request), "nope");
 }
 
+TEST_F(WebReplyTest, HeadersPastTheirLimitAreSaidSoAndAreNoFailureToTryAgain) {
+  const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n";
+  struct Case {
+    std::string name;
+    std::string reply;
+  };
+  const std::vector<Case> cases = {
+      {"many header lines", head + [] {
+         std::string lines;
+         for (int i = 0; lines.size() <= 64 * 1024; ++i) lines += "X-Fill-" + std::to_string(i) + ": " + std::string(90, 'a') + "\r\n";
+         return lines;
+       }() + "\r\nok"},
+      // Past libcurl's own limit for a single line, which it reports as out of memory.
+      {"one huge header line", head + "X-Big: " + std::string(200 * 1024, 'a') + "\r\n\r\nok"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawReplyServer raw(c.reply);
+    auto request = Fetch(raw.url("/mod"));
+    ASSERT_TRUE(FinishesInTime(*request));
+    EXPECT_EQ(request->error(), "the reply's headers are larger than 64 KiB");
+    EXPECT_FALSE(request->transient());
+    EXPECT_TRUE(request->body().empty());
+  }
+  RawReplyServer within(head + "X-Fill: " + std::string(60 * 1024, 'a') + "\r\n\r\nok");
+  auto request = Fetch(within.url("/mod"));
+  ASSERT_TRUE(FinishesInTime(*request));
+  EXPECT_FALSE(request->error().has_value()) << *request->error();
+  EXPECT_EQ(BodyText(*request), "ok");
+}
+
 TEST_F(WebReplyTest, AClosedPortIsAReadableConnectError) {
   const int port = ClosedLoopbackPort();
   auto request = Fetch("http://127.0.0.1:" + std::to_string(port) + "/mod");
@@ -141,12 +172,19 @@ TEST_F(WebReplyTest, AnAddressOrARedirectTargetOutsideTheAddressRuleIsRefusedWit
     // libcurl connects to the host after the "@", a browser to the one before it.
     res.set_redirect(server.url("") + "\\@" + server.url("/arrived").substr(7));
   });
+  // 0.0.0.0 connects to this computer on Linux, whatever address the request was made with.
+  http().Get("/to-unspecified", [this](const httplib::Request&, httplib::Response& res) {
+    res.set_redirect("http://0.0.0.0:" + std::to_string(server.port()) + "/arrived");
+  });
   StartServer();
   struct Case {
     std::string url;
     std::string error;
   } cases[] = {
       {server.url("/to-backslash"), "refused to follow a redirect to \"" + server.url("") + "\\@"},
+      {server.url("/to-unspecified"), "refused to follow a redirect to \"http://0.0.0.0:" +
+                                          std::to_string(server.port()) +
+                                          "/arrived\": a redirect may not lead to an unspecified address"},
       {server.url("/arrived") + " x", "refused to fetch \"" + server.url("/arrived") + " x\": the address contains a space"},
       {"127.0.0.1:" + std::to_string(server.port()) + "/arrived", "the address has no http:// or https:// scheme"},
       {"http://[::1", "refused to fetch \"http://[::1\": the IPv6 address in brackets is malformed"},

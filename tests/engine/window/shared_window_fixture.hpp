@@ -15,13 +15,16 @@ namespace kribble::testing {
 
 class SharedWindowTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { Attach(test_.engine()); }
+
+  // Attaches a WindowApp for the engine to the shared window; the test is skipped without a display.
+  void Attach(Engine& engine, RendererOptions options = {}) {
     std::string whyNot;
     if (!EnsureDisplay(whyNot)) GTEST_SKIP() << "window tests skipped: " << whyNot;
     auto window = SharedTestWindow();
     ASSERT_TRUE(window.ok()) << window.error();
     window_ = *window;
-    auto app = WindowApp::Attach(test_.engine(), *window_);
+    auto app = WindowApp::Attach(engine, *window_, std::move(options));
     ASSERT_TRUE(app.ok()) << app.error();
     app_ = std::move(*app);
   }

@@ -99,8 +99,17 @@ bool StartXvfb(std::string& whyNot) {
 
 }  // namespace
 
+namespace {
+int displayState = 0;  // 0 unknown, 1 usable, -1 not
+}  // namespace
+
+bool EnsureOwnDisplay(std::string& whyNot) {
+  if (displayState == 0) unsetenv("DISPLAY");
+  return EnsureDisplay(whyNot);
+}
+
 bool EnsureDisplay(std::string& whyNot) {
-  static int state = 0;  // 0 unknown, 1 usable, -1 not
+  int& state = displayState;
   static std::string reason;
   if (state == 0) {
     // The same software renderer everywhere, so pixels do not depend on the machine's GPU.

@@ -1,0 +1,186 @@
+// Kribble's window against the floors that bound it, side by side in interleaved rounds: whole-process
+// CPU (all threads) in % of one core while a screen is held for a few seconds at 60 frames a second.
+//   still splash ("Tap to Continue")      against an SDL loop that only polls events
+//   mode screen with the turning model    against a bare SDL2 + GL loop turning a textured box of the
+//                                         model's size on screen
+//   home screen with the promotion video  against ffplay playing the same clip at the window's size
+// Each round runs kribble once over the three screens (a fresh data directory), then each floor.
+// Needs a display: run it under `xvfb-run -a` for Mesa's software renderer.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <json/value.h>
+
+#include "bench/frame_stats_run.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kRounds = 5;
+constexpr int kFrames = 180;  // three seconds a screen
+constexpr double kSeconds = kFrames / 60.0;
+
+fs::path BenchDir() { return fs::read_symlink("/proc/self/exe").parent_path(); }
+
+std::string FindKribble() {
+  if (const char* exe = std::getenv("KRIBBLE_EXE"); exe && *exe) return exe;
+  return (BenchDir().parent_path() / "main" / "kribble").string();
+}
+
+struct Spread {
+  double min, median, max;
+};
+
+Spread Of(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return {values.front(), values[values.size() / 2], values.back()};
+}
+
+// The three screens of one kribble run, in the order the script shows them.
+enum Screen { kSplash, kModel, kHomeVideo, kScreens };
+
+// CPU % of the three screens; empty when the run failed.
+std::vector<double> RunKribble(const std::string& kribble, const fs::path& work, const char* env) {
+  fs::remove_all(work / "data");
+  fs::create_directories(work / "data");
+  // The video plays once it is cached, when the home screen is shown again.
+  std::ofstream(work / "script.txt") << "wait 3.2\nframe-stats " << kFrames << " paced\n"
+                                     << "touch\nframes 3\nwait-log video is downloaded 20\n"
+                                     << "tap SelectMode0\nframes 10\nframe-stats " << kFrames << " paced\n"
+                                     << "tap BackFromSkinScreen\nframes 30\nframe-stats " << kFrames
+                                     << " paced\nquit\n";
+  std::vector<double> cpu;
+  bool ran = kribble::bench::RunFrameStats(env, kribble, work, work / "script.txt", [&](const Json::Value& v) {
+    cpu.push_back(v["cpuMs"].asDouble() / v["wallMs"].asDouble() * 100.0);
+  });
+  if (!ran || cpu.size() != kScreens) return {};
+  return cpu;
+}
+
+// CPU % of a floor loop, as it reports it.
+double RunFloor(const char* mode) {
+  std::string command = (BenchDir() / "bench_floor_sdl_gl").string() + " " + mode + " " + std::to_string(kSeconds);
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return -1;
+  double cpu = -1, wall = -1;
+  if (std::fscanf(pipe, "cpu-ms %lf wall-ms %lf", &cpu, &wall) != 2) cpu = -1;
+  if (pclose(pipe) != 0 || cpu < 0 || wall <= 0) return -1;
+  return cpu / wall * 100.0;
+}
+
+// User and system ticks of a process so far; -1 when it is gone.
+double ProcessTicks(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  size_t close = stat.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(stat.substr(close + 2));
+  std::string field;
+  for (int i = 3; i < 14 && fields >> field; ++i) {
+  }
+  double user = 0, system = 0;
+  if (!(fields >> user >> system)) return -1;
+  return user + system;
+}
+
+// CPU % of ffplay playing a clip at the window's size, over the same seconds after it has started.
+double RunFfplay(const fs::path& clip) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    execlp("ffplay", "ffplay", "-loglevel", "quiet", "-an", "-loop", "0", "-x", "540", "-y", "960",
+           clip.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  if (pid < 0) return -1;
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const auto start = std::chrono::steady_clock::now();
+  double before = ProcessTicks(pid);
+  std::this_thread::sleep_for(std::chrono::duration<double>(kSeconds));
+  double after = ProcessTicks(pid);
+  double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+  if (before < 0 || after < 0) return -1;
+  return (after - before) / static_cast<double>(sysconf(_SC_CLK_TCK)) / wall * 100.0;
+}
+
+// The clip the run cached is the one the home screen played.
+fs::path CachedClip(const fs::path& data) {
+  for (const auto& entry : fs::recursive_directory_iterator(data)) {
+    if (entry.path().extension() == ".mp4") return entry.path();
+  }
+  return {};
+}
+
+void Row(const char* name, const std::vector<double>& ours, const char* anchorName, const std::vector<double>& anchor,
+         double target) {
+  Spread a = Of(ours), b = Of(anchor);
+  double ratio = b.median > 0 ? a.median / b.median : 0;
+  std::printf("%-30s %5.2f /%5.2f /%5.2f   %-34s %5.2f /%5.2f /%5.2f   %5.2fx (target <= %.1fx)\n", name, a.min,
+              a.median, a.max, anchorName, b.min, b.median, b.max, ratio, target);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!std::getenv("DISPLAY")) {
+    std::fprintf(stderr, "frames_at_floor: no DISPLAY; run it as `xvfb-run -a %s`\n", argv[0]);
+    return 2;
+  }
+  // With "every-frame", kribble also runs with every frame drawn, for a before-and-after in one run.
+  const bool everyFrameToo = argc > 1 && std::string(argv[1]) == "every-frame";
+  const std::string kribble = FindKribble();
+  const fs::path work = fs::temp_directory_path() / ("kribble-frames-at-floor-" + std::to_string(getpid()));
+  std::vector<double> ours[kScreens], every[kScreens], events, box, ffplay;
+  for (int round = 0; round < kRounds; ++round) {
+    auto cpu = RunKribble(kribble, work, "KRIBBLE_DRAW_EVERY_FRAME=0");
+    fs::path clip = cpu.empty() ? fs::path() : CachedClip(work / "data");
+    if (!clip.empty()) {
+      fs::copy_file(clip, work / "clip.mp4", fs::copy_options::overwrite_existing);
+      clip = work / "clip.mp4";
+    }
+    std::vector<double> old = everyFrameToo ? RunKribble(kribble, work, "KRIBBLE_DRAW_EVERY_FRAME=1") : cpu;
+    double e = RunFloor("events"), b = RunFloor("box"), f = clip.empty() ? -1 : RunFfplay(clip);
+    if (cpu.empty() || old.empty() || e < 0 || b < 0 || f < 0) {
+      std::fprintf(stderr, "frames_at_floor: a run failed in round %d (kribble %s, floors %.2f %.2f, ffplay %.2f)\n",
+                   round + 1, cpu.empty() ? "failed" : "ok", e, b, f);
+      fs::remove_all(work);
+      return 1;
+    }
+    for (int s = 0; s < kScreens; ++s) {
+      ours[s].push_back(cpu[static_cast<size_t>(s)]);
+      every[s].push_back(old[static_cast<size_t>(s)]);
+    }
+    events.push_back(e);
+    box.push_back(b);
+    ffplay.push_back(f);
+  }
+  fs::remove_all(work);
+  std::printf("540 x 960 window, Mesa software renderer; whole-process CPU (all threads) in %% of one core over\n"
+              "%.0f s at 60 frames a second; min/median/max of %d interleaved rounds; ratio of the medians\n\n",
+              kSeconds, kRounds);
+  Row("still splash", ours[kSplash], "SDL loop polling events", events, 1.5);
+  Row("mode screen, turning model", ours[kModel], "SDL2+GL loop turning a textured box", box, 1.3);
+  Row("home with the promotion video", ours[kHomeVideo], "ffplay, same clip, same window", ffplay, 1.1);
+  if (everyFrameToo) {
+    std::printf("\nthe same screens with every frame drawn (KRIBBLE_DRAW_EVERY_FRAME=1), same rounds:\n");
+    Row("still splash", every[kSplash], "SDL loop polling events", events, 1.5);
+    Row("mode screen, turning model", every[kModel], "SDL2+GL loop turning a textured box", box, 1.3);
+    Row("home with the promotion video", every[kHomeVideo], "ffplay, same clip, same window", ffplay, 1.1);
+  }
+  return 0;
+}
