@@ -178,7 +178,12 @@ int Run(Engine& engine, const CommandLine& commandLine, bool scripted, std::istr
   WindowOptions window = DesktopWindowOptions(engine, DataDirectory(commandLine));
   WindowRunHooks hooks;
   hooks.opened = [&engine](WindowApp& app) {
-    if (auto* instance = engine.Find<SingleInstance>()) instance->SetOnRaise([&app] { app.window().Raise(); });
+    if (auto* instance = engine.Find<SingleInstance>()) {
+      instance->SetOnRaise([&app, &engine] {
+        engine.log().Info("another start on this data directory: the window comes to the front");
+        app.window().Raise();
+      });
+    }
   };
   hooks.closing = [&engine, statePath = WindowStatePath(DataDirectory(commandLine))](WindowApp& app) {
     (void)RunInBackground(engine, BackgroundLane::Disk, [statePath, text = WindowStateText(app.window().placement())] {
