@@ -59,12 +59,42 @@ screenshot $out/more_apps.png
 quit
 SCRIPT
 
-mkdir -p "$work/data" "$work/pictures"
+# The same in other languages (assets/demo-world.toml): the list of more apps, scrolled to its end,
+# and an instruction page in Arabic, scrolled half way.
+cat > "$work/world.txt" <<SCRIPT
+wait 3.2
+touch
+wait-log All Data arrives sucessfully 20
+wait 3
+tap ShowMoreApps
+frames 10
+screenshot $out/more_apps_world.png
+scroll MoreAppsList 100000
+frames 2
+screenshot $out/more_apps_world_end.png
+tap CloseMoreApps
+tap SelectMode0
+frames 20
+tap LaunchMode
+frames 2
+scroll ModeText1 300
+frames 2
+screenshot $out/instructions_arabic.png
+quit
+SCRIPT
+
+mkdir -p "$work/data" "$work/pictures" "$work/world-data"
 failed=0
-for script in script promo; do
+for script in script promo world; do
+  content=$root/assets/demo.toml
+  data=$work/data
+  if [ "$script" = world ]; then
+    content=$root/assets/demo-world.toml
+    data=$work/world-data
+  fi
   # Sanitizer builds would fail the run over leaks inside the system's display libraries.
-  set -- env LIBGL_ALWAYS_SOFTWARE=1 ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}" "$kribble" --data-dir "$work/data" --pictures-dir "$work/pictures" \
-    --script "$work/$script.txt"
+  set -- env LIBGL_ALWAYS_SOFTWARE=1 ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}" "$kribble" --content "$content" \
+    --data-dir "$data" --pictures-dir "$work/pictures" --script "$work/$script.txt"
   if [ -z "${DISPLAY:-}" ]; then
     set -- xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
   fi
