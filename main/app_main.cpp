@@ -103,8 +103,9 @@ Status ProvideServices(Engine& engine, const CommandLine& commandLine, const Con
     return Error{"cannot use the data directory " + storage.dataDirectory()};
   }
   SweepLeftovers(storage, content, PicturesDirectory(commandLine));
-  engine.log().AddSink(std::make_shared<FileLogSink>(storage.dataDirectory() + "/kribble.log"));
-  if (!scripted) engine.log().AddSink(std::make_shared<ConsoleLogSink>());
+  // Off the frame: a catalogue's megabytes in a log line cost the frame a move, not their writing.
+  engine.log().AddSinkOffFrame(std::make_shared<FileLogSink>(storage.dataDirectory() + "/kribble.log"));
+  if (!scripted) engine.log().AddSinkOffFrame(std::make_shared<ConsoleLogSink>());
   engine.Provide(std::make_unique<SettingsStore>(storage.dataDirectory() + "/settings.ini", engine.log()));
   engine.Provide(std::make_unique<WebClient>());
   engine.Provide(std::make_unique<Resources>(content.controller.resources));
