@@ -34,3 +34,14 @@ function(kribble_module name)
   add_library(${name} STATIC ${sources})
   target_link_libraries(${name} PUBLIC kribble_options ${M_LINKS})
 endfunction()
+
+# kribble_link_check(NAME): links every object of the library NAME with only what NAME declares it
+# links, into a program that is never run; a use of a library it does not declare fails the build.
+function(kribble_link_check name)
+  set(main ${CMAKE_BINARY_DIR}/stubs/link_check_main.cpp)
+  if(NOT EXISTS ${main})
+    file(WRITE ${main} "int main() { return 0; }\n")
+  endif()
+  add_executable(${name}_link_check ${main})
+  target_link_libraries(${name}_link_check PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}>")
+endfunction()

@@ -367,6 +367,7 @@ Result<SceneObject*> Driver::FindActiveOne(const std::string& nameOrPath) const 
 
 Reply Driver::Touch(Words& w) {
   TRY(ExpectEnd(w, "touch takes no argument"));
+  KeyboardFocus::Of(engine_).PointerPressed(nullptr);
   engine_.input().QueuePointerPress();
   RunFrame();
   return NoReply();
@@ -402,6 +403,8 @@ Reply Driver::Tap(Words& w) {
   auto* button = object->GetComponent<Button>();
   if (!button) return Error{object->path() + " has no button"};
   if (!button->interactable) return Error{object->path() + " is not interactable"};
+  // A tap is a pointer press on the button: the focus ring goes, the focus goes there.
+  KeyboardFocus::Of(engine_).PointerPressed(object);
   Ref<Button> target(button);
   engine_.QueueUiAction([target] {
     if (Button* b = target.get()) b->Click();

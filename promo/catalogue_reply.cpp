@@ -47,18 +47,4 @@ CatalogueReply ReadUnescapedCatalogue(std::string text) {
   return reply;
 }
 
-CatalogueReply ReadCatalogueReply(std::string body) {
-  UnescapedCatalogueReply unescaped = UnescapeCatalogueReply(std::move(body));
-  if (!unescaped.text) {
-    CatalogueReply reply;
-    reply.outcome = CatalogueReply::Outcome::Unreadable;
-    reply.lines = std::move(unescaped.lines);
-    return reply;
-  }
-  CatalogueReply reply = ReadUnescapedCatalogue(std::move(*unescaped.text));
-  reply.lines.insert(reply.lines.begin(), std::make_move_iterator(unescaped.lines.begin()),
-                     std::make_move_iterator(unescaped.lines.end()));
-  return reply;
-}
-
 }  // namespace FernHollowSdk

@@ -32,7 +32,5 @@ UnescapedCatalogueReply UnescapeCatalogueReply(std::string body);
 // "data " + the unescaped text; an empty text ends there; else "data1 " + the text, and it is read (a
 // read error is an error line).
 CatalogueReply ReadUnescapedCatalogue(std::string text);
-// Both halves, their lines together.
-CatalogueReply ReadCatalogueReply(std::string body);
 
 }  // namespace FernHollowSdk

@@ -113,11 +113,12 @@ void KeyboardFocus::Refresh(const std::vector<Control>& controls, SceneObject* s
       scopes_.erase(below + 1, scopes_.end());
       focused_ = back;
     } else {
-      const bool hadFocus = static_cast<bool>(focused_);
+      const bool keyboardInUse = focused_ && ring_;
       if (!scopes_.empty()) scopes_.back().returnTo = focused_;
       scopes_.push_back(Scope{Ref<SceneObject>(scope), scope != nullptr, {}});
-      // Whoever was working with the keyboard goes on in the new panel.
-      focused_ = hadFocus && !controls.empty() ? controls.front().object : nullptr;
+      // Whoever works with the keyboard goes on in the new screen or panel; after a pointer press
+      // nothing has the focus until the keyboard is used.
+      focused_ = keyboardInUse && !controls.empty() ? controls.front().object : nullptr;
     }
   }
   if (focused_ && IndexOf(controls, focused_.get()) < 0) focused_ = nullptr;

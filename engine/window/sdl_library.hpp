@@ -46,6 +46,7 @@ namespace kribble {
   X(sdl, SDL_SetWindowMinimumSize) \
   X(sdl, SDL_SetWindowFullscreen) \
   X(sdl, SDL_GetWindowPosition) \
+  X(sdl, SDL_SetWindowPosition) \
   X(sdl, SDL_GetNumVideoDisplays) \
   X(sdl, SDL_GetDisplayUsableBounds) \
   X(sdl, SDL_RaiseWindow) \

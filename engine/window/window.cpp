@@ -284,6 +284,11 @@ bool Window::visible() const {
 void Window::ToggleFullscreen() {
   if (fullscreen()) {
     Sdl().SDL_SetWindowFullscreen(impl_->window, 0);
+    // Without a window manager nothing else gives the window its size back.
+    if (const auto& before = impl_->beforeFullscreen) {
+      Sdl().SDL_SetWindowSize(impl_->window, before->width, before->height);
+      Sdl().SDL_SetWindowPosition(impl_->window, before->x, before->y);
+    }
     impl_->beforeFullscreen.reset();
   } else {
     WindowPlacement before = placement();
