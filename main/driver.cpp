@@ -174,6 +174,8 @@ int Driver::Run(std::istream& in) {
       return 1;
     }
   }
+  // The run's output is whole when it ends.
+  engine_.log().Drain();
   return 0;
 }
 
