@@ -131,7 +131,8 @@ Status ProvideServices(Engine& engine, const CommandLine& commandLine, const Con
   // Off the frame: a catalogue's megabytes in a log line cost the frame a move, not their writing.
   engine.log().AddSinkOffFrame(std::move(logFile));
   if (!scripted) engine.log().AddSinkOffFrame(std::make_shared<ConsoleLogSink>());
-  engine.Provide(std::make_unique<SettingsStore>(storage.dataDirectory() + "/settings.ini", engine.log()));
+  engine.Provide(std::make_unique<SettingsStore>(storage.dataDirectory() + "/settings.ini", engine.log()))
+      .WriteOnDiskLane(engine);
   engine.Provide(std::make_unique<WebClient>());
   engine.Provide(std::make_unique<Resources>(content.controller.resources));
   return {};
