@@ -130,7 +130,8 @@ Status ProvideServices(Engine& engine, const CommandLine& commandLine, const Con
   }
   engine.log().AddSink(std::move(logFile));
   if (!scripted) engine.log().AddSink(std::make_shared<ConsoleLogSink>());
-  engine.Provide(std::make_unique<SettingsStore>(storage.dataDirectory() + "/settings.ini", engine.log()));
+  engine.Provide(std::make_unique<SettingsStore>(storage.dataDirectory() + "/settings.ini", engine.log()))
+      .WriteOnDiskLane(engine);
   engine.Provide(std::make_unique<WebClient>());
   engine.Provide(std::make_unique<Resources>(content.controller.resources));
   return {};

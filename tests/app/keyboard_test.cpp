@@ -214,8 +214,8 @@ TEST(KeyboardFocus, APanelKeepsTheFocusAndGivesItBackToWhatOpenedIt) {
   for (int i = 0; i < 5; ++i) Press(app, "Tab");
   ASSERT_EQ(Focused(app), "ExportGallery");
   Press(app, "Return");
-  app.Frames(1);
-  ASSERT_TRUE(app.Active("RatingPanel"));
+  // The panel opens once the picture is saved, which the disk lane tells in a later frame.
+  ASSERT_TRUE(app.RunUntil([&app] { return app.Active("RatingPanel"); }));
   EXPECT_EQ(Focused(app), "RateNow") << "the panel takes the focus at once";
   // Neither Tab nor the arrows leave it.
   for (const char* key : {"Tab", "Tab", "Tab", "Up", "Left", "Down"}) {
