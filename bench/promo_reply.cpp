@@ -17,7 +17,6 @@
 #include "bench/promo_catalogue_text.hpp"
 #include "engine/core/file_log_sink.hpp"
 #include "engine/core/log.hpp"
-#include "promo/cache_listing.hpp"
 #include "promo/catalogue_arrival.hpp"
 
 namespace {
@@ -87,11 +86,9 @@ int main() {
       auto unescaped = FernHollowSdk::UnescapeArrivedCatalogue(std::move(arrived), contentType);
       for (auto& [level, text] : unescaped.lines) log.Write(level, std::move(text));
       if (!unescaped.text) return;
-      auto reply = FernHollowSdk::ReadArrivedCatalogue(std::move(*unescaped.text));
-      // The app lists the data directory beside the read, on the disk lane; here after it.
-      const FernHollowSdk::CacheListing listing((scratch / "data").string());
-      for (auto& [level, text] : reply.lines) log.Write(level, std::move(text));
-      readEntries = reply.catalogue.data.size();
+      auto arrival = FernHollowSdk::ReadArrivedCatalogue(std::move(*unescaped.text), (scratch / "data").string());
+      for (auto& [level, text] : arrival.reply.lines) log.Write(level, std::move(text));
+      readEntries = arrival.reply.catalogue.data.size();
     });
     logged = std::filesystem::file_size(logPath);
   };
