@@ -12,11 +12,15 @@ UnescapedCatalogueReply UnescapeArrivedCatalogue(std::vector<uint8_t> body, cons
   return UnescapeCatalogueReply(std::move(text));
 }
 
-CatalogueReply ReadArrivedCatalogue(std::string text) {
-  CatalogueReply reply = ReadUnescapedCatalogue(std::move(text));
+CatalogueArrival ReadArrivedCatalogue(std::string text, std::string dataDirectory) {
+  CatalogueArrival arrival;
+  arrival.reply = ReadUnescapedCatalogue(std::move(text));
   // The read's tree was many small blocks, now free: hand their pages back rather than keep them.
   ::malloc_trim(0);
-  return reply;
+  if (arrival.reply.outcome == CatalogueReply::Outcome::Catalogue) {
+    arrival.listing = std::make_shared<CacheListing>(std::move(dataDirectory));
+  }
+  return arrival;
 }
 
 }  // namespace FernHollowSdk

@@ -7,7 +7,6 @@
 #include "engine/core/engine.hpp"
 #include "engine/platform/platform.hpp"
 #include "engine/storage/storage.hpp"
-#include "promo/cache_listing.hpp"
 #include "promo/catalogue_arrival.hpp"
 #include "promo/open_url.hpp"
 #include "engine/web/web_client.hpp"
@@ -42,14 +41,9 @@ Routine FernHollowSdkManager::StartRoutineBody() {
 
 Routine FernHollowSdkManager::IEGetCrossPromoData() {
   engine().log().Info("IEGetCrossPromoData ");
-  // The data directory is listed (and its media checked) on the disk lane while the request and the
-  // read go on.
-  const kribble::BackgroundTask<std::shared_ptr<CacheListing>> listing = kribble::RunInBackground(
-      engine(), kribble::BackgroundLane::Disk,
-      [directory = engine().Get<kribble::Storage>().dataDirectory()] { return std::make_shared<CacheListing>(directory); });
   std::optional<std::string> text = co_await FetchCatalogueText();
   if (!text) co_return;
-  if (!co_await ReadCatalogue(std::move(*text), listing)) co_return;
+  if (!co_await ReadCatalogue(std::move(*text))) co_return;
   co_await StartCacheRoutines();
   isCrossPromoDataArrived = true;
   OnDataArrive(engine()).Raise();
@@ -88,32 +82,27 @@ kribble::RoutineOf<std::optional<std::string>> FernHollowSdkManager::FetchCatalo
   co_return std::move(unescaped->text);
 }
 
-kribble::RoutineOf<bool> FernHollowSdkManager::ReadCatalogue(
-    std::string text, kribble::BackgroundTask<std::shared_ptr<CacheListing>> listing) {
+kribble::RoutineOf<bool> FernHollowSdkManager::ReadCatalogue(std::string text) {
   kribble::Log& log = engine().log();
   auto reading = kribble::RunInBackground(
-      engine(), [text = std::move(text)]() mutable { return ReadArrivedCatalogue(std::move(text)); });
+      engine(), [text = std::move(text), directory = engine().Get<kribble::Storage>().dataDirectory()]() mutable {
+        return ReadArrivedCatalogue(std::move(text), std::move(directory));
+      });
   co_await kribble::WaitForTask(reading);
   auto arrival = reading.Take();
   if (!arrival) {
     log.Error(arrival.error());
     co_return false;
   }
-  CatalogueReply& reply = *arrival;
+  CatalogueReply& reply = arrival->reply;
   co_await WriteLines(reply.lines);
   if (reply.outcome == CatalogueReply::Outcome::Unreadable) co_return false;
   if (reply.outcome == CatalogueReply::Outcome::Empty) {
     log.Info("data ");
     co_return false;
   }
-  if (!listing.isDone()) co_await kribble::WaitForTask(listing);
-  auto listed = listing.Take();
-  if (!listed) {
-    log.Error(listed.error());
-    co_return false;
-  }
   crossPromoAssetsRoot = std::move(reply.catalogue);
-  cacheListing_ = std::move(*listed);
+  cacheListing_ = std::move(arrival->listing);
   log.Info("All Data arrives sucessfully");
   co_return true;
 }

@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 
-#include "engine/core/background_task.hpp"
 #include "engine/core/class_wide.hpp"
 #include "engine/core/component.hpp"
 #include "engine/core/event.hpp"
@@ -73,9 +72,8 @@ class FernHollowSdkManager final : public kribble::ComponentOf<FernHollowSdkMana
   // The steps of IEGetCrossPromoData. The request, then the reply decoded and unescaped: its text, or
   // nothing when there is nothing to read.
   kribble::RoutineOf<std::optional<std::string>> FetchCatalogueText();
-  // The text read, and the data directory's listing taken for the cache: whether a catalogue came.
-  kribble::RoutineOf<bool> ReadCatalogue(std::string text,
-                                         kribble::BackgroundTask<std::shared_ptr<CacheListing>> listing);
+  // The text read and the data directory listed: whether a catalogue came.
+  kribble::RoutineOf<bool> ReadCatalogue(std::string text);
   // The cache routines of the kinds that are on, each started once the one before it has flagged its
   // leading run of cached entries.
   Routine StartCacheRoutines();
