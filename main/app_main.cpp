@@ -15,6 +15,7 @@
 #include "engine/platform/recording_platform.hpp"
 #include "engine/platform/recording_platform_control.hpp"
 #include "engine/storage/settings_store.hpp"
+#include "engine/text/text_layouter.hpp"
 #include "engine/storage/storage.hpp"
 #include "engine/web/web_client.hpp"
 #include "main/demo_routes.hpp"
@@ -128,11 +129,14 @@ Status ProvideServices(Engine& engine, const CommandLine& commandLine, const Con
     std::cerr << "kribble: warning: cannot write the log file " << logPath << ": " << logFile->openError()
               << "; this run keeps no log file\n";
   }
-  engine.log().AddSink(std::move(logFile));
-  if (!scripted) engine.log().AddSink(std::make_shared<ConsoleLogSink>());
-  engine.Provide(std::make_unique<SettingsStore>(storage.dataDirectory() + "/settings.ini", engine.log()));
+  // Off the frame: a catalogue's megabytes in a log line cost the frame a move, not their writing.
+  engine.log().AddSinkOffFrame(std::move(logFile));
+  if (!scripted) engine.log().AddSinkOffFrame(std::make_shared<ConsoleLogSink>());
+  engine.Provide(std::make_unique<SettingsStore>(storage.dataDirectory() + "/settings.ini", engine.log()))
+      .WriteOnDiskLane(engine);
   engine.Provide(std::make_unique<WebClient>());
   engine.Provide(std::make_unique<Resources>(content.controller.resources));
+  engine.Provide<TextMeasure>(std::make_unique<TextLayouter>());
   return {};
 }
 
@@ -318,6 +322,11 @@ int RunKribble(const CommandLine& commandLine) {
   std::jthread windowLibraries;
   if (!commandLine.headless) windowLibraries = Window::LoadLibrariesAside();
 #endif
+  // Fontconfig's first look-up too, off the first frame.
+  TextLayouter::WarmUpAside();
+  struct StopWarmUp {
+    ~StopWarmUp() { TextLayouter::StopWarmUp(); }
+  } stopWarmUp;
   DemoServerStarter demo;
   std::optional<Content> content;
   if (int failed = LoadAppContent(contentPath, demo, content)) return failed;

@@ -264,7 +264,9 @@ TEST_F(Tour, OfflineTheSkinIsNotSavedAndTheMonitorPingsNothingUntilTheNetworkIsB
 
   // Back online, the next check pings and the same button saves the skin.
   std::ofstream(dir / "online.txt") << "net offline\nwait 3.2\nnet online\ntouch\ntap SelectMode0\n"
-                                       "wait-log CheckInternet: internet available 20\ntap ExportGallery\nquit\n";
+                                       "wait-log CheckInternet: internet available 20\ntap ExportGallery\n"
+                                       // The save is told in a later frame, with the rating panel.
+                                       "wait-for CloseRatingPanel\nquit\n";
   KribbleRun online = RunKribble(Args((dir / "online.txt").string()));
   ASSERT_EQ(online.exitCode, 0);
   EXPECT_EQ(EventCount(online, "ping"), 1u);
