@@ -123,8 +123,9 @@ void UIMAnager::OnRateButtonPressed() {
 int UIMAnager::RateGive() const { return engine().Get<kribble::SettingsStore>().GetInt(kRateGiveKey, 0); }
 
 void UIMAnager::RateGive(int value) {
-  kribble::Status stored = engine().Get<kribble::SettingsStore>().SetInt(kRateGiveKey, value);
-  if (!stored) engine().log().Error("RateGive could not be stored: " + stored.error());
+  (void)engine().Get<kribble::SettingsStore>().SetInt(kRateGiveKey, value, [&log = engine().log()](const kribble::Status& stored) {
+    if (!stored) log.Error("RateGive could not be stored: " + stored.error());
+  });
 }
 
 void UIMAnager::ShowToast(const std::string& text) {

@@ -123,6 +123,8 @@ class UIMAnager final : public kribble::ComponentOf<UIMAnager> {
  private:
   void ShowToast(const std::string& text);
   void ShowModel(kribble::SceneObject* chosen, kribble::SceneObject* hideFirst, kribble::SceneObject* hideSecond);
+  // ExportGallery's end, once the gallery has written the picture or failed to.
+  void GallerySaved(const kribble::Result<std::string>& saved);
   // The download's end: the display back to 0 and a toast; the mode stays not downloaded.
   void FailDownload(const std::shared_ptr<ModDataMain>& mode, const std::string& toast);
   // The download's transfer and commit, awaited by StartLoading and so run within its frames: a

@@ -103,8 +103,16 @@ void UIMAnager::ExportGallery() {
     engine().log().Error("ExportGallery: no skin is loaded");
     return;
   }
-  auto saved = engine().Get<kribble::Platform>().gallery->SaveImage(*currentSkin, kGalleryAlbum, kGalleryPicture);
-  // Only a save that happened is confirmed, and only then is the user asked to rate.
+  // The picture is written on the disk lane; only a save that happened is confirmed, and only then
+  // is the user asked to rate.
+  engine().Get<kribble::Platform>().gallery->SaveImage(
+      engine(), *currentSkin, kGalleryAlbum, kGalleryPicture,
+      [self = kribble::Ref<UIMAnager>(this)](kribble::Result<std::string> saved) {
+        if (self) self->GallerySaved(saved);
+      });
+}
+
+void UIMAnager::GallerySaved(const kribble::Result<std::string>& saved) {
   if (!saved) {
     engine().log().Error("ExportGallery: the skin could not be saved: " + saved.error());
     ShowToast("Could not save the skin: " + saved.error());

@@ -51,7 +51,7 @@ inline void ResetPeakRss() { std::ofstream("/proc/self/clear_refs") << "5"; }
 // The services `kribble` gives the engine before the scene is built, on a data directory of its own.
 inline void ProvideAppServices(Engine& engine, const std::filesystem::path& data, const Content& content) {
   engine.Provide(std::make_unique<Storage>(data.string()));
-  engine.Provide(std::make_unique<SettingsStore>((data / "settings.ini").string(), engine.log()));
+  engine.Provide(std::make_unique<SettingsStore>((data / "settings.ini").string(), engine.log())).WriteOnDiskLane(engine);
   engine.Provide(std::make_unique<WebClient>());
   engine.Provide(std::make_unique<Resources>(content.controller.resources));
   RecordingPlatformOptions platform;

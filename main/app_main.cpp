@@ -13,12 +13,14 @@
 #include "engine/platform/desktop_platform.hpp"
 #include "engine/platform/pictures_directory.hpp"
 #include "engine/platform/recording_platform.hpp"
+#include "engine/platform/recording_platform_control.hpp"
 #include "engine/storage/settings_store.hpp"
 #include "engine/storage/storage.hpp"
 #include "engine/web/web_client.hpp"
 #include "main/demo_routes.hpp"
 #include "main/demo_server.hpp"
 #include "main/driver.hpp"
+#include "main/net_verb.hpp"
 #include "main/sdk_verbs.hpp"
 #include "main/single_instance.hpp"
 #include "main/window_state.hpp"
@@ -95,36 +97,69 @@ std::string DataDirectory(const CommandLine& commandLine) {
   return commandLine.dataDir.empty() ? Storage::DefaultDataDirectory() : fs::absolute(commandLine.dataDir).string();
 }
 
+// A file where the data directory or one of its parents should be is a mistake in what Kribble was
+// given, like a bad option: the file that is in the way, or nothing.
+std::optional<std::string> FileInTheWay(const std::string& dataDir) {
+  std::error_code ec;
+  for (fs::path at = fs::path(dataDir).lexically_normal(); !at.empty(); at = at.parent_path()) {
+    const fs::file_status status = fs::status(at, ec);
+    if (fs::exists(status)) {
+      if (!fs::is_directory(status)) return at.string();
+      return std::nullopt;
+    }
+    if (at == at.parent_path()) break;
+  }
+  return std::nullopt;
+}
+
 Status ProvideServices(Engine& engine, const CommandLine& commandLine, const Content& content, bool scripted) {
   const std::string dataDir = DataDirectory(commandLine);
   Storage& storage = engine.Provide(std::make_unique<Storage>(dataDir));
   std::error_code ec;
   if (!fs::is_directory(storage.dataDirectory(), ec)) {
-    return Error{"cannot use the data directory " + storage.dataDirectory()};
+    const Status& made = storage.directoryStatus();
+    return Error{"cannot use the data directory " + storage.dataDirectory() + (made ? "" : ": " + made.error())};
   }
   SweepLeftovers(storage, content, PicturesDirectory(commandLine));
-  engine.log().AddSink(std::make_shared<FileLogSink>(storage.dataDirectory() + "/kribble.log"));
+  const std::string logPath = storage.dataDirectory() + "/kribble.log";
+  auto logFile = std::make_shared<FileLogSink>(logPath);
+  // Nothing else would tell that this run keeps no log.
+  if (!logFile->isOpen()) {
+    std::cerr << "kribble: warning: cannot write the log file " << logPath << ": " << logFile->openError()
+              << "; this run keeps no log file\n";
+  }
+  engine.log().AddSink(std::move(logFile));
   if (!scripted) engine.log().AddSink(std::make_shared<ConsoleLogSink>());
-  engine.Provide(std::make_unique<SettingsStore>(storage.dataDirectory() + "/settings.ini", engine.log()));
+  engine.Provide(std::make_unique<SettingsStore>(storage.dataDirectory() + "/settings.ini", engine.log()))
+      .WriteOnDiskLane(engine);
   engine.Provide(std::make_unique<WebClient>());
   engine.Provide(std::make_unique<Resources>(content.controller.resources));
   return {};
 }
 
-// Scripted runs report platform calls as driver events (once driver is set); interactive ones
-// reach the desktop.
-void ProvidePlatform(Engine& engine, const CommandLine& commandLine, bool scripted, Driver* const& driver) {
+// What a scripted run's platform and driver verbs share. The platform belongs to the engine and
+// outlives every driver, so it holds this and finds the driver here while one runs.
+struct ScriptedRun {
+  Driver* driver = nullptr;
+  std::shared_ptr<RecordingPlatformControl> network;
+};
+
+// Scripted runs report platform calls as driver events (while a driver runs); interactive ones
+// reach the desktop and have no ScriptedRun.
+std::shared_ptr<ScriptedRun> ProvidePlatform(Engine& engine, const CommandLine& commandLine, bool scripted) {
   const std::string picturesDir = PicturesDirectory(commandLine);
   if (scripted) {
+    auto run = std::make_shared<ScriptedRun>();
     RecordingPlatformOptions options;
     options.picturesDir = picturesDir;
-    options.onEvent = [&driver](const PlatformEvent& event) {
-      if (!driver) return;
+    options.onEvent = [run](const PlatformEvent& event) {
+      if (!run->driver) return;
       std::vector<std::pair<std::string, Json::Value>> fields;
       EventFields(event, fields);
-      driver->EmitEvent(event.name, fields);
+      run->driver->EmitEvent(event.name, fields);
     };
-    engine.Provide(MakeRecordingPlatform(std::move(options)));
+    engine.Provide(MakeRecordingPlatform(std::move(options), &run->network));
+    return run;
   } else {
     DesktopPlatformOptions options;
     options.picturesDir = picturesDir;
@@ -134,7 +169,16 @@ void ProvidePlatform(Engine& engine, const CommandLine& commandLine, bool script
     options.notify = NoticeShower(engine);
 #endif
     engine.Provide(MakeDesktopPlatform(std::move(options)));
+    return nullptr;
   }
+}
+
+// The driver takes over: the log's held entries, the platform's events, the app's own verbs.
+void AttachDriver(Driver& driver, Engine& engine, ScriptedRun& run) {
+  run.driver = &driver;
+  engine.log().ReleaseHeld();
+  AddSdkVerbs(driver, engine);
+  AddNetVerb(driver, run.network);
 }
 
 #ifdef KRIBBLE_HAS_WINDOW
@@ -159,18 +203,16 @@ WindowOptions DesktopWindowOptions(Engine& engine, const std::string& dataDir) {
 
 // Builds the scene and runs it: headless on the script, or in the window (scripted or not). The
 // driver, once made, takes the log's held entries and the platform's events.
-int Run(Engine& engine, const CommandLine& commandLine, bool scripted, std::istream& script, Driver*& driver) {
+int Run(Engine& engine, const CommandLine& commandLine, std::istream& script, ScriptedRun* run) {
   if (commandLine.headless) {
     Driver headless(engine, std::cout, [&engine] { engine.RunFrame(); });
-    driver = &headless;
-    engine.log().ReleaseHeld();
-    AddSdkVerbs(headless, engine);
+    AttachDriver(headless, engine, *run);
 #ifdef KRIBBLE_HAS_WINDOW
     AddHeadlessScreenshot(headless, engine);
 #endif
     engine.BuildScene();
     int code = headless.Run(script);
-    driver = nullptr;
+    run->driver = nullptr;
     return code;
   }
 #ifdef KRIBBLE_HAS_WINDOW
@@ -190,23 +232,20 @@ int Run(Engine& engine, const CommandLine& commandLine, bool scripted, std::istr
     });
     if (auto* instance = engine.Find<SingleInstance>()) instance->SetOnRaise(nullptr);
   };
-  if (!scripted) {
+  if (!run) {
     engine.log().ReleaseHeld();
     engine.BuildScene();
     return RunWindowed(engine, window, nullptr, std::cout, hooks);
   }
-  window.vsync = false;
   hooks.prepareDriver = [&](Driver& d) {
-    driver = &d;
-    engine.log().ReleaseHeld();
-    AddSdkVerbs(d, engine);
+    AttachDriver(d, engine, *run);
     engine.BuildScene();
   };
   int code = RunWindowed(engine, window, &script, std::cout, hooks);
-  driver = nullptr;
+  run->driver = nullptr;
   return code;
 #else
-  (void)scripted;
+  (void)script;
   std::cerr << "kribble: this build has no window; use --headless\n";
   return 2;
 #endif
@@ -243,6 +282,15 @@ std::istream* OpenScript(const CommandLine& commandLine, std::ifstream& file) {
 }  // namespace
 
 int RunKribble(const CommandLine& commandLine) {
+  if (auto file = FileInTheWay(DataDirectory(commandLine))) {
+    const std::string dataDir = DataDirectory(commandLine);
+    if (fs::path(*file) == fs::path(dataDir).lexically_normal()) {
+      std::cerr << "kribble: the data directory " << dataDir << " is not a directory\n";
+    } else {
+      std::cerr << "kribble: cannot use the data directory " << dataDir << ": " << *file << " is not a directory\n";
+    }
+    return 2;
+  }
   // Before anything else, so that a second start is over within a blink.
   std::unique_ptr<SingleInstance> instance;
   if (!commandLine.headless) {
@@ -296,15 +344,14 @@ int RunKribble(const CommandLine& commandLine) {
     return 1;
   }
   if (instance) engine.Provide(std::move(instance));
-  Driver* driver = nullptr;
-  ProvidePlatform(engine, commandLine, scripted, driver);
+  std::shared_ptr<ScriptedRun> run = ProvidePlatform(engine, commandLine, scripted);
   ProvideLocalSdks(engine, *content);
   engine.SetSceneBuilder([&content](Engine& e) { BuildAppScene(e, *content); });
 
   std::ifstream scriptFile;
   std::istream* script = OpenScript(commandLine, scriptFile);
   if (!script) return 2;
-  return Run(engine, commandLine, scripted, *script, driver);
+  return Run(engine, commandLine, *script, run.get());
 }
 
 }  // namespace kribble

@@ -25,7 +25,6 @@
 #include "engine/ui/keyboard_focus.hpp"
 #include "engine/storage/storage.hpp"
 #include "main/driver.hpp"
-#include "main/sdk_verbs.hpp"
 
 namespace kribble {
 
@@ -400,7 +399,6 @@ int RunWindowed(Engine& engine, const WindowOptions& options, std::istream* scri
   if (script) {
     window.ShowPointerStates(false);
     Driver driver(engine, out, [&window] { window.RunFrame(); });
-    AddSdkVerbs(driver, engine);
     window.AddVerbs(driver);
     if (hooks.prepareDriver) hooks.prepareDriver(driver);
     code = driver.Run(*script);

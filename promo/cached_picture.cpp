@@ -1,26 +1,54 @@
 #include "promo/cached_picture.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "engine/core/background_task.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/gfx/decoded_image.hpp"
 #include "engine/storage/storage.hpp"
 
 namespace FernHollowSdk {
+namespace {
 
-kribble::Result<std::shared_ptr<kribble::Texture>> ReadCachedPicture(kribble::Engine& engine, const std::string& path) {
-  auto bytes = kribble::Storage::ReadAll(path);
-  if (!bytes) return kribble::Error{bytes.error()};
-  auto texture = std::make_shared<kribble::Texture>(2, 2);
-  texture->SetWrap(kribble::WrapMode::Repeat);
-  texture->SetFilter(kribble::FilterMode::Bilinear);
+// Whether the file can be read, told at once without reading it: the same errors a read would give.
+kribble::Status CheckReadable(const std::string& path) {
+  if (::access(path.c_str(), R_OK) != 0) return kribble::Error{"cannot open " + path + ": " + std::strerror(errno)};
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    return kribble::Error{"cannot read " + path + ": " + std::strerror(EISDIR)};
+  }
+  return {};
+}
+
+void Decode(kribble::Engine& engine, std::shared_ptr<kribble::Texture> texture, std::string path,
+            std::vector<uint8_t> bytes) {
   kribble::RunInBackground(
-      engine, [bytes = std::move(*bytes)] { return kribble::DecodePicture(bytes); },
+      engine, [bytes = std::move(bytes)] { return kribble::DecodePicture(bytes); },
       [texture, log = &engine.log(), path](kribble::Result<kribble::Result<kribble::DecodedImage>> decoded) {
         if (decoded && *decoded) {
           texture->SetPixels((*decoded)->width, (*decoded)->height, std::move((*decoded)->rgba));
           return;
         }
         log->Warning("could not decode " + path + ": " + (decoded ? decoded->error() : decoded.error()));
+      });
+}
+
+}  // namespace
+
+kribble::Result<std::shared_ptr<kribble::Texture>> ReadCachedPicture(kribble::Engine& engine, const std::string& path) {
+  if (kribble::Status readable = CheckReadable(path); !readable) return kribble::Error{readable.error()};
+  auto texture = std::make_shared<kribble::Texture>(2, 2);
+  texture->SetWrap(kribble::WrapMode::Repeat);
+  texture->SetFilter(kribble::FilterMode::Bilinear);
+  kribble::RunInBackground(
+      engine, kribble::BackgroundLane::Disk, [path] { return kribble::Storage::ReadAll(path); },
+      [&engine, texture, path](kribble::Result<kribble::Result<std::vector<uint8_t>>> read) {
+        if (read && *read) return Decode(engine, texture, path, std::move(**read));
+        engine.log().Error(read ? read->error() : read.error());
       });
   return texture;
 }

@@ -38,6 +38,23 @@ class FHBannerCollection final : public kribble::ComponentOf<FHBannerCollection,
  protected:
   void OnEnable() override;
   void OnDisable() override;
+  // Icons cached while the list is enabled join it where the catalogue has them; the rebuilds stay
+  // as they are.
+  void OnUpdate() override;
+
+ private:
+  // The entry object of list position `position`, as the rebuild makes it; false when its icon
+  // cannot be read (the object then has its texts but no picture and no click handlers).
+  bool BuildEntry(size_t position, const std::string& directory);
+  // Entry objects from list position `from` on made again, the list's visibility kept.
+  void BuildEntriesFrom(size_t from);
+
+  // What the list holds, by catalogue position: filled by a rebuild, grown as icons are cached.
+  std::vector<size_t> listedPositions_;  // ascending, one for each of _currentCrossPromoAsset
+  std::vector<bool> listed_;
+  size_t scanAt_ = 0;  // where the look for newly cached icons goes on
+  std::vector<kribble::Ref<kribble::SceneObject>> entryObjects_;
+  bool buildStopped_ = false;  // an icon could not be read: no further entry is built until a rebuild
 };
 
 }  // namespace FernHollowSdk

@@ -124,14 +124,21 @@ auto RunInBackground(Engine& engine, F work) -> BackgroundTask<std::invoke_resul
   return RunInBackground(engine, BackgroundLane::Compute, std::move(work));
 }
 
-// Starts a computation; then gets what Take gives on the main thread, in the poll step, for work
+// Starts work on a lane; then gets what Take gives on the main thread, in the poll step, for work
 // that no routine waits on.
 template <class F, class Then>
   requires std::invocable<F&>
-void RunInBackground(Engine& engine, F work, Then then) {
+void RunInBackground(Engine& engine, BackgroundLane lane, F work, Then then) {
   using T = std::invoke_result_t<F&>;
-  detail::Enqueue(engine, BackgroundLane::Compute, std::make_shared<detail::TaskState<T>>(), std::move(work),
+  detail::Enqueue(engine, lane, std::make_shared<detail::TaskState<T>>(), std::move(work),
                   [then = std::move(then)](detail::TaskState<T>& state) mutable { then(state.Take()); });
+}
+
+// The same for a computation.
+template <class F, class Then>
+  requires std::invocable<F&>
+void RunInBackground(Engine& engine, F work, Then then) {
+  RunInBackground(engine, BackgroundLane::Compute, std::move(work), std::move(then));
 }
 
 }  // namespace kribble

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 namespace kribble {
@@ -15,8 +16,8 @@ std::shared_ptr<void>& ClassWideSlot(Engine& engine, const void* key);
 
 // Declared as a static member (`static inline const ClassWide<Ref<Manager>> Instance;`) and reached
 // with the engine (`Manager::Instance(engine())`): every engine has its own value, made from the
-// initial one on first use and gone with the engine, so two engines never share it and nothing is
-// reset by hand.
+// initial one on first use (a value that cannot be copied starts default-made) and gone with the
+// engine, after its scene and services, so two engines never share it and nothing is reset by hand.
 template <class Value>
 class ClassWide {
  public:
@@ -27,7 +28,13 @@ class ClassWide {
 
   Value& operator()(Engine& engine) const {
     std::shared_ptr<void>& slot = detail::ClassWideSlot(engine, this);
-    if (!slot) slot = std::make_shared<Value>(initial_);
+    if (!slot) {
+      if constexpr (std::is_copy_constructible_v<Value>) {
+        slot = std::make_shared<Value>(initial_);
+      } else {
+        slot = std::make_shared<Value>();
+      }
+    }
     return *static_cast<Value*>(slot.get());
   }
 

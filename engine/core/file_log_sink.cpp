@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 
 #include <fmt/format.h>
@@ -30,7 +32,10 @@ FileLogSink::~FileLogSink() {
 void FileLogSink::Open() {
   file_ = std::fopen(path_.c_str(), "a");
   size_ = 0;
-  if (!file_) return;
+  if (!file_) {
+    openError_ = std::strerror(errno);
+    return;
+  }
   std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
   struct stat info {};
   if (::fstat(::fileno(file_), &info) == 0 && info.st_size > 0) size_ = static_cast<size_t>(info.st_size);

@@ -23,6 +23,8 @@ class FileLogSink final : public LogSink {
   FileLogSink(const FileLogSink&) = delete;
   FileLogSink& operator=(const FileLogSink&) = delete;
   bool isOpen() const { return file_ != nullptr; }
+  // Why the file could not be opened last, when it could not.
+  const std::string& openError() const { return openError_; }
   void Write(const LogEntry& entry) override;
   void Flush() override;
 
@@ -34,6 +36,7 @@ class FileLogSink final : public LogSink {
   size_t maxBytes_;
   size_t size_ = 0;  // bytes in the file, written out or still buffered
   std::FILE* file_ = nullptr;
+  std::string openError_;
 };
 
 }  // namespace kribble

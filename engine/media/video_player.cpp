@@ -2,11 +2,19 @@
 
 #include <algorithm>
 
+#include "engine/core/class_wide.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/hook_guard.hpp"
+#include "engine/core/owned_threads.hpp"
 #include "engine/media/video_worker.hpp"
 
 namespace kribble {
+
+namespace {
+// The threads of an engine's players, joined when the engine goes: by then every player has told
+// its own to stop.
+const ClassWide<OwnedThreads> videoThreads;
+}  // namespace
 
 VideoPlayer::VideoPlayer() = default;
 
@@ -41,7 +49,7 @@ void VideoPlayer::Prepare() {
   }
   const int width = targetTexture ? targetTexture->width() : 0;
   const int height = targetTexture ? targetTexture->height() : 0;
-  worker_ = std::make_unique<VideoWorker>(url_, width, height, isLooping);
+  worker_ = std::make_unique<VideoWorker>(videoThreads(engine()), url_, width, height, isLooping);
 }
 
 void VideoPlayer::Play() {

@@ -4,10 +4,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
 
+#include "engine/core/owned_threads.hpp"
 #include "engine/media/video_decoder.hpp"
 
 namespace kribble {
@@ -48,7 +47,7 @@ struct VideoWorker::Shared {
   }
 };
 
-VideoWorker::VideoWorker(std::string url, int outWidth, int outHeight, bool looping)
+VideoWorker::VideoWorker(OwnedThreads& threads, std::string url, int outWidth, int outHeight, bool looping)
     : shared_(std::make_shared<Shared>()) {
   shared_->url = std::move(url);
   shared_->outWidth = outWidth;
@@ -56,11 +55,9 @@ VideoWorker::VideoWorker(std::string url, int outWidth, int outHeight, bool loop
   shared_->looping = looping;
   shared_->spare.reserve(kFramesAhead + 2);
   running.fetch_add(1);
-  try {
-    std::thread(Run, shared_).detach();
-  } catch (const std::system_error& error) {
+  if (Status started = threads.Start([shared = shared_] { Run(shared); }); !started) {
     running.fetch_sub(1);
-    shared_->events.push_back(Event{false, 0, 0, 0, std::string("cannot start the video thread: ") + error.what()});
+    shared_->events.push_back(Event{false, 0, 0, 0, "cannot start the video thread: " + started.error()});
   }
 }
 

@@ -1,5 +1,6 @@
 // VideoWorker: the thread behind a video player. It opens the file, decodes the first frame, then keeps
-// a few frames decoded ahead; the player takes its events and frames on the main thread.
+// a few frames decoded ahead; the player takes its events and frames on the main thread. The thread
+// belongs to an OwnedThreads (the engine's, for players), which joins it.
 #pragma once
 
 #include <memory>
@@ -11,6 +12,7 @@
 
 namespace kribble {
 
+class OwnedThreads;
 class VideoDecoder;
 
 class VideoWorker {
@@ -26,9 +28,9 @@ class VideoWorker {
   };
 
   // Frames are scaled to outWidth x outHeight; 0 keeps the video's own size.
-  VideoWorker(std::string url, int outWidth, int outHeight, bool looping);
-  // Tells the thread to stop and lets it wind down on its own, so the main thread never waits on a read
-  // or a decode; the thread owns what it still uses.
+  VideoWorker(OwnedThreads& threads, std::string url, int outWidth, int outHeight, bool looping);
+  // Tells the thread to stop and lets it wind down, so the main thread never waits on a read or a
+  // decode; the thread owns what it still uses, and its owner joins it.
   ~VideoWorker();
   VideoWorker(const VideoWorker&) = delete;
   VideoWorker& operator=(const VideoWorker&) = delete;

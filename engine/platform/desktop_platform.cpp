@@ -94,10 +94,15 @@ class InterfaceNetwork final : public Network {
 class LoggingGallery final : public Gallery {
  public:
   LoggingGallery(std::string picturesDir, Log* log) : gallery_(std::move(picturesDir)), log_(log) {}
-  Result<std::string> SaveImage(const Texture& texture, const std::string& album, const std::string& fileName) override {
-    auto saved = gallery_.SaveImage(texture, album, fileName);
+
+ protected:
+  Writer writer() const override {
+    return [gallery = gallery_](const Texture& texture, const std::string& album, const std::string& fileName) {
+      return gallery.SaveImage(texture, album, fileName);
+    };
+  }
+  void Saved(const Result<std::string>& saved, const std::string&, const std::string&) override {
     if (!saved && log_) log_->Warning("Picture not saved to the gallery: " + saved.error());
-    return saved;
   }
 
  private:

@@ -1,4 +1,4 @@
-// HostPinger: pings on worker threads, by ICMP echo where the system allows unprivileged ICMP
+// HostPinger: pings on threads it owns, by ICMP echo where the system allows unprivileged ICMP
 // sockets, else by a TCP connection attempt whose connect or refusal counts as a reply.
 #pragma once
 
@@ -8,7 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/owned_threads.hpp"
 #include "engine/platform/platform.hpp"
+#include "engine/storage/unique_fd.hpp"
 
 namespace kribble {
 
@@ -39,12 +41,19 @@ class HostPing final : public Ping {
 class HostPinger final : public Pinger {
  public:
   // log may be null; it is used on the calling thread only.
-  explicit HostPinger(PingOptions options = {}, Log* log = nullptr) : options_(options), log_(log) {}
+  explicit HostPinger(PingOptions options = {}, Log* log = nullptr);
+  // Stops every ping still under way (it stays not done) and waits for its thread: a wait for a
+  // reply ends at once, a name lookup already started is waited out (the resolver's own time-out
+  // bounds it).
+  ~HostPinger() override;
   std::shared_ptr<Ping> StartPing(const std::string& host) override;
 
  private:
   PingOptions options_;
   Log* log_;
+  // Readable once the pinger goes; every wait of a ping watches it.
+  UniqueFd stop_;
+  OwnedThreads threads_;
 };
 
 }  // namespace kribble

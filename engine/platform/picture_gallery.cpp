@@ -39,7 +39,7 @@ Result<std::string> PictureGallery::PngFileName(const std::string& fileName) {
 }
 
 Result<std::string> PictureGallery::SaveImage(const Texture& texture, const std::string& album,
-                                              const std::string& fileName) {
+                                              const std::string& fileName) const {
   if (picturesDirectory_.empty()) return Error{"no pictures directory to save into"};
   TRY(CheckGalleryComponent(album, "album"));
   const std::string name = TRY(PngFileName(fileName));

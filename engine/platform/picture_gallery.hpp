@@ -7,13 +7,13 @@
 
 namespace kribble {
 
-class PictureGallery final : public Gallery {
+class PictureGallery {
  public:
   // An empty directory refuses every save.
   explicit PictureGallery(std::string picturesDirectory) : picturesDirectory_(std::move(picturesDirectory)) {}
 
   // Writes <pictures>/<album>/<name>.png atomically; the album is created when missing.
-  Result<std::string> SaveImage(const Texture& texture, const std::string& album, const std::string& fileName) override;
+  Result<std::string> SaveImage(const Texture& texture, const std::string& album, const std::string& fileName) const;
 
   // The file name a save would use, extension included, before looking for a free one.
   static Result<std::string> PngFileName(const std::string& fileName);

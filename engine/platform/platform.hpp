@@ -14,6 +14,7 @@
 
 namespace kribble {
 
+class Engine;
 class Texture;
 
 // Opens an http or https address with the system (browser, store app); anything else is refused.
@@ -39,9 +40,22 @@ class Gallery {
   // Encodes PNG and appends ".png" unless the name ends in it; a name ending in .jpg or .jpeg (any
   // case) is refused with "JPEG is not supported". Album and name must be non-empty, not "." or
   // "..", and free of '/', '\\' and control characters. A name already taken in the album gets
-  // " (1)", " (2)" ... before the extension. Returns the path written.
-  virtual Result<std::string> SaveImage(const Texture& texture, const std::string& album,
-                                        const std::string& fileName) = 0;
+  // " (1)", " (2)" ... before the extension. Returns the path written. Here and now, on the calling
+  // thread.
+  Result<std::string> SaveImage(const Texture& texture, const std::string& album, const std::string& fileName);
+  // The same with the encoding and the writing on the engine's disk lane while frames go on (a copy
+  // of the texture goes there, and saves keep their order); `saved` hears the path or the reason on
+  // the main thread, in the poll step that brings it.
+  void SaveImage(Engine& engine, const Texture& texture, std::string album, std::string fileName,
+                 std::function<void(Result<std::string>)> saved);
+
+ protected:
+  // The file work of a save, for any thread: it holds what it needs, since the gallery may go first.
+  using Writer = std::function<Result<std::string>(const Texture& texture, const std::string& album,
+                                                   const std::string& fileName)>;
+  virtual Writer writer() const = 0;
+  // The backend's own part once a save is over, on the main thread (a report, a logged failure).
+  virtual void Saved(const Result<std::string>& saved, const std::string& album, const std::string& fileName) = 0;
 };
 
 enum class ShareOutcome { Undetermined = 0, Shared = 1, NotShared = 2 };

@@ -41,13 +41,17 @@ class RecordingFileOpener final : public FileOpener {
 class RecordingGallery final : public Gallery {
  public:
   RecordingGallery(Emit emit, std::string picturesDir) : emit_(std::move(emit)), gallery_(std::move(picturesDir)) {}
-  Result<std::string> SaveImage(const Texture& texture, const std::string& album, const std::string& fileName) override {
-    auto saved = gallery_.SaveImage(texture, album, fileName);
-    if (saved) {
-      std::string file = saved->substr(saved->rfind('/') + 1);
-      Send(emit_, {"gallery", {{"album", album}, {"file", file}, {"path", *saved}}});
-    }
-    return saved;
+
+ protected:
+  Writer writer() const override {
+    return [gallery = gallery_](const Texture& texture, const std::string& album, const std::string& fileName) {
+      return gallery.SaveImage(texture, album, fileName);
+    };
+  }
+  void Saved(const Result<std::string>& saved, const std::string& album, const std::string&) override {
+    if (!saved) return;
+    std::string file = saved->substr(saved->rfind('/') + 1);
+    Send(emit_, {"gallery", {{"album", album}, {"file", file}, {"path", *saved}}});
   }
 
  private:

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "engine/core/background_task.hpp"
 #include "engine/core/log.hpp"
 #include "engine/storage/storage.hpp"
 
@@ -74,7 +75,12 @@ bool SettingsStore::IsValidKey(std::string_view key) {
   return true;
 }
 
-SettingsStore::SettingsStore(std::string path, Log& log) : path_(std::move(path)), log_(log) { Load(); }
+SettingsStore::SettingsStore(std::string path, Log& log) : path_(std::move(path)), log_(log) {
+  Load();
+  onDisk_ = values_;
+}
+
+void SettingsStore::WriteOnDiskLane(Engine& engine) { diskLane_ = &engine; }
 
 void SettingsStore::Load() {
   struct stat info {};
@@ -112,33 +118,57 @@ std::optional<int> SettingsStore::GetInt(const std::string& key) const {
   return found->second;
 }
 
-Status SettingsStore::SetInt(const std::string& key, int value) {
-  if (!IsValidKey(key)) return Error{"invalid settings key \"" + key + "\": it must be non-empty, without '=' or control characters"};
-  std::optional<int> previous = GetInt(key);
-  values_[key] = value;
-  Status saved = Save();
-  if (!saved) {
-    if (previous) values_[key] = *previous;
-    else values_.erase(key);
+Status SettingsStore::SetInt(const std::string& key, int value, std::function<void(const Status&)> saved) {
+  if (!IsValidKey(key)) {
+    Status refused = Error{"invalid settings key \"" + key + "\": it must be non-empty, without '=' or control characters"};
+    if (saved) saved(refused);
+    return refused;
   }
-  return saved;
+  values_[key] = value;
+  return Save(std::move(saved));
 }
 
 Status SettingsStore::DeleteKey(const std::string& key) {
   auto found = values_.find(key);
   if (found == values_.end()) return {};
-  int previous = found->second;
   values_.erase(found);
-  Status saved = Save();
-  if (!saved) values_[key] = previous;
-  return saved;
+  return Save({});
 }
 
-Status SettingsStore::Save() {
-  if (!writable_) return writable_;
-  Status written = Storage::WriteAll(path_, Serialise(values_));
-  if (!written) log_.Error("Settings not saved: " + written.error());
-  return written;
+Status SettingsStore::Save(std::function<void(const Status&)> saved) {
+  auto tell = [&saved](const Status& outcome) {
+    if (saved) saved(outcome);
+    return outcome;
+  };
+  if (!writable_) {
+    values_ = onDisk_;
+    return tell(writable_);
+  }
+  if (!diskLane_) {
+    Status written = Storage::WriteAll(path_, Serialise(values_));
+    if (written) {
+      onDisk_ = values_;
+    } else {
+      log_.Error("Settings not saved: " + written.error());
+      values_ = onDisk_;
+    }
+    return tell(written);
+  }
+  const uint64_t write = ++writesGiven_;
+  RunInBackground(*diskLane_, BackgroundLane::Disk,
+                  [path = path_, text = Serialise(values_)] { return Storage::WriteAll(path, text); },
+                  [self = self_, values = values_, write, saved = std::move(saved)](Status written) {
+                    SettingsStore* store = *self;
+                    if (!store) return;
+                    if (written) {
+                      store->onDisk_ = values;
+                    } else {
+                      store->log_.Error("Settings not saved: " + written.error());
+                      if (write == store->writesGiven_) store->values_ = store->onDisk_;
+                    }
+                    if (saved) saved(written);
+                  });
+  return {};
 }
 
 }  // namespace kribble

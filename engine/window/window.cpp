@@ -295,6 +295,8 @@ void Window::ToggleFullscreen() {
     if (Sdl().SDL_SetWindowFullscreen(impl_->window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) impl_->beforeFullscreen = before;
   }
   impl_->redraw = true;
+  // The next present swaps the whole frame, whatever size the window system has got to by then.
+  impl_->presentedSize = {-1, -1};
   Sdl().SDL_PumpEvents();
 }
 
@@ -320,7 +322,11 @@ bool Window::TakeRedrawRequest() { return std::exchange(impl_->redraw, false); }
 
 void Window::Present() { Sdl().SDL_GL_SwapWindow(impl_->window); }
 
-bool Window::keepsBackBuffer() const { return impl_->usePartial && impl_->partial.available(); }
+// Not in fullscreen: there the window system may show the window at another size than the one the
+// back buffer was made for, and a part copied to it lands out of place.
+bool Window::keepsBackBuffer() const {
+  return impl_->usePartial && impl_->partial.available() && !impl_->beforeFullscreen;
+}
 
 bool Window::PresentRegion(int x, int y, int width, int height) {
   const glm::ivec2 size = framebufferSize();

@@ -61,7 +61,7 @@ class AppHarness {
     Engine& e = engine();
     e.Provide(std::make_unique<WebClient>());
     e.Provide(std::make_unique<Storage>(dataDir_));
-    e.Provide(std::make_unique<SettingsStore>(dataDir_ + "/settings", e.log()));
+    e.Provide(std::make_unique<SettingsStore>(dataDir_ + "/settings", e.log())).WriteOnDiskLane(e);
     e.Provide(std::make_unique<Resources>(content_.controller.resources));
     RecordingPlatformOptions platform;
     platform.onEvent = [this](const PlatformEvent& event) { events.push_back(event); };

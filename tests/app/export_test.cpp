@@ -14,6 +14,11 @@ void Online(AppHarness& app) {
   ASSERT_TRUE(InternetCheckingManager::Instance(app.engine())->isInternetAvilable);
 }
 
+// The picture is written on the disk lane: its toast comes in a later frame.
+void UntilToldHowTheSaveWent(AppHarness& app) {
+  ASSERT_TRUE(app.RunUntil([&app] { return !app.Toasts().empty(); }));
+}
+
 TEST(ExportGallery, RightAfterStartUpTheFlagIsFalseAndTheSaveIsRefused) {
   AppHarness app;
   app.Build();
@@ -41,10 +46,12 @@ TEST(ExportGallery, OnlineSavesAPngNamedSkinAndOffersTheRatingPanelEachTime) {
   Online(app);
   app.ui().SelectMode(0);
   app.Click("ExportGallery");
+  UntilToldHowTheSaveWent(app);
   EXPECT_EQ(app.Toasts(), std::vector<std::string>{"Skin Saved Successfully!."});
   EXPECT_TRUE(app.Active("RatingPanel"));
   app.Click("CloseRatingPanel");
   app.Click("ExportGallery");
+  ASSERT_TRUE(app.RunUntil([&app] { return app.EventsNamed("gallery").size() == 2; }));
   EXPECT_TRUE(app.Active("RatingPanel"));
   auto saved = app.EventsNamed("gallery");
   ASSERT_EQ(saved.size(), 2u);
@@ -64,6 +71,7 @@ TEST(ExportGallery, OnceRatedOnlyTheToastIsShown) {
   app.ui().RateGive(2);
   app.ui().SelectMode(0);
   app.ui().ExportGallery();
+  UntilToldHowTheSaveWent(app);
   EXPECT_EQ(app.Toasts(), std::vector<std::string>{"Skin Saved Successfully!."});
   EXPECT_FALSE(app.Active("RatingPanel"));
 }
@@ -74,6 +82,7 @@ TEST(ExportGallery, AFailedSaveShowsItsReasonAndNoSuccessOrRatingPanel) {
   Online(app);
   app.ui().SelectMode(0);
   app.ui().ExportGallery();
+  UntilToldHowTheSaveWent(app);
   ASSERT_EQ(app.Toasts().size(), 1u);
   EXPECT_TRUE(app.Toasts()[0].starts_with("Could not save the skin: ")) << app.Toasts()[0];
   EXPECT_FALSE(app.Active("RatingPanel"));

@@ -165,11 +165,11 @@ TEST(KeyboardFocus, ArrowsGoToTheNearestControlTheirWay) {
   }
 }
 
-// What a button logs when pressed by key, compared with a click on it.
+// What a button logs when pressed by key, compared with a click on it: up to the end of the frame in
+// which it was pressed, as what comes later hangs on the network's timing.
 std::vector<std::string> LogsAfter(AppHarness& app, const std::function<void()>& press) {
   const size_t before = app.log().entries.size();
   press();
-  app.Frames(2);
   std::vector<std::string> texts;
   for (size_t i = before; i < app.log().entries.size(); ++i) texts.push_back(app.log().entries[i].text);
   return texts;
@@ -197,9 +197,8 @@ TEST(KeyboardFocus, ReturnSpaceAndKeypadEnterPressTheFocusedButtonAsAClickDoes) 
     const auto keyed = logsOfInstallPage([key](AppHarness& app) {
       for (int i = 0; i < 3; ++i) Press(app, "Tab");
       ASSERT_EQ(Focused(app), "onPressedDownloadOrInstallButton");
+      // The key's click runs in the frame that Press runs.
       Press(app, key);
-      // The click of a tap comes in the frame after the press, as the key's does.
-      app.Frames(0);
     });
     EXPECT_EQ(keyed, clicked);
   }
@@ -215,8 +214,8 @@ TEST(KeyboardFocus, APanelKeepsTheFocusAndGivesItBackToWhatOpenedIt) {
   for (int i = 0; i < 5; ++i) Press(app, "Tab");
   ASSERT_EQ(Focused(app), "ExportGallery");
   Press(app, "Return");
-  app.Frames(1);
-  ASSERT_TRUE(app.Active("RatingPanel"));
+  // The panel opens once the picture is saved, which the disk lane tells in a later frame.
+  ASSERT_TRUE(app.RunUntil([&app] { return app.Active("RatingPanel"); }));
   EXPECT_EQ(Focused(app), "RateNow") << "the panel takes the focus at once";
   // Neither Tab nor the arrows leave it.
   for (const char* key : {"Tab", "Tab", "Tab", "Up", "Left", "Down"}) {

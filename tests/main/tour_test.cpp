@@ -3,8 +3,13 @@
 
 #include <json/json.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -18,12 +23,12 @@ struct KribbleRun {
   std::vector<Json::Value> lines;
 };
 
-// Runs kribble with arguments: its exit code and standard output.
-std::pair<int, std::string> RunKribbleText(const std::string& arguments) {
+// Runs kribble with arguments: its exit code and standard output; standard error goes to errorPath.
+std::pair<int, std::string> RunKribbleText(const std::string& arguments, const std::string& errorPath = "/dev/null") {
   // CTest names the executable; run by hand, the test takes the one of its own build.
   const char* fromEnvironment = std::getenv("KRIBBLE_EXE");
   const std::string exe = fromEnvironment ? fromEnvironment : KRIBBLE_BINARY_DIR "/main/kribble";
-  std::string command = std::string("timeout 120 ") + exe + " " + arguments + " 2>/dev/null";
+  std::string command = std::string("timeout 120 ") + exe + " " + arguments + " 2>" + errorPath;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return {-1, ""};
   std::string output;
@@ -35,9 +40,9 @@ std::pair<int, std::string> RunKribbleText(const std::string& arguments) {
 }
 
 // Runs kribble with arguments, standard output captured as JSON lines.
-KribbleRun RunKribble(const std::string& arguments) {
+KribbleRun RunKribble(const std::string& arguments, const std::string& errorPath = "/dev/null") {
   KribbleRun run;
-  auto [code, output] = RunKribbleText(arguments);
+  auto [code, output] = RunKribbleText(arguments, errorPath);
   run.exitCode = code;
   std::istringstream in(output);
   std::string line;
@@ -166,6 +171,107 @@ TEST_F(Tour, StartingSweepsWhatKilledRunsLeftInTheDataDirectoryAndTheAlbum) {
     EXPECT_TRUE(fs::exists(data / kept)) << kept;
   }
   EXPECT_TRUE(fs::exists(album / "skin.png"));
+}
+
+std::string FileText(const fs::path& path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> LogTexts(const KribbleRun& run) {
+  std::vector<std::string> texts;
+  for (const Json::Value& line : run.lines) {
+    if (line["event"] == "log") texts.push_back(line["text"].asString());
+  }
+  return texts;
+}
+
+size_t EventCount(const KribbleRun& run, const std::string& event) {
+  return static_cast<size_t>(
+      std::count_if(run.lines.begin(), run.lines.end(), [&](const Json::Value& l) { return l["event"] == event; }));
+}
+
+TEST_F(Tour, ADataDirectoryThatIsAFileIsABadCommandLineThatSaysSo) {
+  std::ofstream(dir / "file") << "not a folder";
+  std::ofstream(dir / "script.txt") << "frames 1\n";
+  struct Case {
+    fs::path dataDir;
+    std::string message;
+  } cases[] = {
+      {dir / "file", "kribble: the data directory " + (dir / "file").string() + " is not a directory\n"},
+      {dir / "file" / "kribble", "kribble: cannot use the data directory " + (dir / "file" / "kribble").string() + ": " +
+                                     (dir / "file").string() + " is not a directory\n"},
+  };
+  for (const Case& c : cases) {
+    for (const char* mode : {"--headless", ""}) {
+      SCOPED_TRACE(c.dataDir.string() + " " + mode);
+      KribbleRun run = RunKribble(std::string(mode) + " --data-dir " + c.dataDir.string() + " --pictures-dir " +
+                                      (dir / "pictures").string() + " --script " + (dir / "script.txt").string(),
+                                  (dir / "stderr.txt").string());
+      EXPECT_EQ(run.exitCode, 2);
+      EXPECT_TRUE(run.lines.empty()) << "no frame ran";
+      EXPECT_EQ(FileText(dir / "stderr.txt"), c.message);
+    }
+  }
+  EXPECT_EQ(FileText(dir / "file"), "not a folder");
+}
+
+TEST_F(Tour, ALogFileThatCannotBeWrittenIsSaidOnceOnStandardError) {
+  // A directory where the log should be; without root, also a data directory that is read-only.
+  std::vector<std::pair<fs::path, std::string>> cases;
+  fs::create_directories(dir / "blocked" / "kribble.log");
+  cases.emplace_back(dir / "blocked", std::strerror(EISDIR));
+  if (::geteuid() != 0) {
+    fs::create_directories(dir / "read-only");
+    fs::permissions(dir / "read-only", fs::perms::owner_read | fs::perms::owner_exec);
+    cases.emplace_back(dir / "read-only", std::strerror(EACCES));
+  }
+  std::ofstream(dir / "script.txt") << "frames 2\n";
+  for (const auto& [dataDir, reason] : cases) {
+    SCOPED_TRACE(dataDir.string());
+    KribbleRun run = RunKribble("--headless --data-dir " + dataDir.string() + " --pictures-dir " +
+                                    (dir / "pictures").string() + " --script " + (dir / "script.txt").string(),
+                                (dir / "stderr.txt").string());
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_FALSE(run.lines.empty()) << "the run goes on without its log file";
+    EXPECT_EQ(FileText(dir / "stderr.txt"), "kribble: warning: cannot write the log file " +
+                                                (dataDir / "kribble.log").string() + ": " + reason +
+                                                "; this run keeps no log file\n");
+    fs::permissions(dataDir, fs::perms::owner_all);
+  }
+}
+
+TEST_F(Tour, OfflineTheSkinIsNotSavedAndTheMonitorPingsNothingUntilTheNetworkIsBack) {
+  std::ofstream(dir / "offline.txt") << "net offline\nwait 3.2\ntouch\ntap SelectMode0\ntap ExportGallery\ntexts\n"
+                                        "wait 10\nquit\n";
+  KribbleRun offline = RunKribble(Args((dir / "offline.txt").string()));
+  ASSERT_EQ(offline.exitCode, 0);
+  const std::vector<std::string> offlineLog = LogTexts(offline);
+  EXPECT_EQ(EventCount(offline, "gallery"), 0u);
+  EXPECT_EQ(EventCount(offline, "ping"), 0u);
+  EXPECT_FALSE(fs::exists(dir / "pictures" / "3VUvaru" / "Skin.png"));
+  EXPECT_EQ(std::count(offlineLog.begin(), offlineLog.end(), "CheckInternet: internet not available"), 2)
+      << "the first check and the one 10 s later";
+  EXPECT_EQ(std::count(offlineLog.begin(), offlineLog.end(), "CheckInternet: internet available"), 0);
+  bool toast = false;
+  for (const Json::Value& line : offline.lines) {
+    if (line["reply"] != "texts") continue;
+    for (const Json::Value& text : line["texts"]) toast = toast || text["text"] == "Please check Your Connection";
+  }
+  EXPECT_TRUE(toast) << "the no-internet toast is on show";
+
+  // Back online, the next check pings and the same button saves the skin.
+  std::ofstream(dir / "online.txt") << "net offline\nwait 3.2\nnet online\ntouch\ntap SelectMode0\n"
+                                       "wait-log CheckInternet: internet available 20\ntap ExportGallery\n"
+                                       // The save is told in a later frame, with the rating panel.
+                                       "wait-for CloseRatingPanel\nquit\n";
+  KribbleRun online = RunKribble(Args((dir / "online.txt").string()));
+  ASSERT_EQ(online.exitCode, 0);
+  EXPECT_EQ(EventCount(online, "ping"), 1u);
+  EXPECT_EQ(EventCount(online, "gallery"), 1u);
+  EXPECT_TRUE(fs::is_regular_file(dir / "pictures" / "3VUvaru" / "Skin.png"));
 }
 
 TEST_F(Tour, UnknownOptionsAreRefused) {

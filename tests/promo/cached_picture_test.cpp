@@ -1,5 +1,5 @@
-// Cached banners and icons: read at once, decoded on the worker, a picture past the size limit
-// handled like any undecodable one.
+// Cached banners and icons: checked at once, read on the disk lane and decoded on the worker, a picture
+// past the size limit handled like any undecodable one.
 #include <gtest/gtest.h>
 
 #include <string>

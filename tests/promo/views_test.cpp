@@ -2,6 +2,8 @@
 // each button carries its handler once however often a view is set up.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <set>
 
 #include "engine/ui/button.hpp"
@@ -135,7 +137,7 @@ TEST(FHCrosspromo, EnabledBeforeTheCatalogueItWaitsThenLoadsPlaysAndOpensTheStor
 TEST(FHCrosspromo, AFileThatDoesNotPlayLeavesThePanelLoading) {
   PromoWorld world;
   world.ServeCatalogue({{.appname = "Broken"}});
-  world.Cache("Brokenpromo.mp4", "these bytes are no video");
+  world.Cache("Brokenpromo.mp4", PromoWorld::MediumHead("Brokenpromo.mp4") + "these bytes are no video");
   auto content = PromoContent(world);
   kribble::testing::BuildPromoScene(world, content);
   ASSERT_TRUE(world.RunUntilReplyHandled());
@@ -220,6 +222,10 @@ class MoreAppsList : public ::testing::Test {
       if (cached) CacheAsset(world, "pebble_miner_icon.jpg", name + "icon.jpg");
     }
     world.ServeCatalogue(entries);
+    BuildScene();
+  }
+
+  void BuildScene() {
     auto content = kribble::testing::PromoContent(world);
     content.promo.isCrossPromoOn = content.promo.isNativeBannerOn = false;
     kribble::testing::BuildPromoScene(world, content);
@@ -309,6 +315,46 @@ TEST_F(MoreAppsList, ARebuildKeepsTheFirstChildAndReplacesTheEntries) {
   ASSERT_EQ(parent.childCount(), 3u);
   EXPECT_EQ(parent.child(0).name(), "MoreAppsHeader");
   for (auto* e : Entries()) EXPECT_EQ(before.count(e), 0u) << "new entry objects";
+  EXPECT_FALSE(Active(world, "MoreAppsList"));
+}
+
+TEST_F(MoreAppsList, OnAFirstLaunchEachIconCachedWhileTheListIsEnabledJoinsItInPlace) {
+  // Nothing cached: the icons arrive one by one after the catalogue, App1's first.
+  std::ifstream icon(std::string(KRIBBLE_SOURCE_DIR) + "/assets/promo/pebble_miner_icon.jpg", std::ios::binary);
+  const std::string iconBytes((std::istreambuf_iterator<char>(icon)), std::istreambuf_iterator<char>());
+  world.SetMedium("App1icon.jpg", iconBytes);
+  world.ServeCatalogue({{.appname = "App0", .appstoreid = "com.app0"}, {.appname = "App1", .appstoreid = "com.app1"},
+                        {.appname = "App2", .appstoreid = "com.app2"}});
+  BuildScene();
+  ASSERT_TRUE(world.RunUntilReplyHandled());
+  EXPECT_FALSE(list->isDataLaoded);
+  Click(world, "TurnOffMoreApps");
+  ASSERT_TRUE(Active(world, "MoreAppsList"));
+
+  ASSERT_TRUE(world.te().RunUntil([&] { return Manager(world).crossPromoAssetsRoot.data[1]->isIconDownloaded; }));
+  world.te().Frames(1);
+  EXPECT_TRUE(list->isDataLaoded);
+  EXPECT_TRUE(Active(world, "MoreAppsList")) << "a shown list stays shown";
+  auto entries = Entries();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0]->GetComponent<FHBannerDetails>()->gameNameText->text(), "App1");
+
+  // An icon flagged for an earlier entry later still stands first; the click positions follow.
+  CacheAsset(world, "pebble_miner_icon.jpg", "App0icon.jpg");
+  Manager(world).crossPromoAssetsRoot.data[0]->isIconDownloaded = true;
+  world.te().Frames(1);
+  entries = Entries();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0]->GetComponent<FHBannerDetails>()->gameNameText->text(), "App0");
+  EXPECT_EQ(entries[1]->GetComponent<FHBannerDetails>()->gameNameText->text(), "App1");
+  entries[1]->GetComponent<FHBannerDetails>()->PlayButton->Click();
+  EXPECT_EQ(world.openedUrls(), (Lines{StoreLink("com.app1")}));
+  EXPECT_TRUE(Active(world, "MoreAppsList"));
+
+  // The Part's rebuild is unchanged: enabled again, the list is rebuilt and hidden.
+  Reenable(*list);
+  world.te().Frames(1);
+  EXPECT_EQ(Entries().size(), 2u);
   EXPECT_FALSE(Active(world, "MoreAppsList"));
 }
 

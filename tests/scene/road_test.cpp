@@ -58,6 +58,8 @@ TEST(Road, FromTheSplashToTheGameWithADownloadFromTheDemoServer) {
   ASSERT_TRUE(InternetCheckingManager::Instance(app.engine())->isInternetAvilable);
   app.Click("NextSkinLoad");
   app.Click("ExportGallery");
+  // Written on the disk lane, the picture is reported in a later frame.
+  ASSERT_TRUE(app.RunUntil([&app] { return !app.EventsNamed("gallery").empty(); }));
   EXPECT_EQ(app.EventsNamed("gallery").size(), 1u);
   EXPECT_EQ(app.Toasts(), std::vector<std::string>{"Skin Saved Successfully!."});
   EXPECT_TRUE(app.Active("RatingPanel"));

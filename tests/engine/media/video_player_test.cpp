@@ -85,6 +85,15 @@ class VideoPlayerTest : public ::testing::Test {
   std::vector<std::string> errors;
 };
 
+TEST_F(VideoPlayerTest, AnEngineGoingJoinsTheThreadsOfItsPlayers) {
+  PrepareAndWait();
+  player->Play();
+  test->Frames(2);
+  ASSERT_GT(VideoWorker::runningThreads(), 0);
+  test.reset();
+  EXPECT_EQ(VideoWorker::runningThreads(), 0) << "a player's thread outlived its engine";
+}
+
 TEST_F(VideoPlayerTest, PrepareDeliversTheFirstFrameScaledIntoTheTargetOnTheMainThread) {
   const auto mainThread = std::this_thread::get_id();
   bool onMainThread = false;

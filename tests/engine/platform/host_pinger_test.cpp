@@ -66,10 +66,9 @@ TEST(HostPinger, HostThatIsNoHostNeverCompletesAndIsLogged) {
   EXPECT_TRUE(capture->Contains("Ping refused"));
 }
 
-TEST(HostPinger, AbandonedPingIsReleasedByItsWorker) {
-  // A listener with a full accept queue drops further connection attempts, so the worker is
-  // still busy (or giving up) when the last outside handle goes.
-  LoopbackSocket busy(0);
+// Fills the accept queue of a listener without room (backlog 0), so that further connection
+// attempts are dropped and a ping to it waits; the connections are kept.
+std::vector<UniqueFd> FillAcceptQueue(const LoopbackSocket& busy) {
   std::vector<UniqueFd> fillers;
   for (int i = 0; i < 4; ++i) {
     UniqueFd client(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
@@ -82,7 +81,14 @@ TEST(HostPinger, AbandonedPingIsReleasedByItsWorker) {
   }
   // The first attempt takes the one place in the queue; once it is connected, the queue is full.
   pollfd connected{fillers.front().get(), POLLOUT, 0};
-  ASSERT_EQ(::poll(&connected, 1, 10'000), 1) << "the first connection attempt did not complete within 10 s";
+  EXPECT_EQ(::poll(&connected, 1, 10'000), 1) << "the first connection attempt did not complete within 10 s";
+  return fillers;
+}
+
+TEST(HostPinger, AbandonedPingIsReleasedByItsWorker) {
+  // The worker is still busy (or giving up) when the last outside handle goes.
+  LoopbackSocket busy(0);
+  std::vector<UniqueFd> fillers = FillAcceptQueue(busy);
 
   std::weak_ptr<Ping> weak;
   {
@@ -90,6 +96,22 @@ TEST(HostPinger, AbandonedPingIsReleasedByItsWorker) {
     weak = pinger->StartPing("127.0.0.1");
   }  // pinger and every handle gone while the worker still runs
   ASSERT_TRUE(Eventually([&] { return weak.expired(); })) << "the worker never let go of its ping";
+}
+
+TEST(HostPinger, APingerGoingStopsItsWaitingPingsAtOnceAndLeavesNoThread) {
+  LoopbackSocket busy(0);
+  std::vector<UniqueFd> fillers = FillAcceptQueue(busy);
+  std::shared_ptr<Ping> ping;
+  auto pinger = std::make_unique<HostPinger>(PingOptions{.useIcmp = false, .tcpPort = busy.port(), .giveUpAfter = 60s});
+  ping = pinger->StartPing("127.0.0.1");
+  std::weak_ptr<Ping> weak = ping;
+  std::this_thread::sleep_for(50ms);  // the attempt is under way
+  const auto going = std::chrono::steady_clock::now();
+  pinger.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - going, 10s) << "the pinger waited for its ping to give up";
+  EXPECT_FALSE(ping->isDone()) << "a stopped ping is no reply";
+  ping.reset();
+  EXPECT_TRUE(weak.expired()) << "a thread still held the ping after its pinger went";
 }
 
 }  // namespace

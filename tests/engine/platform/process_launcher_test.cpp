@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <thread>
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "engine/storage/storage.hpp"
@@ -75,6 +78,37 @@ TEST(ProcessLauncher, TellsTheExitCodeOfAWatchedProgram) {
     ASSERT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready) << c.argv[2];
     EXPECT_EQ(future.get(), c.expected) << c.argv[2];
   }
+}
+
+// What "stopped" means for children when the launcher goes: one that ends within the shutdown wait
+// is reaped and told; one still running after it is left running, untold, and the launcher does
+// not wait longer.
+TEST(ProcessLauncher, GoingReapsChildrenThatEndSoonAndLeavesLongOnesRunning) {
+  testing::TempDir dir;
+  const std::string pidFile = dir / "pid";
+  std::atomic<int> soonCode{-100};
+  std::atomic<bool> longTold{false};
+  auto started = std::chrono::steady_clock::now();
+  {
+    ProcessLauncher launcher;
+    ASSERT_TRUE(launcher.Launch({"sh", "-c", "sleep 0.2; exit 4"}, [&](int code) { soonCode = code; }).ok());
+    ASSERT_TRUE(launcher.Launch({"sh", "-c", "echo $$ > \"$0.part\"; mv \"$0.part\" \"$0\"; exec sleep 30", pidFile},
+                                [&](int) { longTold = true; })
+                    .ok());
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!Storage::Exists(pidFile) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+    started = std::chrono::steady_clock::now();
+  }
+  const auto waited = std::chrono::steady_clock::now() - started;
+  EXPECT_EQ(soonCode.load(), 4);
+  EXPECT_FALSE(longTold.load());
+  EXPECT_LT(waited, ProcessLauncher::kShutdownWait + 2s);
+  auto pidText = Storage::ReadAll(pidFile);
+  ASSERT_TRUE(pidText.ok());
+  const pid_t pid = std::stoi(std::string(pidText->begin(), pidText->end()));
+  EXPECT_EQ(::kill(pid, 0), 0) << "the long child was stopped with the launcher";
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 
 #include <filesystem>
 
+#include "engine/gfx/resources.hpp"
 #include "engine/gfx/texture.hpp"
 #include "engine/platform/fake_java_bridge.hpp"
 #include "engine/storage/storage.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/support/test_engine.hpp"
 
 namespace kribble {
 namespace {
@@ -71,6 +73,34 @@ TEST(RecordingPlatform, AcceptedCallsBecomeEventsRefusedOnesDoNot) {
   }
   EXPECT_EQ(r.events[2].Field("file"), "Skin.png");
   EXPECT_EQ(r.events[2].Field("nothing"), "");
+}
+
+// A save on the disk lane: the picture as it was at the call, reported in a later frame on the main
+// thread, saves in the order given.
+TEST(RecordingPlatform, GallerySavesOnTheDiskLaneAreReportedLaterInOrder) {
+  Recording r;
+  testing::TestEngine t;
+  t.Build([](Engine&) {});
+  Texture skin(2, 1);
+  skin.SetPixel(1, 0, {9, 8, 7, 255});
+  std::vector<Result<std::string>> saved;
+  for (const char* name : {"Skin", "Skin", "Skin.jpg"}) {
+    r.platform->gallery->SaveImage(t.engine(), skin, "3VUvaru", name,
+                                   [&saved](Result<std::string> path) { saved.push_back(std::move(path)); });
+  }
+  skin.SetPixel(1, 0, {0, 0, 0, 0});
+  EXPECT_TRUE(saved.empty());
+  EXPECT_TRUE(r.events.empty()) << "reported before the save was made";
+  ASSERT_TRUE(t.RunUntil([&saved] { return saved.size() == 3; }));
+  ASSERT_TRUE(saved[0].ok() && saved[1].ok());
+  EXPECT_EQ(*saved[0], r.dir / "Pictures/3VUvaru/Skin.png");
+  EXPECT_EQ(*saved[1], r.dir / "Pictures/3VUvaru/Skin (1).png");
+  EXPECT_EQ(saved[2].error(), "JPEG is not supported");
+  ASSERT_EQ(r.events.size(), 2u);
+  EXPECT_EQ(r.events[1].fields, (Fields{{"album", "3VUvaru"}, {"file", "Skin (1).png"}, {"path", *saved[1]}}));
+  auto written = LoadTextureFile(*saved[0]);
+  ASSERT_TRUE(written.ok()) << written.error();
+  EXPECT_EQ((*written)->GetPixel(1, 0), (Color32{9, 8, 7, 255}));
 }
 
 TEST(RecordingPlatform, ControlChangesReachabilityAndPingsLater) {

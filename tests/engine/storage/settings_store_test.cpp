@@ -6,11 +6,14 @@
 
 #include <climits>
 #include <filesystem>
+#include <optional>
 #include <set>
+#include <vector>
 
 #include "engine/core/log.hpp"
 #include "engine/storage/storage.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/support/test_engine.hpp"
 
 namespace kribble {
 namespace {
@@ -168,6 +171,54 @@ TEST(SettingsStore, FailedSaveReportsErrorAndKeepsPreviousValue) {
   EXPECT_FALSE(store.SetInt("Fresh", 3).ok());
   EXPECT_FALSE(store.HasKey("Fresh"));
   EXPECT_TRUE(f.capture->Contains("Settings not saved"));
+}
+
+// On the engine's disk lane a change is readable at once and on disk when its result arrives; the
+// file ends with the last of several changes.
+TEST(SettingsStore, OnTheDiskLaneChangesAreReadableAtOnceAndWrittenInOrder) {
+  testing::TestEngine t;
+  TempDir dir;
+  SettingsStore store(dir / "settings.ini", t.engine().log());
+  store.WriteOnDiskLane(t.engine());
+  t.Build([](Engine&) {});
+  std::vector<bool> outcomes;
+  for (int value : {1, 2, 3}) {
+    ASSERT_TRUE(store.SetInt("RateGive", value, [&](const Status& saved) { outcomes.push_back(saved.ok()); }).ok());
+    EXPECT_EQ(store.GetInt("RateGive"), value);
+  }
+  EXPECT_TRUE(outcomes.empty()) << "the writes were made before the call returned";
+  ASSERT_TRUE(t.RunUntil([&] { return outcomes.size() == 3; }));
+  EXPECT_EQ(outcomes, (std::vector<bool>{true, true, true}));
+  auto bytes = Storage::ReadAll(dir / "settings.ini");
+  ASSERT_TRUE(bytes.ok());
+  EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "RateGive=3\n");
+  EXPECT_EQ(SettingsStore(dir / "settings.ini", t.engine().log()).GetInt("RateGive"), 3);
+}
+
+TEST(SettingsStore, OnTheDiskLaneAFailedWriteGoesBackToWhatTheDiskHolds) {
+  testing::TestEngine t;
+  TempDir dir;
+  const std::string path = dir / "settings.ini";
+  SettingsStore store(path, t.engine().log());
+  store.WriteOnDiskLane(t.engine());
+  t.Build([](Engine&) {});
+  std::optional<Status> first;
+  ASSERT_TRUE(store.SetInt("RateGive", 1, [&](const Status& saved) { first = saved; }).ok());
+  ASSERT_TRUE(t.RunUntil([&] { return first.has_value(); }));
+  ASSERT_TRUE(first->ok());
+  // The settings path becomes a directory with content, so no rename can replace it.
+  std::filesystem::remove(path);
+  std::filesystem::create_directories(path + "/blocker");
+
+  std::optional<Status> failed;
+  ASSERT_TRUE(store.SetInt("RateGive", 7, [&](const Status& saved) { failed = saved; }).ok());
+  ASSERT_TRUE(store.SetInt("Fresh", 3).ok());
+  EXPECT_EQ(store.GetInt("RateGive"), 7) << "readable until the write's result";
+  ASSERT_TRUE(t.RunUntil([&] { return t.log().Contains("Settings not saved") && failed.has_value(); }));
+  EXPECT_FALSE(failed->ok());
+  EXPECT_NE(failed->error().find(path), std::string::npos) << failed->error();
+  ASSERT_TRUE(t.RunUntil([&] { return !store.HasKey("Fresh"); }));
+  EXPECT_EQ(store.GetInt("RateGive"), 1);
 }
 
 }  // namespace
