@@ -15,6 +15,7 @@
 #include "engine/platform/recording_platform.hpp"
 #include "engine/platform/recording_platform_control.hpp"
 #include "engine/storage/settings_store.hpp"
+#include "engine/text/text_layouter.hpp"
 #include "engine/storage/storage.hpp"
 #include "engine/web/web_client.hpp"
 #include "main/demo_routes.hpp"
@@ -134,6 +135,7 @@ Status ProvideServices(Engine& engine, const CommandLine& commandLine, const Con
       .WriteOnDiskLane(engine);
   engine.Provide(std::make_unique<WebClient>());
   engine.Provide(std::make_unique<Resources>(content.controller.resources));
+  engine.Provide<TextMeasure>(std::make_unique<TextLayouter>());
   return {};
 }
 
@@ -319,6 +321,11 @@ int RunKribble(const CommandLine& commandLine) {
   std::jthread windowLibraries;
   if (!commandLine.headless) windowLibraries = Window::LoadLibrariesAside();
 #endif
+  // Fontconfig's first look-up too, off the first frame.
+  TextLayouter::WarmUpAside();
+  struct StopWarmUp {
+    ~StopWarmUp() { TextLayouter::StopWarmUp(); }
+  } stopWarmUp;
   DemoServerStarter demo;
   std::optional<Content> content;
   if (int failed = LoadAppContent(contentPath, demo, content)) return failed;

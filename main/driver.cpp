@@ -14,7 +14,9 @@
 #include "engine/ui/image.hpp"
 #include "engine/ui/keyboard_focus.hpp"
 #include "engine/ui/raw_image.hpp"
+#include "engine/ui/scroll_view.hpp"
 #include "engine/ui/text.hpp"
+#include "engine/ui/text_measure.hpp"
 #include "engine/ui/zoom.hpp"
 
 namespace kribble {
@@ -71,6 +73,13 @@ Json::Value ColorJson(const Color& c) {
   v.append(c.b);
   v.append(c.a);
   return v;
+}
+
+Rect Intersection(const Rect& a, const Rect& b) {
+  float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  float x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
+  if (x1 <= x0 || y1 <= y0) return {};
+  return {x0, y0, x1 - x0, y1 - y0};
 }
 
 Json::Value SizeJson(const Texture& t) {
@@ -193,6 +202,7 @@ void Driver::AddBuiltInVerbs() {
   add("tap", "tap NAME", &Driver::Tap);
   add("get", "get NAME", &Driver::Get);
   add("texts", "texts", &Driver::Texts);
+  add("scroll", "scroll NAME DY", &Driver::Scroll);
   add("tree", "tree", &Driver::Tree);
   add("pause", "pause on|off", &Driver::Pause);
   add("load-scene", "load-scene", &Driver::LoadScene);
@@ -415,6 +425,13 @@ Reply Driver::Get(Words& w) {
   if (auto* text = o->GetComponent<Text>()) {
     reply["text"] = text->text();
     reply["color"] = ColorJson(text->color);
+    if (Json::Value layout = LayoutJson(*text); !layout.isNull()) reply["layout"] = layout;
+  }
+  if (auto* scroll = o->GetComponent<ScrollView>()) {
+    Json::Value range(Json::arrayValue);
+    range.append(scroll->offset());
+    range.append(scroll->max());
+    reply["scroll"] = range;
   }
   if (auto* image = o->GetComponent<Image>()) {
     reply["fill"] = image->fillAmount;
@@ -429,6 +446,53 @@ Reply Driver::Get(Words& w) {
   return WithReply(reply);
 }
 
+Reply Driver::Scroll(Words& w) {
+  const auto words = TRY(ReadWords(w, 2, 2, "scroll needs an object name and a distance"));
+  const auto distance = ParseNumber(words[1]);
+  if (!distance || !std::isfinite(*distance)) return Error{"scroll needs a distance in canvas pixels, not " + std::string(words[1])};
+  SceneObject* object = TRY(FindActiveOne(std::string(words[0])));
+  ScrollView* scroll = HoldingScrollView(*object);
+  if (!scroll) return Error{object->path() + " is in no scroll view"};
+  if (!scroll->object().activeInHierarchy()) return Error{scroll->object().path() + " is not active"};
+  scroll->ScrollBy(static_cast<float>(*distance));
+  RunFrame();
+  return NoReply();
+}
+
+Json::Value Driver::LayoutJson(const Text& text) const {
+  TextMeasure* measure = engine_.Find<TextMeasure>();
+  if (!measure) return Json::Value();
+  const SceneObject& object = text.object();
+  Rect rect = CanvasRect(object);
+  // What the scroll views around it let be seen: its own view, and those of the ones it sits in.
+  Rect clip{-1e9f, -1e9f, 2e9f, 2e9f};
+  if (auto* own = object.GetComponent<ScrollView>()) {
+    clip = Intersection(clip, own->ViewOf(rect));
+    rect.y += own->offset();
+  }
+  for (const SceneObject* child = &object; child->parent(); child = child->parent()) {
+    if (auto* scroll = child->parent()->GetComponent<ScrollView>(); scroll && scroll->Scrolls(*child)) {
+      clip = Intersection(clip, scroll->view());
+    }
+  }
+  const TextLayoutInfo info = measure->Measure(text, rect);
+  const Rect box = Intersection(text.scrolls ? info.placed : rect, clip);
+  const Rect ink = info.ink.width > 0 && info.ink.height > 0 ? Intersection(info.ink, clip) : Rect{};
+  auto json = [](const Rect& r) {
+    Json::Value v(Json::arrayValue);
+    for (float f : {r.x, r.y, r.width, r.height}) v.append(std::round(f * 100) / 100);
+    return v;
+  };
+  Json::Value layout(Json::objectValue);
+  layout["box"] = json(box);
+  layout["ink"] = json(ink);
+  layout["lines"] = info.lines;
+  layout["truncated"] = info.truncated;
+  layout["missingGlyphs"] = info.missingGlyphs;
+  layout["direction"] = info.rightToLeft ? "rtl" : "ltr";
+  return layout;
+}
+
 Reply Driver::Texts(Words& w) {
   TRY(ExpectEnd(w, "texts takes no argument"));
   Json::Value list(Json::arrayValue);
@@ -440,6 +504,7 @@ Reply Driver::Texts(Words& w) {
       Json::Value entry(Json::objectValue);
       entry["path"] = o->path();
       entry["text"] = text->text();
+      if (Json::Value layout = LayoutJson(*text); !layout.isNull()) entry["layout"] = layout;
       list.append(entry);
     }
   }

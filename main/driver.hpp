@@ -17,6 +17,8 @@
 
 namespace kribble {
 
+class Text;
+
 class Driver {
  public:
   // Runs one frame: headless just the engine's frame; with a window also its events and drawing.
@@ -73,6 +75,9 @@ class Driver {
   Reply Focused(Words& w);
   Reply Tap(Words& w);
   Reply Get(Words& w);
+  Reply Scroll(Words& w);
+  // How a text comes out where it is: its box, ink, lines, cut, missing glyphs and direction.
+  Json::Value LayoutJson(const Text& text) const;
   Reply Texts(Words& w);
   Reply Tree(Words& w);
   Reply Pause(Words& w);
