@@ -467,6 +467,13 @@ Reply Driver::Scroll(Words& w) {
   const auto distance = ParseNumber(words[1]);
   if (!distance || !std::isfinite(*distance)) return Error{"scroll needs a distance in canvas pixels, not " + std::string(words[1])};
   SceneObject* object = TRY(FindActiveOne(std::string(words[0])));
+  // A view that zooms (the skin viewer) zooms as the wheel does: a notch's distance towards the end
+  // is a notch towards the user, out.
+  if (auto* zoom = object->GetComponent<Zoom>()) {
+    zoom->ZoomBy(std::pow(Zoom::kWheelStep, static_cast<float>(-*distance / ScrollView::kWheelNotch)));
+    RunFrame();
+    return NoReply();
+  }
   ScrollView* scroll = HoldingScrollView(*object);
   if (!scroll) return Error{object->path() + " is in no scroll view"};
   if (!scroll->object().activeInHierarchy()) return Error{scroll->object().path() + " is not active"};
