@@ -129,8 +129,9 @@ Status ProvideServices(Engine& engine, const CommandLine& commandLine, const Con
     std::cerr << "kribble: warning: cannot write the log file " << logPath << ": " << logFile->openError()
               << "; this run keeps no log file\n";
   }
-  engine.log().AddSink(std::move(logFile));
-  if (!scripted) engine.log().AddSink(std::make_shared<ConsoleLogSink>());
+  // Off the frame: a catalogue's megabytes in a log line cost the frame a move, not their writing.
+  engine.log().AddSinkOffFrame(std::move(logFile));
+  if (!scripted) engine.log().AddSinkOffFrame(std::make_shared<ConsoleLogSink>());
   engine.Provide(std::make_unique<SettingsStore>(storage.dataDirectory() + "/settings.ini", engine.log()))
       .WriteOnDiskLane(engine);
   engine.Provide(std::make_unique<WebClient>());

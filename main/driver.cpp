@@ -89,23 +89,28 @@ Json::Value SizeJson(const Texture& t) {
   return v;
 }
 
-// Writes every log entry as a JSON line and remembers texts for wait-log.
+// Writes every log entry as a JSON line and remembers texts for wait-log, off the frame: escaping
+// a catalogue's megabytes of text costs the frame nothing.
 class DriverLogSink final : public LogSink {
  public:
-  DriverLogSink(Driver& driver, std::vector<std::string>& recent) : driver_(driver), recent_(recent) {}
+  using LineWriter = std::function<void(const Json::Value&)>;
+  DriverLogSink(LineWriter write, std::mutex& mutex, std::vector<std::string>& recent)
+      : write_(std::move(write)), mutex_(mutex), recent_(recent) {}
   void Write(const LogEntry& entry) override {
     Json::Value line(Json::objectValue);
     line["event"] = "log";
     line["level"] = std::string(LogLevelName(entry.level));
     line["time"] = entry.time;
     line["text"] = entry.text;
-    driver_.WriteLine(line);
+    write_(line);
+    std::lock_guard lock(mutex_);
     if (recent_.size() >= kMaxRememberedLogs) recent_.erase(recent_.begin(), recent_.begin() + kMaxRememberedLogs / 2);
     recent_.push_back(entry.text);
   }
 
  private:
-  Driver& driver_;
+  LineWriter write_;
+  std::mutex& mutex_;
   std::vector<std::string>& recent_;
 };
 
@@ -113,8 +118,9 @@ class DriverLogSink final : public LogSink {
 
 Driver::Driver(Engine& engine, std::ostream& out, FrameRunner runFrame)
     : engine_(engine), out_(out), runFrame_(std::move(runFrame)) {
-  logSink_ = std::make_shared<DriverLogSink>(*this, recentLogs_);
-  engine_.log().AddSink(logSink_);
+  logSink_ = std::make_shared<DriverLogSink>([this](const Json::Value& line) { WriteJson(line); }, recentMutex_,
+                                             recentLogs_);
+  engine_.log().AddSinkOffFrame(logSink_);
   AddBuiltInVerbs();
 }
 
@@ -125,6 +131,11 @@ void Driver::AddVerb(const std::string& name, const std::string& usage, Verb ver
 }
 
 void Driver::WriteLine(const Json::Value& object) {
+  engine_.log().Drain();
+  WriteJson(object);
+}
+
+void Driver::WriteJson(const Json::Value& object) {
   // Members in a reading order ("event" or "reply" first) rather than the alphabetical one.
   static const std::vector<std::string> leading = {"event", "reply", "command", "level", "time", "text", "path"};
   std::vector<std::string> names = object.getMemberNames();
@@ -172,6 +183,8 @@ int Driver::Run(std::istream& in) {
       return 1;
     }
   }
+  // The run's output is whole when it ends.
+  engine_.log().Drain();
   return 0;
 }
 
@@ -255,6 +268,9 @@ Reply Driver::WaitLog(Words& w) {
   size_t searched = 0;
   return WaitUntil(
       [&] {
+        // What the frames so far logged is all there.
+        engine_.log().Drain();
+        std::lock_guard lock(recentMutex_);
         for (; searched < recentLogs_.size(); ++searched) {
           if (recentLogs_[searched].find(text) != std::string::npos) {
             recentLogs_.erase(recentLogs_.begin(), recentLogs_.begin() + static_cast<long>(searched) + 1);
@@ -451,6 +467,13 @@ Reply Driver::Scroll(Words& w) {
   const auto distance = ParseNumber(words[1]);
   if (!distance || !std::isfinite(*distance)) return Error{"scroll needs a distance in canvas pixels, not " + std::string(words[1])};
   SceneObject* object = TRY(FindActiveOne(std::string(words[0])));
+  // A view that zooms (the skin viewer) zooms as the wheel does: a notch's distance towards the end
+  // is a notch towards the user, out.
+  if (auto* zoom = object->GetComponent<Zoom>()) {
+    zoom->ZoomBy(std::pow(Zoom::kWheelStep, static_cast<float>(-*distance / ScrollView::kWheelNotch)));
+    RunFrame();
+    return NoReply();
+  }
   ScrollView* scroll = HoldingScrollView(*object);
   if (!scroll) return Error{object->path() + " is in no scroll view"};
   if (!scroll->object().activeInHierarchy()) return Error{scroll->object().path() + " is not active"};

@@ -14,6 +14,9 @@ class ScrollView final : public ComponentOf<ScrollView, Behaviour> {
  public:
   static constexpr const char* kTypeName = "ScrollView";
 
+  // Canvas units one notch of a mouse wheel scrolls.
+  static constexpr float kWheelNotch = 120.0f;
+
   // Children before this stay put (a sheet's header drawn under the entries).
   size_t firstScrolledChild = 0;
   // The view is the object's rectangle less these, in canvas units.

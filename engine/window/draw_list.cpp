@@ -428,7 +428,8 @@ void DrawRecorder::RecordViewer(SceneObject& viewerObject) {
   float height = (yMax - yMin) * std::cos(tiltRadians) + 2 * radius * std::sin(tiltRadians);
   float distance = std::max((height * 0.5f * kViewerMargin) / t + radius, (radius * kViewerMargin) / (t * aspect) + radius);
   // Zoomed in, the camera comes closer; it stays outside the model's turning circle.
-  if (const Zoom* zoom = area_ ? area_->GetComponent<Zoom>() : nullptr) {
+  const SceneObject& slot = area_ ? *area_ : viewerObject;
+  if (const Zoom* zoom = slot.GetComponent<Zoom>()) {
     distance = std::max(distance / zoom->value(), radius * 1.05f);
   }
   glm::vec3 target{pivot.x, (yMin + yMax) * 0.5f, pivot.z};

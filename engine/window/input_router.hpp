@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "engine/core/object.hpp"
+#include "engine/ui/scroll_view.hpp"
 #include "engine/window/window_event.hpp"
 
 namespace kribble {
@@ -39,7 +40,7 @@ class InputRouter {
   // Degrees the model turns per canvas unit dragged.
   static constexpr float kDegreesPerUnit = 0.5f;
   // Canvas units a wheel notch scrolls, and how far a press may move and still be a tap.
-  static constexpr float kWheelScroll = 120.0f;
+  static constexpr float kWheelScroll = ScrollView::kWheelNotch;
   static constexpr float kTapSlop = 24.0f;
 
  private:

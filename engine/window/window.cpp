@@ -331,13 +331,12 @@ bool Window::keepsBackBuffer() const {
 bool Window::PresentRegion(int x, int y, int width, int height) {
   const glm::ivec2 size = framebufferSize();
   const glm::ivec2 before = std::exchange(impl_->presentedSize, size);
-  // Until the window system has given the window its new size, a part of the frame at that size
-  // cannot be copied to it; a swap takes the frame as it is.
-  if (before != size && before != glm::ivec2{0, 0}) {
+  // At a new size the window system may not have given the window its new pixels yet, nor the driver
+  // its back buffer: a swap takes the frame as it is.
+  if ((before != size && before != glm::ivec2{0, 0}) || !impl_->partial.Present(x, y, width, height, size.x, size.y)) {
     Sdl().SDL_GL_SwapWindow(impl_->window);
     return false;
   }
-  impl_->partial.Present(x, y, width, height);
   return true;
 }
 
