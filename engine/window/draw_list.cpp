@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -190,6 +191,34 @@ void DrawRecorder::PlaceAll(DrawList& list) {
   for (DrawItem& item : list.items) {
     if (item.pendingText) PlaceText(item);
   }
+}
+
+void DrawRecorder::PrepareHidden(const Engine& engine, std::chrono::microseconds budget) {
+  if (view_.scale <= 0) return;
+  constexpr size_t kRemembered = 4096;
+  if (prepared_.size() > kRemembered) prepared_.clear();
+  const auto until = std::chrono::steady_clock::now() + budget;
+  bool spent = false;
+  std::function<void(const SceneObject&, bool)> walk = [&](const SceneObject& object, bool hidden) {
+    if (spent || object.isDestroyed()) return;
+    hidden = hidden || !object.activeSelf();
+    if (hidden) {
+      for (const auto& c : object.components()) {
+        auto* text = dynamic_cast<const Text*>(c.get());
+        if (!text || text->isDestroyed() || text->text().empty()) continue;
+        auto [it, added] = prepared_.try_emplace(text, text->version());
+        if (!added && it->second == text->version()) continue;
+        it->second = text->version();
+        layouter_->Rasterise(TextMeasure::RequestFor(*text, CanvasRect(object)), text->color, view_.scale);
+        if (std::chrono::steady_clock::now() >= until) {
+          spent = true;
+          return;
+        }
+      }
+    }
+    for (const auto& child : object.children()) walk(*child, hidden);
+  };
+  for (const auto& root : engine.roots()) walk(*root, false);
 }
 
 void DrawRecorder::Sweep() {
