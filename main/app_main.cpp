@@ -15,8 +15,8 @@
 #include "engine/platform/recording_platform.hpp"
 #include "engine/platform/recording_platform_control.hpp"
 #include "engine/storage/settings_store.hpp"
-#include "engine/text/text_layouter.hpp"
 #include "engine/storage/storage.hpp"
+#include "engine/ui/text_service.hpp"
 #include "engine/web/web_client.hpp"
 #include "main/demo_routes.hpp"
 #include "main/demo_server.hpp"
@@ -136,7 +136,6 @@ Status ProvideServices(Engine& engine, const CommandLine& commandLine, const Con
       .WriteOnDiskLane(engine);
   engine.Provide(std::make_unique<WebClient>());
   engine.Provide(std::make_unique<Resources>(content.controller.resources));
-  engine.Provide<TextMeasure>(std::make_unique<TextLayouter>());
   return {};
 }
 
@@ -322,11 +321,10 @@ int RunKribble(const CommandLine& commandLine) {
   std::jthread windowLibraries;
   if (!commandLine.headless) windowLibraries = Window::LoadLibrariesAside();
 #endif
-  // Fontconfig's first look-up too, off the first frame.
-  TextLayouter::WarmUpAside();
-  struct StopWarmUp {
-    ~StopWarmUp() { TextLayouter::StopWarmUp(); }
-  } stopWarmUp;
+  // And the text layout with fontconfig's first look-up, off the first frame; a headless run opens it
+  // when it first lays out a text.
+  auto texts = std::make_unique<TextService>();
+  if (!commandLine.headless) texts->LoadAside();
   DemoServerStarter demo;
   std::optional<Content> content;
   if (int failed = LoadAppContent(contentPath, demo, content)) return failed;
@@ -351,6 +349,7 @@ int RunKribble(const CommandLine& commandLine) {
     std::cerr << "kribble: " << services.error() << "\n";
     return 1;
   }
+  engine.Provide<TextMeasure>(std::move(texts));
   if (instance) engine.Provide(std::move(instance));
   std::shared_ptr<ScriptedRun> run = ProvidePlatform(engine, commandLine, scripted);
   ProvideLocalSdks(engine, *content);

@@ -65,6 +65,13 @@ std::string EchoedCommand(std::string_view line) {
 
 Reply NoReply() { return std::optional<Json::Value>{}; }
 Reply WithReply(Json::Value reply) { return std::optional<Json::Value>(std::move(reply)); }
+// {"reply":kind, member:list}
+Reply ListReply(const char* kind, const char* member, Json::Value list) {
+  Json::Value reply(Json::objectValue);
+  reply["reply"] = kind;
+  reply[member] = std::move(list);
+  return WithReply(std::move(reply));
+}
 
 Json::Value ColorJson(const Color& c) {
   Json::Value v(Json::arrayValue);
@@ -233,10 +240,7 @@ Reply Driver::Help(Words& w) {
   TRY(ExpectEnd(w, "help takes no argument"));
   Json::Value list(Json::arrayValue);
   for (const auto& entry : verbs_.entries()) list.append(entry.usage);
-  Json::Value reply(Json::objectValue);
-  reply["reply"] = "help";
-  reply["commands"] = list;
-  return WithReply(reply);
+  return ListReply("help", "commands", std::move(list));
 }
 
 Reply Driver::Frames(Words& w) {
@@ -531,10 +535,7 @@ Reply Driver::Texts(Words& w) {
       list.append(entry);
     }
   }
-  Json::Value reply(Json::objectValue);
-  reply["reply"] = "texts";
-  reply["texts"] = list;
-  return WithReply(reply);
+  return ListReply("texts", "texts", std::move(list));
 }
 
 Reply Driver::Tree(Words& w) {
@@ -547,10 +548,7 @@ Reply Driver::Tree(Words& w) {
     entry["activeInHierarchy"] = o->activeInHierarchy();
     list.append(entry);
   }
-  Json::Value reply(Json::objectValue);
-  reply["reply"] = "tree";
-  reply["objects"] = list;
-  return WithReply(reply);
+  return ListReply("tree", "objects", std::move(list));
 }
 
 Reply Driver::Pause(Words& w) {

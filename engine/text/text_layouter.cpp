@@ -110,15 +110,6 @@ PangoAlignment LineAlignment(TextAlignment alignment) {
 
 }  // namespace
 
-std::string TextLayouter::KeyOf(const TextRequest& r) {
-  std::string key = std::to_string(r.fontSize) + '|' + (r.bold ? 'b' : 'r') + '|' +
-                    std::to_string(static_cast<int>(r.alignment)) + '|' + std::to_string(r.maxLines) + '|' +
-                    std::to_string(std::lround(r.width * 16)) + '|' + std::to_string(std::lround(r.height * 16)) +
-                    '|' + (r.scrolls ? 's' : 'c') + '|';
-  key.append(r.text.substr(0, kMaxLaidOutBytes + 4));
-  return key;
-}
-
 namespace {
 
 Rect ToRect(const PangoRectangle& r) {
@@ -249,20 +240,39 @@ void TextLayouter::WarmUpAside() {
   std::lock_guard lock(state.mutex);
   if (state.warmUp.joinable() || state.context) return;
   state.warmUp = std::jthread([&state](std::stop_token stop) {
-    // Latin first (what the first screens show), then every script in the sizes the lists use.
+    // The splash's faces first, then the other screens' in Latin, then every script in the faces
+    // of the lists and cards, then in the rest.
+    struct Face {
+      int size;
+      bool bold;
+    };
+    const Face splash[] = {{120, true}, {44, false}, {48, false}};
+    const Face lists[] = {{36, true}, {26, false}, {32, true}, {30, false}, {36, false}};
+    const Face others[] = {{40, false}, {64, true}, {56, true}, {38, false}, {48, true}, {40, true}, {26, true}};
     const char* latin = "Kribble 0123456789 %";
     const char* scripts = "Kribble 你好世界 こんにちは 안녕 مرحبا بالعالم नमस्ते Привет Γειά שלום ไทย 😀";
-    const int sizes[] = {40, 56, 48, 36, 26, 32, 30, 38, 44, 60};
-    for (const char* sample : {latin, scripts}) {
-      for (int size : sizes) {
-        for (bool bold : {false, true}) {
-          if (stop.stop_requested()) return;
-          std::lock_guard hold(state.mutex);
-          TextLines ignored;
-          TextRequest request{sample, size, bold, TextAlignment::Center, 0, 1000, 1000, true};
-          g_object_unref(MakeLayout(state.Context(), request, ignored));
-        }
-      }
+    auto warm = [&](const char* sample, const Face& face) {
+      if (stop.stop_requested()) return false;
+      std::lock_guard hold(state.mutex);
+      TextLines ignored;
+      TextRequest request{sample, face.size, face.bold, TextAlignment::Center, 0, 1000, 1000, true};
+      g_object_unref(MakeLayout(state.Context(), request, ignored));
+      return true;
+    };
+    for (const Face& face : splash) {
+      if (!warm(latin, face)) return;
+    }
+    for (const Face& face : lists) {
+      if (!warm(latin, face)) return;
+    }
+    for (const Face& face : others) {
+      if (!warm(latin, face)) return;
+    }
+    for (const Face& face : lists) {
+      if (!warm(scripts, face)) return;
+    }
+    for (const Face& face : others) {
+      if (!warm(scripts, face)) return;
     }
   });
 }
@@ -315,43 +325,13 @@ TextPicture TextLayouter::Rasterise(const TextRequest& request, Color color, flo
   return picture;
 }
 
-TextRequest TextLayouter::RequestFor(const Text& text, const Rect& rect) {
-  return {text.text(), text.fontSize, text.bold, text.alignment, text.maxLines, rect.width, rect.height, text.scrolls};
-}
-
-Rect TextLayouter::Place(const Rect& rect, TextAlignment alignment, float height) {
-  if (height > rect.height) return {rect.x, rect.y + rect.height - height, rect.width, height};
-  float y = rect.y + (rect.height - height) * 0.5f;
-  switch (alignment) {
-    case TextAlignment::TopLeft:
-    case TextAlignment::Top:
-    case TextAlignment::TopRight: y = rect.y + rect.height - height; break;
-    case TextAlignment::BottomLeft:
-    case TextAlignment::Bottom:
-    case TextAlignment::BottomRight: y = rect.y; break;
-    default: break;
-  }
-  return {rect.x, y, rect.width, height};
-}
-
-TextLayoutInfo TextLayouter::Measure(const Text& text, const Rect& rect) {
-  TextLayoutInfo info;
-  const TextLines lines = Layout(RequestFor(text, rect));
-  info.placed = Place(rect, text.alignment, lines.height);
-  if (lines.ink.width > 0 && lines.ink.height > 0) {
-    const float top = info.placed.y + info.placed.height;
-    info.ink = {info.placed.x + lines.ink.x, top - lines.ink.y - lines.ink.height, lines.ink.width, lines.ink.height};
-  }
-  info.lines = lines.lines;
-  info.truncated = lines.truncated;
-  info.missingGlyphs = lines.missingGlyphs;
-  info.rightToLeft = lines.rightToLeft;
-  return info;
-}
-
 uint64_t TextLayouter::layouts() const {
   std::lock_guard lock(State().mutex);
   return impl_->made;
 }
 
 }  // namespace kribble
+
+kribble::TextMeasure* kribble_text_make_layouter() { return new kribble::TextLayouter(); }
+void kribble_text_warm_up_aside() { kribble::TextLayouter::WarmUpAside(); }
+void kribble_text_stop_warm_up() { kribble::TextLayouter::StopWarmUp(); }

@@ -72,8 +72,9 @@ bool IsControl(SceneObject& object) {
 constexpr float kArrowScroll = 80;
 constexpr float kPageShare = 0.9f;
 
-// Page Up and Down, Home and End (and, on the scroll view itself, Up and Down) scroll; true when the
-// key was one of them and the view moved.
+// Page Up and Down, Home and End (and, on the scroll view itself, Up and Down) scroll. True when the
+// key is taken: a page key, Home or End always, an arrow only when the view moved (at its end an
+// arrow goes on to the next control).
 bool ScrollKey(ScrollView& scroll, const std::string& k, bool onItself) {
   const float page = scroll.view().height * kPageShare;
   float dy = 0;

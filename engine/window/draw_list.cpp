@@ -140,7 +140,7 @@ float DrawRecorder::SnapY(float canvasY) const {
 
 void DrawRecorder::Record(const Engine& engine, glm::ivec2 framebufferSize, DrawList& list) {
   view_ = CanvasView::Fit(framebufferSize.x, framebufferSize.y);
-  auto* engineLayouter = dynamic_cast<TextLayouter*>(engine.Find<TextMeasure>());
+  TextMeasure* engineLayouter = engine.Find<TextMeasure>();
   layouter_ = engineLayouter ? engineLayouter : &ownLayouter_;
   list_ = &list;
   list.Clear();
@@ -272,9 +272,10 @@ void DrawRecorder::RecordScrollIndicator(const ScrollView& scroll, const Rect& r
   const float length = std::max(kIndicatorMinLength, view.height * view.height / content);
   const float travel = view.height - length;
   const float top = view.y + view.height - travel * std::clamp(scroll.offset() / max, 0.0f, 1.0f);
-  AddQuad(nullptr, backend_.white(), 0,
-          {view.x + view.width - kIndicatorWidth - kIndicatorInset, top - length, kIndicatorWidth, length}, {0, 0, 1, 1},
-          kIndicatorColor);
+  // A text that scrolls in its own view fills it: the bar goes just outside, clear of its lines.
+  const bool ownText = scroll.object().GetComponent<Text>() != nullptr;
+  const float x = ownText ? view.x + view.width + kIndicatorInset : view.x + view.width - kIndicatorWidth - kIndicatorInset;
+  AddQuad(nullptr, backend_.white(), 0, {x, top - length, kIndicatorWidth, length}, {0, 0, 1, 1}, kIndicatorColor);
 }
 
 void DrawRecorder::RecordImage(const Image& image, const Rect& rect, const SceneObject& object) {
@@ -361,14 +362,14 @@ void DrawRecorder::PlaceText(DrawItem& item) {
   item.pendingText = nullptr;
   // Drawn in its colour (colour glyphs keep theirs); only the alpha is left to the painter.
   const Color rgb{text.color.r, text.color.g, text.color.b, 1};
-  auto image = backend_.LayOut(*layouter_, TextLayouter::RequestFor(text, rect), rgb, view_.scale);
+  auto image = backend_.LayOut(*layouter_, TextMeasure::RequestFor(text, rect), rgb, view_.scale);
   if (!image) {
     item.culled = true;  // nothing to draw
     return;
   }
   item.color = {1, 1, 1, text.color.a};
   float w = static_cast<float>(image->width) / view_.scale;
-  const Rect placed = TextLayouter::Place(rect, text.alignment, static_cast<float>(image->height) / view_.scale);
+  const Rect placed = TextMeasure::Place(rect, text.alignment, static_cast<float>(image->height) / view_.scale);
   float h = placed.height;
   // The layout aligns the lines within the text's width; a narrower picture is aligned here.
   float x = rect.x + (rect.width - w) * 0.5f;

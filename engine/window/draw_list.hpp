@@ -20,7 +20,8 @@
 #include "engine/gfx/texture.hpp"
 #include "engine/ui/color.hpp"
 #include "engine/ui/layout_rect.hpp"
-#include "engine/text/text_layouter.hpp"
+#include "engine/ui/text_measure.hpp"
+#include "engine/ui/text_service.hpp"
 #include "engine/ui/text.hpp"
 #include "engine/window/canvas_view.hpp"
 #include "engine/window/renderer_options.hpp"
@@ -110,7 +111,7 @@ class DrawBackend {
   virtual BackendTexture white() const = 0;
   // A text laid out by the layouter for its rectangle and drawn in the colour at `scale` pixels per
   // canvas unit; none when there is nothing to draw.
-  virtual std::optional<LaidOutText> LayOut(TextLayouter& layouter, const TextRequest& request, Color color,
+  virtual std::optional<LaidOutText> LayOut(TextMeasure& layouter, const TextRequest& request, Color color,
                                             float scale) = 0;
 
  protected:
@@ -181,8 +182,8 @@ class DrawRecorder {
   DrawBackend& backend_;
   // The engine's layouter, so that what is drawn is what a headless run measures; one of its own when
   // the engine has none.
-  TextLayouter ownLayouter_;
-  TextLayouter* layouter_ = &ownLayouter_;
+  TextService ownLayouter_;
+  TextMeasure* layouter_ = &ownLayouter_;
   DrawList* list_ = nullptr;  // the one being recorded
   CanvasView view_;
   Rect clip_{0, 0, kCanvasWidth, kCanvasHeight};  // of the object being visited

@@ -33,7 +33,7 @@ struct SceneRenderer::Impl final : DrawBackend {
   DrawList shown;     // the one last presented
 
   BackendTexture white() const override { return ui.white(); }
-  std::optional<LaidOutText> LayOut(TextLayouter& layouter, const TextRequest& request, Color color,
+  std::optional<LaidOutText> LayOut(TextMeasure& layouter, const TextRequest& request, Color color,
                                     float scale) override {
     const TextImage* image = texts.Get(layouter, request, color, scale, frame);
     if (!image) return std::nullopt;

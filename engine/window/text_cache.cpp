@@ -12,12 +12,12 @@ TextCache::~TextCache() {
   for (auto& [key, entry] : entries_) glDeleteTextures(1, &entry.image.texture);
 }
 
-const TextImage* TextCache::Get(TextLayouter& layouter, const TextRequest& request, Color color, float scale,
+const TextImage* TextCache::Get(TextMeasure& layouter, const TextRequest& request, Color color, float scale,
                                 uint64_t frame) {
   if (request.text.empty() || request.fontSize <= 0 || !(scale > 0)) return nullptr;
   std::string key = std::to_string(std::lround(color.r * 255)) + ',' + std::to_string(std::lround(color.g * 255)) +
                     ',' + std::to_string(std::lround(color.b * 255)) + '@' + std::to_string(scale) + '|' +
-                    TextLayouter::KeyOf(request);
+                    TextMeasure::KeyOf(request);
   auto it = entries_.find(key);
   if (it == entries_.end()) {
     TextImage image;

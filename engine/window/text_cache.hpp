@@ -6,7 +6,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "engine/text/text_layouter.hpp"
+#include "engine/ui/text_measure.hpp"
 #include "engine/window/gl_functions.hpp"
 
 namespace kribble {
@@ -27,7 +27,7 @@ class TextCache {
 
   // The text laid out for its rectangle and drawn in its colour at `scale` pixels per canvas unit.
   // Null when there is nothing to draw.
-  const TextImage* Get(TextLayouter& layouter, const TextRequest& request, Color color, float scale, uint64_t frame);
+  const TextImage* Get(TextMeasure& layouter, const TextRequest& request, Color color, float scale, uint64_t frame);
   void Sweep(uint64_t frame);
 
   uint64_t rasterisations() const { return rasterisations_; }

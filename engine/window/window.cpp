@@ -76,6 +76,15 @@ namespace {
 
 std::string SdlError(const char* what) { return std::string("window: ") + what + ": " + Sdl().SDL_GetError(); }
 
+bool RepeatsWhenHeld(const std::string& key) {
+  static const char* const repeating[] = {"TAB", "LEFT", "RIGHT", "UP", "DOWN", "PAGEUP", "PAGEDOWN",
+                                          "+", "=", "-", "KEYPAD +", "KEYPAD -"};
+  for (const char* name : repeating) {
+    if (key == name) return true;
+  }
+  return false;
+}
+
 std::string KeyName(SDL_Keycode key) {
   std::string name = Sdl().SDL_GetKeyName(key);
   for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -241,9 +250,10 @@ void Window::PollEvents(const std::function<void(const WindowEvent&)>& handler) 
         handler(out);
         break;
       case SDL_KEYDOWN:
-        if (e.key.repeat) break;
         out.type = WindowEvent::Type::Key;
         out.key = KeyName(e.key.keysym.sym);
+        // A key held down repeats only where going on is what holding it means: moving, scrolling, zooming.
+        if (e.key.repeat && !RepeatsWhenHeld(out.key)) break;
         out.shift = (e.key.keysym.mod & KMOD_SHIFT) != 0;
         out.ctrl = (e.key.keysym.mod & KMOD_CTRL) != 0;
         out.alt = (e.key.keysym.mod & KMOD_ALT) != 0;

@@ -7,7 +7,8 @@
 #include <string>
 
 #include "engine/core/engine.hpp"
-#include "engine/text/text_layouter.hpp"
+#include "engine/ui/text_measure.hpp"
+#include "engine/ui/text_service.hpp"
 #include "engine/ui/layout_rect.hpp"
 #include "engine/ui/scroll_view.hpp"
 #include "engine/ui/text.hpp"
@@ -18,6 +19,14 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 
 namespace kribble::testing {
 namespace {
+
+// The layouter kribble opens: the text layout library as the app loads it.
+std::unique_ptr<TextMeasure> OpenLayouter() {
+  std::string error;
+  auto layouter = MakeTextLayouter(error);
+  EXPECT_TRUE(layouter) << error;
+  return layouter;
+}
 
 std::string Repeat(const std::string& piece, size_t times) {
   std::string out;
@@ -60,7 +69,9 @@ TEST(TextLayouter, EveryScriptDrawsInItsDirectionInsideItsBox) {
       {"control characters", "Name\x07\x1b[31m\tred\r", 36, 450, 86, 2, false, false},
       {"a stray override", "\xE2\x80\xAE" "Forest", 36, 450, 86, 2, false, false},
   };
-  TextLayouter layouter;
+  auto opened = OpenLayouter();
+  ASSERT_TRUE(opened);
+  TextMeasure& layouter = *opened;
   for (const Case& c : cases) {
     TextRequest request{c.text, c.fontSize, false, TextAlignment::TopLeft, c.maxLines, c.width, c.height, false};
     const TextLines lines = layouter.Layout(request);
@@ -82,7 +93,9 @@ TEST(TextLayouter, EveryScriptDrawsInItsDirectionInsideItsBox) {
 }
 
 TEST(TextLayouter, ANameTakesAtMostItsLinesAndTheLastEndsInAnEllipsis) {
-  TextLayouter layouter;
+  auto opened = OpenLayouter();
+  ASSERT_TRUE(opened);
+  TextMeasure& layouter = *opened;
   const std::string name = "The Great Adventure of the Little Fox in the Deep Dark Enchanted Forest";
   for (int maxLines : {1, 2}) {
     TextRequest request{name, 36, true, TextAlignment::TopLeft, maxLines, 450, 200, false};
@@ -100,7 +113,9 @@ TEST(TextLayouter, ANameTakesAtMostItsLinesAndTheLastEndsInAnEllipsis) {
 }
 
 TEST(TextLayouter, AMegabyteDescriptionIsLaidOutFromItsFirstKilobytes) {
-  TextLayouter layouter;
+  auto opened = OpenLayouter();
+  ASSERT_TRUE(opened);
+  TextMeasure& layouter = *opened;
   const std::string huge = Repeat("Lanterns and moss. ", 1 << 16);  // over a megabyte
   ASSERT_GT(huge.size(), 1000000u);
   TextRequest whole{huge, 26, false, TextAlignment::TopLeft, 0, 960, 1920, true};
@@ -132,7 +147,9 @@ std::pair<int, int> InkColumns(const TextPicture& picture) {
 }
 
 TEST(TextLayouter, AnArabicLineStartsAtTheRightAndALatinOneAtTheLeft) {
-  TextLayouter layouter;
+  auto opened = OpenLayouter();
+  ASSERT_TRUE(opened);
+  TextMeasure& layouter = *opened;
   for (bool arabic : {true, false}) {
     const std::string text = arabic ? "أصدقاء الغابة" : "Forest Friends";
     TextRequest request{text, 40, false, TextAlignment::Left, 0, 800, 100, false};
@@ -151,7 +168,9 @@ TEST(TextLayouter, AnArabicLineStartsAtTheRightAndALatinOneAtTheLeft) {
 }
 
 TEST(TextLayouter, EmojiKeepTheirColoursWhateverTheTextsColour) {
-  TextLayouter layouter;
+  auto opened = OpenLayouter();
+  ASSERT_TRUE(opened);
+  TextMeasure& layouter = *opened;
   TextRequest request{"🦊", 80, false, TextAlignment::Left, 0, 200, 200, false};
   const TextPicture picture = layouter.Rasterise(request, Color::White(), 1.0f);
   bool coloured = false;
@@ -163,7 +182,9 @@ TEST(TextLayouter, EmojiKeepTheirColoursWhateverTheTextsColour) {
 }
 
 TEST(TextLayouter, AKeptLayoutIsNotMadeAgain) {
-  TextLayouter layouter;
+  auto opened = OpenLayouter();
+  ASSERT_TRUE(opened);
+  TextMeasure& layouter = *opened;
   TextRequest request{"Pebble Miner", 36, true, TextAlignment::Left, 1, 450, 56, false};
   layouter.Layout(request);
   const uint64_t made = layouter.layouts();
@@ -183,7 +204,7 @@ TEST(ScrollView, ScrollingAsFarAsItGoesShowsTheEndOfAPageAndOfAList) {
   ScrollView* pageView = nullptr;
   ScrollView* listView = nullptr;
   SceneObject* lastEntry = nullptr;
-  test.engine().Provide<TextMeasure>(std::make_unique<TextLayouter>());
+  test.engine().Provide<TextMeasure>(std::make_unique<TextService>());
   test.Build([&](Engine& e) {
     SceneObject& canvas = e.CreateObject("Canvas");
     SceneObject& text = e.CreateObject("Page", &canvas);

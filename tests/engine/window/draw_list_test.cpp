@@ -25,7 +25,7 @@ constexpr BackendTexture kWhite = 7;
 class FakeBackend final : public DrawBackend {
  public:
   BackendTexture white() const override { return kWhite; }
-  std::optional<LaidOutText> LayOut(TextLayouter&, const TextRequest& request, Color, float scale) override {
+  std::optional<LaidOutText> LayOut(TextMeasure&, const TextRequest& request, Color, float scale) override {
     const std::string_view text = request.text;
     laidOut.emplace_back(text);
     if (text.empty()) return std::nullopt;
