@@ -263,11 +263,15 @@ void DrawRecorder::Visit(SceneObject& object, const Rect& parentRect, const Rect
   clip_ = clip;
   for (const auto& c : object.components()) {
     if (c->isDestroyed()) continue;
-    if (auto* image = dynamic_cast<const Image*>(c.get())) {
-      RecordImage(*image, rect, object);
-    } else if (auto* raw = dynamic_cast<const RawImage*>(c.get())) {
-      RecordRawImage(*raw, rect);
-    } else if (auto* text = dynamic_cast<const Text*>(c.get())) {
+    // The three are final classes, told apart by their name for one call; a cast to each compares
+    // type names, several times over, on every frame.
+    const std::string_view type = c->typeName();
+    if (type == Image::kTypeName) {
+      RecordImage(static_cast<const Image&>(*c), rect, object);
+    } else if (type == RawImage::kTypeName) {
+      RecordRawImage(static_cast<const RawImage&>(*c), rect);
+    } else if (type == Text::kTypeName) {
+      const auto* text = static_cast<const Text*>(c.get());
       Rect textRect = rect;
       if (scroll) {
         textRect.y += scroll->offset();
