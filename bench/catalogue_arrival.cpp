@@ -78,12 +78,6 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// A cached medium's first bytes, as the cache checks them at a launch: an MP4 box, a JPEG's start.
-std::string MediumHead(std::string_view fileName) {
-  if (fileName.ends_with(".mp4")) return std::string("\0\0\0\x10" "ftypisom", 12);
-  return "\xFF\xD8\xFF\xE0";
-}
-
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 // Peak resident memory and peak live heap from now on, as growth over what is there now.
@@ -161,14 +155,12 @@ class Bench {
     fs::create_directories(root_ / "banner");
     for (int i = 0; i < entries_; ++i) {
       const std::string app = (root_ / "cached" / ("App " + std::to_string(i))).string();
-      for (const char* suffix : {"promo.mp4", "wide.jpg", "icon.jpg"}) std::ofstream(app + suffix) << MediumHead(suffix);
+      for (const char* suffix : {"promo.mp4", "wide.jpg", "icon.jpg"}) std::ofstream(app + suffix) << 'x';
     }
     banner_ = Jpeg(4096, 4096);
     std::ofstream(root_ / "banner" / "App 0wide.jpg", std::ios::binary)
         .write(reinterpret_cast<const char*>(banner_.data()), static_cast<std::streamsize>(banner_.size()));
-    for (const char* suffix : {"promo.mp4", "icon.jpg"}) {
-      std::ofstream(root_ / "banner" / (std::string("App 0") + suffix)) << MediumHead(suffix);
-    }
+    for (const char* suffix : {"promo.mp4", "icon.jpg"}) std::ofstream(root_ / "banner" / (std::string("App 0") + suffix)) << 'x';
   }
 
   ~Bench() {

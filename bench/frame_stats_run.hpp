@@ -13,13 +13,15 @@
 
 namespace kribble::bench {
 
-// `env` goes before the command (variables for kribble); the data and pictures directories are
-// under `work`. False when kribble could not run or failed; its error replies go to standard error.
+// `env` goes before the command (variables for kribble), `arguments` after it; the data and pictures
+// directories are under `work`. False when kribble could not run or failed; its error replies go to
+// standard error.
 inline bool RunFrameStats(const std::string& env, const std::string& kribble, const std::filesystem::path& work,
-                          const std::filesystem::path& script, const std::function<void(const Json::Value&)>& each) {
+                          const std::filesystem::path& script, const std::function<void(const Json::Value&)>& each,
+                          const std::string& arguments = "") {
   std::string command = "LIBGL_ALWAYS_SOFTWARE=1 " + env + " '" + kribble + "' --data-dir '" +
                         (work / "data").string() + "' --pictures-dir '" + (work / "pictures").string() +
-                        "' --script '" + script.string() + "'";
+                        "' --script '" + script.string() + "' " + arguments;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return false;
   char buffer[1 << 16];

@@ -12,9 +12,11 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Kribble developers <developers@kribble.inva
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 # The libraries the binary links come from dpkg-shlibdeps; what it opens at run time is named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# SDL2, SDL2_ttf, GL and EGL (through SDL) and FFmpeg are opened when first needed (dlopen), so
+# SDL2, GL and EGL (through SDL) and FFmpeg are opened when first needed (dlopen), so
 # dpkg-shlibdeps does not see them: FFmpeg's packages carry the major version the headers were built against.
-set(kribble_runtime_depends "fonts-dejavu-core" "libsdl2-2.0-0" "libsdl2-ttf-2.0-0" "libgl1" "libegl1")
+# The fonts are found through fontconfig by family: DejaVu for Latin, Noto for the other scripts and emoji.
+set(kribble_runtime_depends "fonts-dejavu-core" "fonts-noto-core" "fonts-noto-cjk" "fonts-noto-color-emoji"
+    "libsdl2-2.0-0" "libgl1" "libegl1")
 foreach(lib libavformat libavcodec libavutil libswscale)
   string(REGEX MATCH "^[0-9]+" major "${FFMPEG_${lib}_VERSION}")
   if(NOT major)

@@ -11,7 +11,10 @@ if(KRIBBLE_SANITIZE)
 endif()
 if(KRIBBLE_FUZZ)
   # Coverage instrumentation in the libraries, so that the fuzz targets can steer by it.
-  target_compile_options(kribble_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  # clang 14's function-type check cannot emit some coroutine frames ("Cannot represent a difference
+  # across sections"), so that one check is left out of the fuzz builds.
+  target_compile_options(kribble_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined
+                         -fno-sanitize=function -fno-omit-frame-pointer)
   target_link_options(kribble_options INTERFACE -fsanitize=address,undefined)
 endif()
 target_include_directories(kribble_options INTERFACE ${PROJECT_SOURCE_DIR})

@@ -10,9 +10,11 @@
 
 #include "engine/command/command.hpp"
 #include "engine/platform/platform.hpp"
+#include "engine/platform/recording_platform_control.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/text.hpp"
 #include "main/driver.hpp"
+#include "main/net_verb.hpp"
 #include "main/sdk_verbs.hpp"
 #include "promo/fern_hollow_sdk_manager.hpp"
 #include "scene/app_scene.hpp"
@@ -62,6 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       engine.RunFrame();
     });
     AddSdkVerbs(driver, engine);
+    AddNetVerb(driver, std::make_shared<RecordingPlatformControl>());
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
     try {
       const int code = driver.Run(in);

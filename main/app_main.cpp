@@ -16,6 +16,7 @@
 #include "engine/platform/recording_platform_control.hpp"
 #include "engine/storage/settings_store.hpp"
 #include "engine/storage/storage.hpp"
+#include "engine/ui/text_service.hpp"
 #include "engine/web/web_client.hpp"
 #include "main/demo_routes.hpp"
 #include "main/demo_server.hpp"
@@ -128,8 +129,9 @@ Status ProvideServices(Engine& engine, const CommandLine& commandLine, const Con
     std::cerr << "kribble: warning: cannot write the log file " << logPath << ": " << logFile->openError()
               << "; this run keeps no log file\n";
   }
-  engine.log().AddSink(std::move(logFile));
-  if (!scripted) engine.log().AddSink(std::make_shared<ConsoleLogSink>());
+  // Off the frame: a catalogue's megabytes in a log line cost the frame a move, not their writing.
+  engine.log().AddSinkOffFrame(std::move(logFile));
+  if (!scripted) engine.log().AddSinkOffFrame(std::make_shared<ConsoleLogSink>());
   engine.Provide(std::make_unique<SettingsStore>(storage.dataDirectory() + "/settings.ini", engine.log()))
       .WriteOnDiskLane(engine);
   engine.Provide(std::make_unique<WebClient>());
@@ -319,6 +321,10 @@ int RunKribble(const CommandLine& commandLine) {
   std::jthread windowLibraries;
   if (!commandLine.headless) windowLibraries = Window::LoadLibrariesAside();
 #endif
+  // And the text layout with fontconfig's first look-up, off the first frame; a headless run opens it
+  // when it first lays out a text.
+  auto texts = std::make_unique<TextService>();
+  if (!commandLine.headless) texts->LoadAside();
   DemoServerStarter demo;
   std::optional<Content> content;
   if (int failed = LoadAppContent(contentPath, demo, content)) return failed;
@@ -343,6 +349,7 @@ int RunKribble(const CommandLine& commandLine) {
     std::cerr << "kribble: " << services.error() << "\n";
     return 1;
   }
+  engine.Provide<TextMeasure>(std::move(texts));
   if (instance) engine.Provide(std::move(instance));
   std::shared_ptr<ScriptedRun> run = ProvidePlatform(engine, commandLine, scripted);
   ProvideLocalSdks(engine, *content);

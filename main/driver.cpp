@@ -14,7 +14,9 @@
 #include "engine/ui/image.hpp"
 #include "engine/ui/keyboard_focus.hpp"
 #include "engine/ui/raw_image.hpp"
+#include "engine/ui/scroll_view.hpp"
 #include "engine/ui/text.hpp"
+#include "engine/ui/text_measure.hpp"
 #include "engine/ui/zoom.hpp"
 
 namespace kribble {
@@ -63,6 +65,13 @@ std::string EchoedCommand(std::string_view line) {
 
 Reply NoReply() { return std::optional<Json::Value>{}; }
 Reply WithReply(Json::Value reply) { return std::optional<Json::Value>(std::move(reply)); }
+// {"reply":kind, member:list}
+Reply ListReply(const char* kind, const char* member, Json::Value list) {
+  Json::Value reply(Json::objectValue);
+  reply["reply"] = kind;
+  reply[member] = std::move(list);
+  return WithReply(std::move(reply));
+}
 
 Json::Value ColorJson(const Color& c) {
   Json::Value v(Json::arrayValue);
@@ -73,6 +82,13 @@ Json::Value ColorJson(const Color& c) {
   return v;
 }
 
+Rect Intersection(const Rect& a, const Rect& b) {
+  float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  float x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
+  if (x1 <= x0 || y1 <= y0) return {};
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
 Json::Value SizeJson(const Texture& t) {
   Json::Value v(Json::arrayValue);
   v.append(t.width());
@@ -80,23 +96,28 @@ Json::Value SizeJson(const Texture& t) {
   return v;
 }
 
-// Writes every log entry as a JSON line and remembers texts for wait-log.
+// Writes every log entry as a JSON line and remembers texts for wait-log, off the frame: escaping
+// a catalogue's megabytes of text costs the frame nothing.
 class DriverLogSink final : public LogSink {
  public:
-  DriverLogSink(Driver& driver, std::vector<std::string>& recent) : driver_(driver), recent_(recent) {}
+  using LineWriter = std::function<void(const Json::Value&)>;
+  DriverLogSink(LineWriter write, std::mutex& mutex, std::vector<std::string>& recent)
+      : write_(std::move(write)), mutex_(mutex), recent_(recent) {}
   void Write(const LogEntry& entry) override {
     Json::Value line(Json::objectValue);
     line["event"] = "log";
     line["level"] = std::string(LogLevelName(entry.level));
     line["time"] = entry.time;
     line["text"] = entry.text;
-    driver_.WriteLine(line);
+    write_(line);
+    std::lock_guard lock(mutex_);
     if (recent_.size() >= kMaxRememberedLogs) recent_.erase(recent_.begin(), recent_.begin() + kMaxRememberedLogs / 2);
     recent_.push_back(entry.text);
   }
 
  private:
-  Driver& driver_;
+  LineWriter write_;
+  std::mutex& mutex_;
   std::vector<std::string>& recent_;
 };
 
@@ -104,8 +125,9 @@ class DriverLogSink final : public LogSink {
 
 Driver::Driver(Engine& engine, std::ostream& out, FrameRunner runFrame)
     : engine_(engine), out_(out), runFrame_(std::move(runFrame)) {
-  logSink_ = std::make_shared<DriverLogSink>(*this, recentLogs_);
-  engine_.log().AddSink(logSink_);
+  logSink_ = std::make_shared<DriverLogSink>([this](const Json::Value& line) { WriteJson(line); }, recentMutex_,
+                                             recentLogs_);
+  engine_.log().AddSinkOffFrame(logSink_);
   AddBuiltInVerbs();
 }
 
@@ -116,6 +138,11 @@ void Driver::AddVerb(const std::string& name, const std::string& usage, Verb ver
 }
 
 void Driver::WriteLine(const Json::Value& object) {
+  engine_.log().Drain();
+  WriteJson(object);
+}
+
+void Driver::WriteJson(const Json::Value& object) {
   // Members in a reading order ("event" or "reply" first) rather than the alphabetical one.
   static const std::vector<std::string> leading = {"event", "reply", "command", "level", "time", "text", "path"};
   std::vector<std::string> names = object.getMemberNames();
@@ -163,6 +190,8 @@ int Driver::Run(std::istream& in) {
       return 1;
     }
   }
+  // The run's output is whole when it ends.
+  engine_.log().Drain();
   return 0;
 }
 
@@ -193,6 +222,7 @@ void Driver::AddBuiltInVerbs() {
   add("tap", "tap NAME", &Driver::Tap);
   add("get", "get NAME", &Driver::Get);
   add("texts", "texts", &Driver::Texts);
+  add("scroll", "scroll NAME DY", &Driver::Scroll);
   add("tree", "tree", &Driver::Tree);
   add("pause", "pause on|off", &Driver::Pause);
   add("load-scene", "load-scene", &Driver::LoadScene);
@@ -210,10 +240,7 @@ Reply Driver::Help(Words& w) {
   TRY(ExpectEnd(w, "help takes no argument"));
   Json::Value list(Json::arrayValue);
   for (const auto& entry : verbs_.entries()) list.append(entry.usage);
-  Json::Value reply(Json::objectValue);
-  reply["reply"] = "help";
-  reply["commands"] = list;
-  return WithReply(reply);
+  return ListReply("help", "commands", std::move(list));
 }
 
 Reply Driver::Frames(Words& w) {
@@ -245,6 +272,9 @@ Reply Driver::WaitLog(Words& w) {
   size_t searched = 0;
   return WaitUntil(
       [&] {
+        // What the frames so far logged is all there.
+        engine_.log().Drain();
+        std::lock_guard lock(recentMutex_);
         for (; searched < recentLogs_.size(); ++searched) {
           if (recentLogs_[searched].find(text) != std::string::npos) {
             recentLogs_.erase(recentLogs_.begin(), recentLogs_.begin() + static_cast<long>(searched) + 1);
@@ -415,6 +445,13 @@ Reply Driver::Get(Words& w) {
   if (auto* text = o->GetComponent<Text>()) {
     reply["text"] = text->text();
     reply["color"] = ColorJson(text->color);
+    if (Json::Value layout = LayoutJson(*text); !layout.isNull()) reply["layout"] = layout;
+  }
+  if (auto* scroll = o->GetComponent<ScrollView>()) {
+    Json::Value range(Json::arrayValue);
+    range.append(scroll->offset());
+    range.append(scroll->max());
+    reply["scroll"] = range;
   }
   if (auto* image = o->GetComponent<Image>()) {
     reply["fill"] = image->fillAmount;
@@ -429,6 +466,60 @@ Reply Driver::Get(Words& w) {
   return WithReply(reply);
 }
 
+Reply Driver::Scroll(Words& w) {
+  const auto words = TRY(ReadWords(w, 2, 2, "scroll needs an object name and a distance"));
+  const auto distance = ParseNumber(words[1]);
+  if (!distance || !std::isfinite(*distance)) return Error{"scroll needs a distance in canvas pixels, not " + std::string(words[1])};
+  SceneObject* object = TRY(FindActiveOne(std::string(words[0])));
+  // A view that zooms (the skin viewer) zooms as the wheel does: a notch's distance towards the end
+  // is a notch towards the user, out.
+  if (auto* zoom = object->GetComponent<Zoom>()) {
+    zoom->ZoomBy(std::pow(Zoom::kWheelStep, static_cast<float>(-*distance / ScrollView::kWheelNotch)));
+    RunFrame();
+    return NoReply();
+  }
+  ScrollView* scroll = HoldingScrollView(*object);
+  if (!scroll) return Error{object->path() + " is in no scroll view"};
+  if (!scroll->object().activeInHierarchy()) return Error{scroll->object().path() + " is not active"};
+  scroll->ScrollBy(static_cast<float>(*distance));
+  RunFrame();
+  return NoReply();
+}
+
+Json::Value Driver::LayoutJson(const Text& text) const {
+  TextMeasure* measure = engine_.Find<TextMeasure>();
+  if (!measure) return Json::Value();
+  const SceneObject& object = text.object();
+  Rect rect = CanvasRect(object);
+  // What the scroll views around it let be seen: its own view, and those of the ones it sits in.
+  Rect clip{-1e9f, -1e9f, 2e9f, 2e9f};
+  if (auto* own = object.GetComponent<ScrollView>()) {
+    clip = Intersection(clip, own->ViewOf(rect));
+    rect.y += own->offset();
+  }
+  for (const SceneObject* child = &object; child->parent(); child = child->parent()) {
+    if (auto* scroll = child->parent()->GetComponent<ScrollView>(); scroll && scroll->Scrolls(*child)) {
+      clip = Intersection(clip, scroll->view());
+    }
+  }
+  const TextLayoutInfo info = measure->Measure(text, rect);
+  const Rect box = Intersection(text.scrolls ? info.placed : rect, clip);
+  const Rect ink = info.ink.width > 0 && info.ink.height > 0 ? Intersection(info.ink, clip) : Rect{};
+  auto json = [](const Rect& r) {
+    Json::Value v(Json::arrayValue);
+    for (float f : {r.x, r.y, r.width, r.height}) v.append(std::round(f * 100) / 100);
+    return v;
+  };
+  Json::Value layout(Json::objectValue);
+  layout["box"] = json(box);
+  layout["ink"] = json(ink);
+  layout["lines"] = info.lines;
+  layout["truncated"] = info.truncated;
+  layout["missingGlyphs"] = info.missingGlyphs;
+  layout["direction"] = info.rightToLeft ? "rtl" : "ltr";
+  return layout;
+}
+
 Reply Driver::Texts(Words& w) {
   TRY(ExpectEnd(w, "texts takes no argument"));
   Json::Value list(Json::arrayValue);
@@ -440,13 +531,11 @@ Reply Driver::Texts(Words& w) {
       Json::Value entry(Json::objectValue);
       entry["path"] = o->path();
       entry["text"] = text->text();
+      if (Json::Value layout = LayoutJson(*text); !layout.isNull()) entry["layout"] = layout;
       list.append(entry);
     }
   }
-  Json::Value reply(Json::objectValue);
-  reply["reply"] = "texts";
-  reply["texts"] = list;
-  return WithReply(reply);
+  return ListReply("texts", "texts", std::move(list));
 }
 
 Reply Driver::Tree(Words& w) {
@@ -459,10 +548,7 @@ Reply Driver::Tree(Words& w) {
     entry["activeInHierarchy"] = o->activeInHierarchy();
     list.append(entry);
   }
-  Json::Value reply(Json::objectValue);
-  reply["reply"] = "tree";
-  reply["objects"] = list;
-  return WithReply(reply);
+  return ListReply("tree", "objects", std::move(list));
 }
 
 Reply Driver::Pause(Words& w) {

@@ -3,6 +3,8 @@
 
 #include <functional>
 #include <iosfwd>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +18,8 @@
 #include "engine/core/key_press.hpp"
 
 namespace kribble {
+
+class Text;
 
 class Driver {
  public:
@@ -35,7 +39,8 @@ class Driver {
   const VerbTable& verbs() const { return verbs_; }
   // {"event":name, field: value ...} as one line.
   void EmitEvent(const std::string& name, const std::vector<std::pair<std::string, Json::Value>>& fields);
-  // One JSON line, valid UTF-8 whatever bytes its texts held.
+  // One JSON line, valid UTF-8 whatever bytes its texts held, after the log lines of every entry
+  // written before it.
   void WriteLine(const Json::Value& object);
 
   // Where `key` sends its presses instead of the engine's focus and input (a window: through its
@@ -73,18 +78,26 @@ class Driver {
   Reply Focused(Words& w);
   Reply Tap(Words& w);
   Reply Get(Words& w);
+  Reply Scroll(Words& w);
+  // How a text comes out where it is: its box, ink, lines, cut, missing glyphs and direction.
+  Json::Value LayoutJson(const Text& text) const;
   Reply Texts(Words& w);
   Reply Tree(Words& w);
   Reply Pause(Words& w);
   Reply LoadScene(Words& w);
   Reply Call(Words& w);
 
+  // WriteLine without waiting for the log: for the log's own lines.
+  void WriteJson(const Json::Value& object);
+
   Engine& engine_;
   std::ostream& out_;
   FrameRunner runFrame_;
   VerbTable verbs_;
   std::shared_ptr<LogSink> logSink_;
-  std::vector<std::string> recentLogs_;  // texts logged since the last wait-log started
+  // Texts logged since the last wait-log started; filled by the log's own thread.
+  std::mutex recentMutex_;
+  std::vector<std::string> recentLogs_;
   std::function<void(const KeyPress&)> keyHandler_;
   bool quit_ = false;
 };

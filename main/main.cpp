@@ -3,6 +3,12 @@
 
 #include "main/app_main.hpp"
 
+// Fontconfig keeps its caches to the process's end, linked by offsets that the leak check of a
+// sanitizer build cannot follow.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// Quietly: what the run writes on standard error is its own.
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   auto line = kribble::ParseCommandLine(args);

@@ -112,7 +112,6 @@ Result<std::unique_ptr<WindowApp>> WindowApp::Attach(Engine& engine, Window& win
 
 Status WindowApp::Init(bool drawFrames) {
   if (Status s = renderer_.Init(); !s) return s;
-  if (!renderer_.fontError().empty()) engine_.log().Warning(renderer_.fontError());
   drawsFrames_ = drawFrames;
   if (!drawFrames) return Status::Ok();
   engine_.SetDrawHook([this] { Draw(); });

@@ -123,13 +123,7 @@ bool FernHollowSdkManager::MediaRun::CachedOrRefused(int32_t index, FHCrossPromo
     log.Warning(RefusalLine(lines.kindName, "file name", fileName, index, entry, *problem));
     return true;
   }
-  if (!listing->Exists(fileName)) {
-    if (auto why = listing->TakeRemoval(fileName)) {
-      log.Warning(std::string("the cached ") + lines.kindName + " " + PathOf(fileName) + " was removed (" + *why +
-                  "), so it is fetched again");
-    }
-    return false;
-  }
+  if (!listing->Exists(fileName)) return false;
   log.Info(lines.available + PathOf(fileName));
   FlagOf(entry, kind) = true;
   return true;

@@ -11,6 +11,7 @@
 #include "app/toast_manager.hpp"
 #include "app/uim_anager.hpp"
 #include "net/internet_checking_manager.hpp"
+#include "engine/ui/scroll_view.hpp"
 #include "scene/app_operations.hpp"
 #include "scene/home_layout.hpp"
 #include "scene/player_models.hpp"
@@ -124,9 +125,13 @@ SceneObject& Page(UiBuilder& ui, SceneObject& canvas, const std::string& name, c
   return page;
 }
 
+// A page's text scrolls in its rectangle, so that the whole of a long one can be read.
 Text* Body(UiBuilder& ui, SceneObject& page, int index, float top, float height) {
-  return &ui.TextObject("ModeText" + std::to_string(index), &page, {kTop, {0, top - height / 2}, {960, height}}, "",
-                        kBody);
+  Text& text = ui.TextObject("ModeText" + std::to_string(index), &page, {kTop, {0, top - height / 2}, {960, height}}, "",
+                             kBody);
+  text.scrolls = true;
+  text.object().AddComponent<ScrollView>().endPadding = 10;
+  return &text;
 }
 
 Image* Picture(UiBuilder& ui, SceneObject& page, int index, const Placement& placement) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <vector>
 
 #include <fmt/format.h>
@@ -56,11 +57,23 @@ bool IsLowerHexDigest(std::string_view digest) {
          std::all_of(digest.begin(), digest.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
+// The pictures of one content file by path: modes that show the same file share one texture, and so
+// one decoded copy and one copy on the GPU.
+using PictureCache = std::map<std::string, std::shared_ptr<Texture>>;
+
 // Every picture is read and its header checked before the first frame, so that an unreadable or
 // broken one stops the start; the pixels are decoded only when a picture is first used.
-std::vector<Result<std::shared_ptr<Texture>>> LoadTextureFiles(const std::vector<std::string>& files) {
+std::vector<Result<std::shared_ptr<Texture>>> LoadTextureFiles(const std::vector<std::string>& files,
+                                                               PictureCache& cache) {
   std::vector<Result<std::shared_ptr<Texture>>> loaded;
-  for (const std::string& file : files) loaded.push_back(LoadTextureFileDeferred(file));
+  for (const std::string& file : files) {
+    if (auto known = cache.find(file); known != cache.end()) {
+      loaded.push_back(known->second);
+      continue;
+    }
+    loaded.push_back(LoadTextureFileDeferred(file));
+    if (loaded.back()) cache.emplace(file, *loaded.back());
+  }
   return loaded;
 }
 
@@ -69,7 +82,7 @@ std::string Resolve(const std::string& baseDir, const std::string& path) {
   return (p.is_absolute() ? p : fs::path(baseDir) / p).lexically_normal().string();
 }
 
-void ReadController(ContentReader& r, const toml::table& root, Content& c) {
+void ReadController(ContentReader& r, const toml::table& root, Content& c, PictureCache& pictures) {
   const toml::table* t = r.Table(root, "controller", "", false);
   c.controller.resources = kDefaultResources;
   if (t) {
@@ -99,7 +112,7 @@ void ReadController(ContentReader& r, const toml::table& root, Content& c) {
     if (file.empty()) break;
     files.push_back(std::move(file));
   }
-  auto textures = LoadTextureFiles(files);
+  auto textures = LoadTextureFiles(files, pictures);
   for (size_t i = 0; i < files.size(); ++i) {
     if (!textures[i]) {
       r.Fail("controller.resources", "the skin " + files[i] + " cannot be read: " + textures[i].error());
@@ -136,7 +149,7 @@ void ReadItem(ContentReader& r, const toml::table& mode, const std::string& pref
   }
 }
 
-void ReadModes(ContentReader& r, const toml::table& root, Content& c) {
+void ReadModes(ContentReader& r, const toml::table& root, Content& c, PictureCache& pictures) {
   const toml::node* node = root.get("modes");
   if (!node) {
     r.Fail("modes", "missing: at least one [[modes]] table is needed");
@@ -170,7 +183,7 @@ void ReadModes(ContentReader& r, const toml::table& root, Content& c) {
     if (!r.failed()) {
       for (const std::string& sprite : mode.AllModeSprites) files.push_back(Resolve(c.baseDir, sprite));
     }
-    auto textures = LoadTextureFiles(files);
+    auto textures = LoadTextureFiles(files, pictures);
     for (size_t k = 0; k < files.size(); ++k) {
       if (!textures[k]) {
         r.Fail(Indexed(p + ".AllModeSprites", k), "the picture " + files[k] + " cannot be read: " + textures[k].error());
@@ -333,8 +346,9 @@ Result<Content> ReadContent(std::string_view text, const std::string& path,
   c.path = path;
   c.baseDir = fs::absolute(fs::path(path)).parent_path().lexically_normal().string();
   r.CheckKeys(root, "", {"controller", "modes", "sdk", "api", "promo", "store", "net", "ads", "push", "theme"});
-  if (!r.failed()) ReadController(r, root, c);
-  if (!r.failed()) ReadModes(r, root, c);
+  PictureCache pictures;
+  if (!r.failed()) ReadController(r, root, c, pictures);
+  if (!r.failed()) ReadModes(r, root, c, pictures);
   if (!r.failed()) ReadSdk(r, root, c);
   if (!r.failed()) ReadServices(r, root, c);
   if (!r.failed()) ReadTheme(r, root, c);

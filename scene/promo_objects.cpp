@@ -8,7 +8,9 @@
 #include "engine/ui/image.hpp"
 #include "engine/ui/layout_rect.hpp"
 #include "engine/ui/raw_image.hpp"
+#include "engine/ui/scroll_view.hpp"
 #include "engine/ui/text.hpp"
+#include "engine/ui/text_below.hpp"
 #include "promo/fern_hollow_sdk_manager.hpp"
 #include "promo/fh_banner_collection.hpp"
 #include "promo/fh_banner_details.hpp"
@@ -28,6 +30,7 @@ constexpr Color kBackdropColor{0.0f, 0.0f, 0.0f, 0.6f};
 // The more-apps sheet, from the top of the canvas down.
 constexpr float kSheetTop = 130;
 constexpr float kSheetHeight = 1420;
+constexpr float kSheetTitleHeight = 120;
 constexpr Color kCardColor{0.18f, 0.22f, 0.29f, 1.0f};
 constexpr Color kButtonColor{0.08f, 0.36f, 0.20f, 1.0f};
 constexpr Color kLightText{0.96f, 0.96f, 0.96f, 1.0f};
@@ -101,6 +104,7 @@ CardParts BuildCard(Engine& engine, SceneObject& parent, const std::string& pref
   auto& title = engine.CreateObject(prefix + "Title", &container);
   Lay(title, titlePlace.anchor, titlePlace.pivot, titlePlace.position, titlePlace.size);
   Text& titleText = AddText(title, "", 30, titleAlignment, kLightText);
+  titleText.maxLines = 1;
 
   auto& play = engine.CreateObject(prefix + "PlayButton", &container);
   Lay(play, playPlace.anchor, playPlace.pivot, playPlace.position, playPlace.size);
@@ -183,18 +187,24 @@ SceneObject& BuildEntryTemplate(Engine& engine) {
   raw.blocksPointer = false;
   details.image = &raw;
 
+  // A name takes one line or two; the description has the lines left above the downloads.
   auto& name = engine.CreateObject("EntryName", &entry);
-  Lay(name, {0, 1}, {0, 1}, {240, -12}, {450, 56});
-  details.gameNameText = &AddText(name, "", 36, TextAlignment::Left, kLightText);
+  Lay(name, {0, 1}, {0, 1}, {240, -19}, {450, 86});
+  details.gameNameText = &AddText(name, "", 36, TextAlignment::TopLeft, kLightText);
   details.gameNameText->bold = true;
+  details.gameNameText->maxLines = 2;
 
   auto& description = engine.CreateObject("EntryDescription", &entry);
   Lay(description, {0, 1}, {0, 1}, {240, -72}, {450, 110});
   details.gameDescriptionText = &AddText(description, "", 26, TextAlignment::TopLeft, kLightText);
+  auto& below = description.AddComponent<TextBelow>();
+  below.above = details.gameNameText.get();
+  below.gap = 11;
 
   auto& downloads = engine.CreateObject("EntryDownloads", &entry);
   Lay(downloads, {0, 0}, {0, 0}, {240, 12}, {300, 40});
   details.gameDownloadsText = &AddText(downloads, "", 26, TextAlignment::Left, kLightText);
+  details.gameDownloadsText->maxLines = 1;
 
   auto& play = engine.CreateObject("EntryPlayButton", &entry);
   Lay(play, {1, 0.5f}, {1, 0.5f}, {-20, 0}, {190, 90});
@@ -219,6 +229,12 @@ FHBannerCollection& BuildMoreAppsList(Engine& engine, const Content& content, Sc
   panel.AddComponent<Image>().color = kBackdropColor;
   panel.AddComponent<FHBringtoFront>();
   list.BannerParent = &panel;
+  // The entries scroll under the sheet's title, the header (child 0) stays.
+  auto& scroll = panel.AddComponent<ScrollView>();
+  scroll.firstScrolledChild = 1;
+  scroll.insetTop = kSheetTop + kSheetTitleHeight;
+  scroll.insetBottom = kCanvasHeight - kSheetTop - kSheetHeight;
+  scroll.endPadding = 10;
 
   // Position 0 of the container survives every rebuild, so it carries the sheet itself, drawn under
   // the entries, with the title and the close button along its top.

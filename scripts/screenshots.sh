@@ -59,14 +59,72 @@ screenshot $out/more_apps.png
 quit
 SCRIPT
 
-mkdir -p "$work/data" "$work/pictures"
+# The same in other languages (assets/demo-world.toml): the list of more apps, scrolled to its end,
+# and an instruction page in Arabic, scrolled half way.
+cat > "$work/world.txt" <<SCRIPT
+wait 3.2
+touch
+wait-log All Data arrives sucessfully 20
+wait 3
+tap ShowMoreApps
+frames 10
+screenshot $out/more_apps_world.png
+scroll MoreAppsList 100000
+frames 2
+screenshot $out/more_apps_world_end.png
+tap CloseMoreApps
+tap SelectMode0
+frames 20
+tap LaunchMode
+frames 2
+scroll ModeText1 300
+frames 2
+screenshot $out/instructions_arabic.png
+quit
+SCRIPT
+
+cat > "$work/keys.txt" <<SCRIPT
+# The keyboard: Return passes the splash, Tab rings the first mode picture; in the mode screen the
+# focused viewer, zoomed in with +.
+wait 3.2
+key Return
+frames 3
+key Tab
+frames 2
+screenshot $out/focus_ring.png
+key Return
+frames 2
+key Tab
+key Tab
+key +
+key +
+frames 2
+screenshot $out/focus_viewer.png
+quit
+SCRIPT
+
+cat > "$work/scale.txt" <<SCRIPT
+# A desktop at twice the scale: the first window is twice the size, its text as sharp.
+wait 3.2
+touch
+frames 3
+screenshot $out/home_2x.png
+quit
+SCRIPT
+
+mkdir -p "$work/data" "$work/data2x" "$work/world-data" "$work/pictures"
 failed=0
-for script in script promo; do
+for script in script promo keys scale world; do
+  # A first window at twice the scale, in a data directory that remembers no window; the other
+  # languages from their own content, in a data directory of their own.
+  data="$work/data" scale= content=$root/assets/demo.toml
+  if [ "$script" = scale ]; then data="$work/data2x" scale=GDK_SCALE=2; fi
+  if [ "$script" = world ]; then data="$work/world-data" content=$root/assets/demo-world.toml; fi
   # Sanitizer builds would fail the run over leaks inside the system's display libraries.
-  set -- env LIBGL_ALWAYS_SOFTWARE=1 ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}" "$kribble" --data-dir "$work/data" --pictures-dir "$work/pictures" \
-    --script "$work/$script.txt"
+  set -- env $scale LIBGL_ALWAYS_SOFTWARE=1 ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}" "$kribble" --content "$content" \
+    --data-dir "$data" --pictures-dir "$work/pictures" --script "$work/$script.txt"
   if [ -z "${DISPLAY:-}" ]; then
-    set -- xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
+    set -- xvfb-run -a -s "-screen 0 1280x2048x24" "$@"
   fi
   # A run that crashes or fails leaves screenshots missing; that is a failure of the whole script.
   "$@" >> "$work/out.txt" || failed=1

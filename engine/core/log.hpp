@@ -1,11 +1,15 @@
 // The log: entries with a level and the game time, fanned out to any number of sinks.
 #pragma once
 
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace kribble {
@@ -30,11 +34,29 @@ class LogSink {
 
 class Log {
  public:
+  Log() = default;
+  // Whatever the sinks off the frame still hold is written first.
+  ~Log();
+  Log(const Log&) = delete;
+  Log& operator=(const Log&) = delete;
+
   // The game time stamped on entries; the engine points this at its clock.
   void SetTimeSource(std::function<float()> now) { now_ = std::move(now); }
 
+  // A sink written by the frame that writes the entry, before the entry goes on.
   void AddSink(std::shared_ptr<LogSink> sink);
+  // A sink written on the log's own thread, behind a bounded queue, so that an entry costs the frame
+  // a move whatever the sink does with it (escapes, writes, flushes when the queue runs empty). When
+  // the queue is full the writer waits: no entry is lost. Entries reach these sinks in order.
+  void AddSinkOffFrame(std::shared_ptr<LogSink> sink);
+  // Either kind; one off the frame has written everything before it goes.
   void RemoveSink(const LogSink* sink);
+  // Returns once the sinks off the frame have written, and flushed, every entry written so far.
+  void Drain();
+
+  // Bounds of the queue to the sinks off the frame; an entry larger than the bytes still goes, alone.
+  static constexpr size_t kMaxQueuedEntries = 4096;
+  static constexpr size_t kMaxQueuedBytes = size_t{64} << 20;
 
   void Write(LogLevel level, std::string text);
   void Info(std::string text) { Write(LogLevel::Info, std::move(text)); }
@@ -49,12 +71,25 @@ class Log {
   void ReleaseHeld();
 
  private:
-  void WriteToSinks(const LogEntry& entry);
+  void WriteToSinks(LogEntry entry);
+
+  void Enqueue(LogEntry entry);
+  void RunSinks();
 
   std::function<float()> now_;
   std::vector<std::shared_ptr<LogSink>> sinks_;
   bool holding_ = false;
   std::vector<LogEntry> held_;
+
+  // The queue to the sinks off the frame and their thread. `busy`: the thread holds an entry.
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<LogEntry> queue_;
+  size_t queuedBytes_ = 0;
+  bool busy_ = false;
+  bool stop_ = false;
+  std::vector<std::shared_ptr<LogSink>> offFrame_;
+  std::thread thread_;
 };
 
 // Human-readable lines on standard error.

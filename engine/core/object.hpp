@@ -5,6 +5,8 @@
 #include <memory>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace kribble {
 
@@ -52,7 +54,7 @@ class RefCopyScope {
   RefCopyScope(const RefCopyScope&) = delete;
   RefCopyScope& operator=(const RefCopyScope&) = delete;
 
-  // Ends the scope and remaps what it noted.
+  // Ends the scope and remaps what it noted (a reference noted twice is remapped twice, to no effect).
   void Remap(const RefRemap& remap) {
     current_ = nullptr;
     for (const auto& [ref, function] : noted_) function(ref, remap);
@@ -60,15 +62,16 @@ class RefCopyScope {
   }
 
   static void Note(void* ref, RemapFunction function) {
-    if (current_) current_->noted_[ref] = function;
+    if (current_) current_->noted_.emplace_back(ref, function);
   }
+  // A reference made and gone within the copy (rare: copies are made in place).
   static void Forget(void* ref) {
-    if (current_) current_->noted_.erase(ref);
+    if (current_) std::erase_if(current_->noted_, [ref](const auto& noted) { return noted.first == ref; });
   }
 
  private:
   static inline thread_local RefCopyScope* current_ = nullptr;
-  std::unordered_map<void*, RemapFunction> noted_;
+  std::vector<std::pair<void*, RemapFunction>> noted_;
 };
 
 template <class T>

@@ -4,12 +4,14 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 
 #include "engine/core/engine.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/focusable.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/raw_image.hpp"
+#include "engine/ui/scroll_view.hpp"
 #include "engine/ui/zoom.hpp"
 
 namespace kribble {
@@ -39,43 +41,115 @@ bool IsScope(const SceneObject& object, const Rect& rect) {
   return false;
 }
 
+bool HasButton(const SceneObject& object) {
+  if (object.isDestroyed() || !object.activeInHierarchy()) return false;
+  if (auto* button = object.GetComponent<Button>(); button && button->interactable) return true;
+  for (const auto& child : object.children()) {
+    if (HasButton(*child)) return true;
+  }
+  return false;
+}
+
+// A scroll view that has something to scroll and no control of its own to hold the focus, as
+// browsers let such scrollers take the focus.
+bool IsFocusableScroller(const SceneObject& object) {
+  auto* scroll = object.GetComponent<ScrollView>();
+  if (!scroll || scroll->isDestroyed() || scroll->max() <= 0) return false;
+  for (const auto& child : object.children()) {
+    if (HasButton(*child)) return false;
+  }
+  return true;
+}
+
 bool IsControl(SceneObject& object) {
   if (auto* button = object.GetComponent<Button>(); button && button->interactable) return true;
   auto* focusable = object.GetComponent<Focusable>();
-  return focusable && !focusable->isDestroyed();
+  if (focusable && !focusable->isDestroyed()) return true;
+  return IsFocusableScroller(object);
+}
+
+// How far the scroll keys go: an arrow a line's worth, a page key most of the view.
+constexpr float kArrowScroll = 80;
+constexpr float kPageShare = 0.9f;
+
+// Page Up and Down, Home and End (and, on the scroll view itself, Up and Down) scroll. True when the
+// key is taken: a page key, Home or End always, an arrow only when the view moved (at its end an
+// arrow goes on to the next control).
+bool ScrollKey(ScrollView& scroll, const std::string& k, bool onItself) {
+  const float page = scroll.view().height * kPageShare;
+  float dy = 0;
+  if (k == "PAGEDOWN") dy = page;
+  else if (k == "PAGEUP") dy = -page;
+  else if (k == "END") dy = scroll.max();
+  else if (k == "HOME") dy = -scroll.offset();
+  else if (onItself && k == "DOWN") dy = kArrowScroll;
+  else if (onItself && k == "UP") dy = -kArrowScroll;
+  else return false;
+  return scroll.ScrollBy(dy) != 0 || k.starts_with("PAGE") || k == "HOME" || k == "END";
+}
+
+// Brings a control that a scroll view holds into its view.
+void ScrollIntoView(SceneObject& object) {
+  ScrollView* scroll = HoldingScrollView(object);
+  if (!scroll || &scroll->object() == &object) return;
+  const Rect r = CanvasRect(object);
+  const Rect view = scroll->view();
+  if (r.y < view.y) {
+    scroll->ScrollBy(view.y - r.y);  // below the view: the content moves up
+  } else if (r.y + r.height > view.y + view.height) {
+    scroll->ScrollBy(view.y + view.height - (r.y + r.height));
+  }
 }
 
 struct Walk {
   SceneObject* scope = nullptr;
   std::vector<KeyboardFocus::Control> controls;
 
-  void Visit(SceneObject& object, const Rect& parentRect) {
+  struct Found {
+    KeyboardFocus::Control control;
+    Rect place;  // where it reads: a scroll view's controls read together, where the view is
+  };
+  std::vector<Found> found;
+
+  // list: the view of the outermost scroll view that holds the object, if any; what it holds is
+  // reached wherever it has scrolled to, and brought into view.
+  void Visit(SceneObject& object, const Rect& parentRect, const std::optional<Rect>& list) {
     if (object.isDestroyed() || !object.activeInHierarchy()) return;
-    Rect rect = parentRect;
-    if (auto* layout = object.GetComponent<LayoutRect>()) rect = layout->Resolve(parentRect);
+    const Rect rect = ChildRect(object, parentRect);
     if (IsScope(object, rect)) {
       scope = &object;
-      controls.clear();
+      found.clear();
     }
-    if (IsControl(object) && rect.width > 0 && rect.height > 0 && Overlaps(rect, kCanvas)) {
-      controls.push_back({&object, rect});
+    if (IsControl(object) && rect.width > 0 && rect.height > 0 && (list || Overlaps(rect, kCanvas))) {
+      found.push_back({{&object, rect}, list.value_or(rect)});
     }
-    for (const auto& child : object.children()) Visit(*child, rect);
+    auto* scroll = object.GetComponent<ScrollView>();
+    for (const auto& child : object.children()) {
+      const bool held = !list && scroll && scroll->Scrolls(*child);
+      Visit(*child, rect, held ? std::optional<Rect>(scroll->view()) : list);
+    }
   }
 };
 
 glm::vec2 Centre(const Rect& r) { return {r.x + r.width / 2, r.y + r.height / 2}; }
 
+// Reading order: top to bottom, then left to right; rows by their middles, so that a tall control
+// beside small ones reads in their row.
+bool ReadsBefore(const Rect& a, const Rect& b) {
+  const float ay = std::round(Centre(a).y), by = std::round(Centre(b).y);
+  if (ay != by) return ay > by;
+  return a.x < b.x;
+}
+
 Walk WalkScene(const Engine& engine) {
   Walk walk;
-  for (const auto& root : engine.roots()) walk.Visit(*root, kCanvas);
-  // Rows by their middles, so that a tall control beside small ones reads in their row.
-  std::stable_sort(walk.controls.begin(), walk.controls.end(),
-                   [](const KeyboardFocus::Control& a, const KeyboardFocus::Control& b) {
-                     const float ay = std::round(Centre(a.rect).y), by = std::round(Centre(b.rect).y);
-                     if (ay != by) return ay > by;
-                     return a.rect.x < b.rect.x;
-                   });
+  for (const auto& root : engine.roots()) walk.Visit(*root, kCanvas, std::nullopt);
+  std::stable_sort(walk.found.begin(), walk.found.end(), [](const Walk::Found& a, const Walk::Found& b) {
+    if (ReadsBefore(a.place, b.place)) return true;
+    if (ReadsBefore(b.place, a.place)) return false;
+    return ReadsBefore(a.control.rect, b.control.rect);
+  });
+  for (const Walk::Found& f : walk.found) walk.controls.push_back(f.control);
   return walk;
 }
 
@@ -143,6 +217,7 @@ void KeyboardFocus::Move(const std::vector<Control>& controls, int step) {
   const int at = IndexOf(controls, focused_.get());
   const int next = at < 0 ? (step > 0 ? 0 : n - 1) : ((at + step) % n + n) % n;
   focused_ = controls[static_cast<size_t>(next)].object;
+  ScrollIntoView(*focused_);
 }
 
 void KeyboardFocus::MoveTowards(const std::vector<Control>& controls, int dx, int dy) {
@@ -174,7 +249,10 @@ void KeyboardFocus::MoveTowards(const std::vector<Control>& controls, int dx, in
       found = c.object;
     }
   }
-  if (found) focused_ = found;
+  if (found) {
+    focused_ = found;
+    ScrollIntoView(*found);
+  }
 }
 
 bool KeyboardFocus::ZoomKey(const KeyPress& press, const std::vector<Control>& controls) {
@@ -206,6 +284,10 @@ bool KeyboardFocus::HandleKey(const KeyPress& press) {
   if (SceneObject* target = focused_.get()) {
     if (auto* focusable = target->GetComponent<Focusable>(); focusable && focusable->onKey && focusable->onKey(press)) {
       return true;
+    }
+    // The focused scroll view, or the one that holds the focused control.
+    if (ScrollView* scroll = HoldingScrollView(*target)) {
+      if (ScrollKey(*scroll, k, &scroll->object() == target)) return true;
     }
     if (IsActivation(k)) {
       auto* button = target->GetComponent<Button>();

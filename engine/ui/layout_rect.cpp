@@ -1,6 +1,7 @@
 #include "engine/ui/layout_rect.hpp"
 
 #include "engine/core/scene_object.hpp"
+#include "engine/ui/scroll_view.hpp"
 
 namespace kribble {
 
@@ -18,8 +19,7 @@ Rect LayoutRect::Resolve(const Rect& parent) const {
 
 Rect CanvasRect(const SceneObject& object) {
   Rect parent = object.parent() ? CanvasRect(*object.parent()) : Rect{0, 0, kCanvasWidth, kCanvasHeight};
-  if (auto* layout = object.GetComponent<LayoutRect>()) return layout->Resolve(parent);
-  return parent;
+  return ChildRect(object, parent);
 }
 
 }  // namespace kribble

@@ -47,7 +47,7 @@ class LayoutRect final : public ComponentOf<LayoutRect, Component> {
 };
 
 // The rectangle of an object on the canvas: its layout rect resolved down the chain of parents;
-// an object without one takes its parent's rectangle.
+// an object without one takes its parent's rectangle. Scroll views move the children they scroll.
 Rect CanvasRect(const SceneObject& object);
 
 }  // namespace kribble

@@ -1,4 +1,5 @@
-// Text: a UI text with colour, size and alignment, wrapped inside its layout rectangle.
+// Text: a UI text with colour, size and alignment, wrapped inside its layout rectangle. Left means the
+// paragraph's start (the right of a right-to-left one), Right its end.
 #pragma once
 
 #include <string>
@@ -24,6 +25,10 @@ class Text final : public ComponentOf<Text, Component> {
   int fontSize = 40;
   TextAlignment alignment = TextAlignment::Center;
   bool bold = false;
+  // At most this many lines, the last cut with an ellipsis; 0: as many as the rectangle holds.
+  int maxLines = 0;
+  // Runs on below its rectangle instead of being cut, for the scroll view it sits in to reach.
+  bool scrolls = false;
   // Changes with the text, so a renderer can keep what it rasterised.
   uint64_t version() const { return version_; }
 

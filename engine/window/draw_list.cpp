@@ -9,6 +9,8 @@
 #include "engine/gfx/renderer.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/raw_image.hpp"
+#include "engine/ui/scroll_view.hpp"
+#include "engine/ui/text_measure.hpp"
 #include "engine/ui/zoom.hpp"
 
 namespace kribble {
@@ -21,6 +23,11 @@ constexpr Color kNoticeBack{0.02f, 0.02f, 0.03f, 1.0f};
 constexpr float kNoticeTop = 1780;
 constexpr int kNoticeFontSize = 38;
 constexpr float kNoticePadding = 28;
+// The scroll indicator: a thin light bar inside the view's right edge.
+constexpr float kIndicatorWidth = 8;
+constexpr float kIndicatorInset = 4;
+constexpr float kIndicatorMinLength = 40;
+constexpr Color kIndicatorColor{1, 1, 1, 0.45f};
 // The focus ring: a dark line round the control and a light one round that, each this many device
 // pixels wide, so that one of them stands out against whatever lies around.
 constexpr float kRingPixels = 3;
@@ -133,6 +140,8 @@ float DrawRecorder::SnapY(float canvasY) const {
 
 void DrawRecorder::Record(const Engine& engine, glm::ivec2 framebufferSize, DrawList& list) {
   view_ = CanvasView::Fit(framebufferSize.x, framebufferSize.y);
+  TextMeasure* engineLayouter = engine.Find<TextMeasure>();
+  layouter_ = engineLayouter ? engineLayouter : &ownLayouter_;
   list_ = &list;
   list.Clear();
   list.view = view_;
@@ -218,8 +227,10 @@ void DrawRecorder::AddQuad(std::shared_ptr<Texture> texture, BackendTexture back
 
 void DrawRecorder::Visit(SceneObject& object, const Rect& parentRect, const Rect& clip) {
   if (object.isDestroyed() || !object.activeInHierarchy()) return;
-  Rect rect = parentRect;
-  if (auto* layout = object.GetComponent<LayoutRect>()) rect = layout->Resolve(parentRect);
+  const Rect rect = ChildRect(object, parentRect);
+  const auto* scroll = object.GetComponent<ScrollView>();
+  // What a scroll view holds shows only in its view, its own text as much as its children.
+  const Rect inner = scroll ? Overlap(clip, scroll->ViewOf(rect)) : clip;
   clip_ = clip;
   for (const auto& c : object.components()) {
     if (c->isDestroyed()) continue;
@@ -228,14 +239,43 @@ void DrawRecorder::Visit(SceneObject& object, const Rect& parentRect, const Rect
     } else if (auto* raw = dynamic_cast<const RawImage*>(c.get())) {
       RecordRawImage(*raw, rect);
     } else if (auto* text = dynamic_cast<const Text*>(c.get())) {
-      RecordText(*text, rect);
+      Rect textRect = rect;
+      if (scroll) {
+        textRect.y += scroll->offset();
+        clip_ = inner;
+      }
+      RecordText(*text, textRect);
+      clip_ = clip;
     }
   }
+
   // The model goes where its area is in the hierarchy: over the area's own picture, under what is
   // drawn later (toasts, panels, the overlay), wherever the model's objects sit in the tree.
   SceneObject* slot = options_.viewerArea.empty() ? viewer_.get() : area_.get();
   if (slot == &object && viewer_ && viewer_->activeInHierarchy()) RecordViewer(*viewer_);
-  for (const auto& child : object.children()) Visit(*child, rect, clip);
+  for (const auto& child : object.children()) {
+    Visit(*child, rect, scroll && scroll->Scrolls(*child) ? inner : clip);
+  }
+  if (scroll) {
+    clip_ = clip;
+    RecordScrollIndicator(*scroll, rect);
+  }
+}
+
+// A thin bar at the view's right edge whose length and place tell how much of the content shows and
+// where; none when everything fits.
+void DrawRecorder::RecordScrollIndicator(const ScrollView& scroll, const Rect& rect) {
+  const float max = scroll.max();
+  if (max <= 0) return;
+  const Rect view = scroll.ViewOf(rect);
+  const float content = view.height + max;
+  const float length = std::max(kIndicatorMinLength, view.height * view.height / content);
+  const float travel = view.height - length;
+  const float top = view.y + view.height - travel * std::clamp(scroll.offset() / max, 0.0f, 1.0f);
+  // A text that scrolls in its own view fills it: the bar goes just outside, clear of its lines.
+  const bool ownText = scroll.object().GetComponent<Text>() != nullptr;
+  const float x = ownText ? view.x + view.width + kIndicatorInset : view.x + view.width - kIndicatorWidth - kIndicatorInset;
+  AddQuad(nullptr, backend_.white(), 0, {x, top - length, kIndicatorWidth, length}, {0, 0, 1, 1}, kIndicatorColor);
 }
 
 void DrawRecorder::RecordImage(const Image& image, const Rect& rect, const SceneObject& object) {
@@ -283,17 +323,21 @@ void DrawRecorder::RecordFocusRing(const SceneObject& object) {
 // The platform's notice: a strip with its text, over everything else.
 void DrawRecorder::RecordNotice() {
   if (view_.scale <= 0) return;
-  int pixelSize = static_cast<int>(std::lround(kNoticeFontSize * view_.scale));
-  int wrapWidth = static_cast<int>(std::floor((kCanvasWidth - 4 * kNoticePadding) * view_.scale));
-  auto image = backend_.LayOut(notice_, pixelSize, false, wrapWidth, TextAlignment::Center);
-  if (!image) return;
-  float w = static_cast<float>(image->width) / view_.scale;
-  float h = static_cast<float>(image->height) / view_.scale;
-  Rect strip{(kCanvasWidth - w) / 2 - kNoticePadding, kNoticeTop - h - 2 * kNoticePadding, w + 2 * kNoticePadding,
+  const float width = kCanvasWidth - 4 * kNoticePadding;
+  const TextRequest request{notice_, kNoticeFontSize, false, TextAlignment::Center, 0, width, kCanvasHeight, false};
+  const TextLines lines = layouter_->Layout(request);
+  auto image = backend_.LayOut(*layouter_, request, Color::White(), view_.scale);
+  if (!image || lines.ink.width <= 0) return;
+  // The strip fits the ink of the lines, which are centred in the text's width.
+  const float h = static_cast<float>(image->height) / view_.scale;
+  const float left = (kCanvasWidth - width) / 2;
+  const float top = kNoticeTop - kNoticePadding;
+  Rect strip{left + lines.ink.x - kNoticePadding, top - h - kNoticePadding, lines.ink.width + 2 * kNoticePadding,
              h + 2 * kNoticePadding};
   AddQuad(nullptr, backend_.white(), 0, strip, {0, 0, 1, 1}, kNoticeBack);
   AddQuad(nullptr, image->texture, image->serial,
-          {SnapX(strip.x + kNoticePadding), SnapY(strip.y + kNoticePadding), w, h}, {0, 0, 1, 1}, Color::White());
+          {SnapX(left), SnapY(top - h), static_cast<float>(image->width) / view_.scale, h}, {0, 0, 1, 1},
+          Color::White());
 }
 
 void DrawRecorder::RecordRawImage(const RawImage& raw, const Rect& rect) {
@@ -316,17 +360,19 @@ void DrawRecorder::PlaceText(DrawItem& item) {
   const Text& text = *item.pendingText;
   const Rect rect = item.rect;
   item.pendingText = nullptr;
-  int pixelSize = static_cast<int>(std::lround(static_cast<float>(text.fontSize) * view_.scale));
-  int wrapWidth = static_cast<int>(std::floor(rect.width * view_.scale));
-  auto image = backend_.LayOut(text.text(), pixelSize, text.bold, wrapWidth, text.alignment);
+  // Drawn in its colour (colour glyphs keep theirs); only the alpha is left to the painter.
+  const Color rgb{text.color.r, text.color.g, text.color.b, 1};
+  auto image = backend_.LayOut(*layouter_, TextMeasure::RequestFor(text, rect), rgb, view_.scale);
   if (!image) {
     item.culled = true;  // nothing to draw
     return;
   }
+  item.color = {1, 1, 1, text.color.a};
   float w = static_cast<float>(image->width) / view_.scale;
-  float h = static_cast<float>(image->height) / view_.scale;
+  const Rect placed = TextMeasure::Place(rect, text.alignment, static_cast<float>(image->height) / view_.scale);
+  float h = placed.height;
+  // The layout aligns the lines within the text's width; a narrower picture is aligned here.
   float x = rect.x + (rect.width - w) * 0.5f;
-  float y = rect.y + (rect.height - h) * 0.5f;
   switch (text.alignment) {
     case TextAlignment::TopLeft:
     case TextAlignment::Left:
@@ -336,15 +382,7 @@ void DrawRecorder::PlaceText(DrawItem& item) {
     case TextAlignment::BottomRight: x = rect.x + rect.width - w; break;
     default: break;
   }
-  switch (text.alignment) {
-    case TextAlignment::TopLeft:
-    case TextAlignment::Top:
-    case TextAlignment::TopRight: y = rect.y + rect.height - h; break;
-    case TextAlignment::BottomLeft:
-    case TextAlignment::Bottom:
-    case TextAlignment::BottomRight: y = rect.y; break;
-    default: break;
-  }
+  float y = placed.y;
   // Whole pixels keep the glyphs as sharp as they were rasterised.
   item.backendTexture = image->texture;
   item.textSerial = image->serial;
@@ -390,7 +428,8 @@ void DrawRecorder::RecordViewer(SceneObject& viewerObject) {
   float height = (yMax - yMin) * std::cos(tiltRadians) + 2 * radius * std::sin(tiltRadians);
   float distance = std::max((height * 0.5f * kViewerMargin) / t + radius, (radius * kViewerMargin) / (t * aspect) + radius);
   // Zoomed in, the camera comes closer; it stays outside the model's turning circle.
-  if (const Zoom* zoom = area_ ? area_->GetComponent<Zoom>() : nullptr) {
+  const SceneObject& slot = area_ ? *area_ : viewerObject;
+  if (const Zoom* zoom = slot.GetComponent<Zoom>()) {
     distance = std::max(distance / zoom->value(), radius * 1.05f);
   }
   glm::vec3 target{pivot.x, (yMin + yMax) * 0.5f, pivot.z};

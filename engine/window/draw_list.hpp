@@ -20,6 +20,8 @@
 #include "engine/gfx/texture.hpp"
 #include "engine/ui/color.hpp"
 #include "engine/ui/layout_rect.hpp"
+#include "engine/ui/text_measure.hpp"
+#include "engine/ui/text_service.hpp"
 #include "engine/ui/text.hpp"
 #include "engine/window/canvas_view.hpp"
 #include "engine/window/renderer_options.hpp"
@@ -30,6 +32,7 @@ class Engine;
 class Image;
 class MeshRenderer;
 class RawImage;
+class ScrollView;
 
 // A texture of the drawing backend itself (laid-out texts, its white texture); 0: none.
 using BackendTexture = uint32_t;
@@ -106,9 +109,10 @@ class DrawBackend {
   };
   // The texture a plain rectangle is drawn with (opaque white).
   virtual BackendTexture white() const = 0;
-  // A text laid out at a pixel size, wrapped at a width in pixels; none when there is nothing to draw.
-  virtual std::optional<LaidOutText> LayOut(std::string_view text, int pixelSize, bool bold, int wrapWidth,
-                                            TextAlignment alignment) = 0;
+  // A text laid out by the layouter for its rectangle and drawn in the colour at `scale` pixels per
+  // canvas unit; none when there is nothing to draw.
+  virtual std::optional<LaidOutText> LayOut(TextMeasure& layouter, const TextRequest& request, Color color,
+                                            float scale) = 0;
 
  protected:
   ~DrawBackend() = default;
@@ -166,6 +170,7 @@ class DrawRecorder {
   void RecordFocusRing(const SceneObject& object);
   void RecordRawImage(const RawImage& raw, const Rect& rect);
   void RecordText(const Text& text, const Rect& rect);
+  void RecordScrollIndicator(const ScrollView& scroll, const Rect& rect);
   void PlaceText(DrawItem& item);
   void RecordViewer(SceneObject& viewerObject);
   void CollectParts(SceneObject& object, glm::vec3 pivot, float& yMin, float& yMax, float& radius);
@@ -175,6 +180,10 @@ class DrawRecorder {
 
   const RendererOptions& options_;
   DrawBackend& backend_;
+  // The engine's layouter, so that what is drawn is what a headless run measures; one of its own when
+  // the engine has none.
+  TextService ownLayouter_;
+  TextMeasure* layouter_ = &ownLayouter_;
   DrawList* list_ = nullptr;  // the one being recorded
   CanvasView view_;
   Rect clip_{0, 0, kCanvasWidth, kCanvasHeight};  // of the object being visited

@@ -5,6 +5,7 @@
 
 #include "engine/ui/button.hpp"
 #include "engine/ui/keyboard_focus.hpp"
+#include "engine/ui/scroll_view.hpp"
 #include "engine/ui/zoom.hpp"
 #include "engine/window/pointer_target.hpp"
 #include "engine/window/scene_renderer.hpp"
@@ -42,6 +43,7 @@ void InputRouter::Handle(const WindowEvent& event, const SceneRenderer& renderer
     case WindowEvent::Type::PointerMove:
       pointerIn_ = true;
       pointer_ = event.position;
+      if (scrolling_) DragScroll(renderer.view().FramebufferToCanvas(event.position).y);
       if (dragging_) {
         float x = renderer.view().FramebufferToCanvas(event.position).x;
         if (turn_) turn_((x - lastX_) * kDegreesPerUnit);
@@ -50,6 +52,9 @@ void InputRouter::Handle(const WindowEvent& event, const SceneRenderer& renderer
       break;
     case WindowEvent::Type::PointerUp:
       pressed_ = nullptr;
+      if (deferredClick_) QueueClick(engine_, *deferredClick_);
+      deferredClick_ = nullptr;
+      scrolling_ = nullptr;
       if (dragging_) {
         dragging_ = false;
         if (held_) held_(false);
@@ -64,7 +69,13 @@ void InputRouter::Handle(const WindowEvent& event, const SceneRenderer& renderer
       engine_.input().QueueKey(event.key);
       break;
     case WindowEvent::Type::Wheel:
-      if (Zoom* zoom = ViewerZoom(renderer, true)) zoom->ZoomBy(std::pow(Zoom::kWheelStep, event.amount));
+      if (Zoom* zoom = ViewerZoom(renderer, true)) {
+        zoom->ZoomBy(std::pow(Zoom::kWheelStep, event.amount));
+      } else if (pointerIn_) {
+        // Turned away from the user, the wheel goes towards the start.
+        ScrollView* scroll = FindScrollView(engine_, renderer.view().FramebufferToCanvas(pointer_));
+        if (scroll) scroll->ScrollBy(-event.amount * kWheelScroll);
+      }
       break;
     case WindowEvent::Type::Pinch:
       // dDist is a share of the touch surface's size: spreading over a third of it about doubles the size.
@@ -94,9 +105,18 @@ void InputRouter::PointerDown(const WindowEvent& event, const SceneRenderer& ren
   KeyboardFocus::Of(engine_).PointerPressed(target.kind == PointerTarget::Kind::Button ? &target.button->object()
                                             : target.kind == PointerTarget::Kind::Viewer ? target.object
                                                                                          : nullptr);
+  ScrollView* scroll = target.kind == PointerTarget::Kind::Viewer ? nullptr : FindScrollView(engine_, point);
+  if (scroll && scroll->max() > 0) {
+    scrolling_ = scroll;
+    lastY_ = pressY_ = point.y;
+  }
   if (target.kind == PointerTarget::Kind::Button) {
     pressed_ = &target.button->object();
-    QueueClick(engine_, *target.button);
+    if (scrolling_) {
+      deferredClick_ = target.button;
+    } else {
+      QueueClick(engine_, *target.button);
+    }
   } else if (target.kind == PointerTarget::Kind::Viewer) {
     dragging_ = true;
     lastX_ = point.x;
@@ -123,6 +143,13 @@ Zoom* InputRouter::ViewerZoom(const SceneRenderer& renderer, bool underPointer) 
     if (target.kind != PointerTarget::Kind::Viewer) return nullptr;
   }
   return slot->GetComponent<Zoom>();
+}
+
+void InputRouter::DragScroll(float canvasY) {
+  // Pulled up, the content follows the pointer towards the end.
+  scrolling_->ScrollBy(canvasY - lastY_);
+  lastY_ = canvasY;
+  if (std::abs(canvasY - pressY_) > kTapSlop) deferredClick_ = nullptr;
 }
 
 void InputRouter::BackKey() {

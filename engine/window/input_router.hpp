@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "engine/core/object.hpp"
+#include "engine/ui/scroll_view.hpp"
 #include "engine/window/window_event.hpp"
 
 namespace kribble {
@@ -13,6 +14,7 @@ class Button;
 class Engine;
 class SceneObject;
 class SceneRenderer;
+class ScrollView;
 class Zoom;
 
 class InputRouter {
@@ -37,11 +39,15 @@ class InputRouter {
 
   // Degrees the model turns per canvas unit dragged.
   static constexpr float kDegreesPerUnit = 0.5f;
+  // Canvas units a wheel notch scrolls, and how far a press may move and still be a tap.
+  static constexpr float kWheelScroll = ScrollView::kWheelNotch;
+  static constexpr float kTapSlop = 24.0f;
 
  private:
   void PointerDown(const WindowEvent& event, const SceneRenderer& renderer);
   // The viewer's zoom while it is on show (and under the pointer); null: none.
   Zoom* ViewerZoom(const SceneRenderer& renderer, bool underPointer) const;
+  void DragScroll(float canvasY);
   // Escape is the phone's back key: it presses the back button on show, if any.
   void BackKey();
 
@@ -54,6 +60,11 @@ class InputRouter {
   bool pointerIn_ = false;
   glm::vec2 pointer_{0};  // framebuffer pixels
   Ref<SceneObject> pressed_;
+  // Dragging a scroll view; a press on a button in one that scrolls clicks on release, unless it
+  // became a drag.
+  Ref<ScrollView> scrolling_;
+  Ref<Button> deferredClick_;
+  float lastY_ = 0, pressY_ = 0;
 };
 
 }  // namespace kribble

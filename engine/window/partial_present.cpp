@@ -52,13 +52,27 @@ void PartialPresent::Init(SDL_Window* window) {
   }
   // The loader hands out an entry for any name: only the extension string says it works.
   if (!HasExtension(extensions(info.info.x11.display, screen), "GLX_MESA_copy_sub_buffer")) return;
+  // libX11 is loaded already, by SDL.
+  void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  geometry_ = x11 ? reinterpret_cast<GetGeometry>(dlsym(x11, "XGetGeometry")) : nullptr;
+  if (x11) dlclose(x11);
+  if (!geometry_) return;
   copy_ = Lookup<CopySubBuffer>("glXCopySubBufferMESA");
   display_ = info.info.x11.display;
   drawable_ = static_cast<unsigned long>(info.info.x11.window);
 }
 
-void PartialPresent::Present(int x, int y, int width, int height) const {
-  if (copy_ && width > 0 && height > 0) copy_(display_, drawable_, x, y, width, height);
+bool PartialPresent::Present(int x, int y, int width, int height, int frameWidth, int frameHeight) const {
+  if (!copy_) return false;
+  // A part of a frame of another size than the window's pixels is refused by the X server, which
+  // would end the program; while a resize is on its way, the caller swaps instead.
+  unsigned long root = 0;
+  int wx = 0, wy = 0;
+  unsigned int w = 0, h = 0, border = 0, depth = 0;
+  if (!geometry_(display_, drawable_, &root, &wx, &wy, &w, &h, &border, &depth)) return false;
+  if (static_cast<int>(w) != frameWidth || static_cast<int>(h) != frameHeight) return false;
+  if (width > 0 && height > 0) copy_(display_, drawable_, x, y, width, height);
+  return true;
 }
 
 }  // namespace kribble

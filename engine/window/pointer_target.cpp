@@ -4,6 +4,7 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/raw_image.hpp"
+#include "engine/ui/scroll_view.hpp"
 
 namespace kribble {
 
@@ -28,8 +29,7 @@ struct Walk {
   // Rectangles are resolved top-down alongside the walk instead of once per object up the chain.
   void Visit(SceneObject& object, const Rect& parentRect) {
     if (object.isDestroyed() || !object.activeInHierarchy()) return;
-    Rect rect = parentRect;
-    if (auto* layout = object.GetComponent<LayoutRect>()) rect = layout->Resolve(parentRect);
+    Rect rect = ChildRect(object, parentRect);
     if (&object == viewer && viewerArea.Contains(point)) {
       hit = {PointerTarget::Kind::Viewer, &object, nullptr};
     } else if (rect.Contains(point) && TakesPresses(object)) {
@@ -58,6 +58,21 @@ PointerTarget FindPointerTarget(const Engine& engine, glm::vec2 canvasPoint, con
     }
   }
   return hit;
+}
+
+namespace {
+void FindScrollView(SceneObject& object, const Rect& parentRect, glm::vec2 point, ScrollView*& found) {
+  if (object.isDestroyed() || !object.activeInHierarchy()) return;
+  const Rect rect = ChildRect(object, parentRect);
+  if (auto* scroll = object.GetComponent<ScrollView>(); scroll && scroll->ViewOf(rect).Contains(point)) found = scroll;
+  for (const auto& child : object.children()) FindScrollView(*child, rect, point, found);
+}
+}  // namespace
+
+ScrollView* FindScrollView(const Engine& engine, glm::vec2 canvasPoint) {
+  ScrollView* found = nullptr;
+  for (const auto& root : engine.roots()) FindScrollView(*root, {0, 0, kCanvasWidth, kCanvasHeight}, canvasPoint, found);
+  return found;
 }
 
 }  // namespace kribble

@@ -10,6 +10,7 @@ namespace kribble {
 class Button;
 class Engine;
 class SceneObject;
+class ScrollView;
 
 struct PointerTarget {
   enum class Kind { None, Button, Blocker, Viewer };
@@ -25,5 +26,8 @@ struct PointerTarget {
 // it can turn the model.
 PointerTarget FindPointerTarget(const Engine& engine, glm::vec2 canvasPoint,
                                 const SceneObject* viewerSlot = nullptr, Rect viewerArea = {});
+
+// The scroll view whose view is under the point, the last in draw order; null: none.
+ScrollView* FindScrollView(const Engine& engine, glm::vec2 canvasPoint);
 
 }  // namespace kribble

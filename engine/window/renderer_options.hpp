@@ -13,8 +13,6 @@ struct RendererOptions {
   // The camera looks down on the model by this much, so that it leans towards the viewer however it
   // turns.
   float viewerTiltDegrees = 0;
-  std::string regularFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-  std::string boldFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 };
 
 }  // namespace kribble

@@ -27,16 +27,15 @@ struct SceneRenderer::Impl final : DrawBackend {
   TextCache texts;
   DrawRecorder recorder;
   bool ready = false;
-  std::string fontError;
   RenderStats stats;
   uint64_t frame = 0;
   DrawList building;  // this frame's
   DrawList shown;     // the one last presented
 
   BackendTexture white() const override { return ui.white(); }
-  std::optional<LaidOutText> LayOut(std::string_view text, int pixelSize, bool bold, int wrapWidth,
-                                    TextAlignment alignment) override {
-    const TextImage* image = texts.Get(text, pixelSize, bold, wrapWidth, alignment, frame);
+  std::optional<LaidOutText> LayOut(TextMeasure& layouter, const TextRequest& request, Color color,
+                                    float scale) override {
+    const TextImage* image = texts.Get(layouter, request, color, scale, frame);
     if (!image) return std::nullopt;
     return LaidOutText{image->texture, image->width, image->height, image->serial};
   }
@@ -73,14 +72,10 @@ SceneRenderer::~SceneRenderer() {
 Status SceneRenderer::Init() {
   if (auto s = impl_->ui.Init(); !s) return s;
   if (auto s = impl_->model.Init(); !s) return s;
-  // Without fonts the rest still draws.
-  Status fonts = impl_->texts.Open(impl_->options.regularFont, impl_->options.boldFont);
-  if (!fonts) impl_->fontError = fonts.error();
   impl_->ready = true;
   return Status::Ok();
 }
 
-const std::string& SceneRenderer::fontError() const { return impl_->fontError; }
 const CanvasView& SceneRenderer::view() const { return impl_->view(); }
 SceneObject* SceneRenderer::drawnViewer() const { return impl_->recorder.drawnViewer(); }
 SceneObject* SceneRenderer::viewerSlot() const { return impl_->recorder.viewerSlot(); }

@@ -28,10 +28,8 @@ class SceneRenderer {
   SceneRenderer(const SceneRenderer&) = delete;
   SceneRenderer& operator=(const SceneRenderer&) = delete;
 
-  // Needs the window's GL context to be current. Fails when the shaders do not build; missing fonts
-  // only leave texts out (fontError says why).
+  // Needs the window's GL context to be current. Fails when the shaders do not build.
   Status Init();
-  const std::string& fontError() const;
   // Draws one frame into the current framebuffer of the given size, whatever was drawn before; the
   // next DrawIfChanged draws too, as this frame may never be shown.
   void Draw(const Engine& engine, glm::ivec2 framebufferSize);

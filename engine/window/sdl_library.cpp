@@ -16,7 +16,6 @@ const SdlLibrary& Sdl() {
     SdlLibrary l;
     // The major versions that these headers describe.
     void* sdl = OpenSharedLibrary("libSDL2-2.0.so.0", l.error);
-    void* ttf = OpenSharedLibrary("libSDL2_ttf-2.0.so.0", l.error);
 #define KRIBBLE_RESOLVE(lib, name) ResolveFunction(lib, #name, l.name, l.error);
     KRIBBLE_SDL_FUNCTIONS(KRIBBLE_RESOLVE)
 #undef KRIBBLE_RESOLVE

@@ -1,9 +1,8 @@
-// SdlLibrary: SDL2 and SDL2_ttf, opened when the first window opens, so that runs without a window
+// SdlLibrary: SDL2, opened when the first window opens, so that runs without a window
 // load neither them nor the libraries they bring (private to the window backend).
 #pragma once
 
 #include <SDL.h>
-#include <SDL_ttf.h>
 
 #include <string>
 
@@ -50,13 +49,7 @@ namespace kribble {
   X(sdl, SDL_GetNumVideoDisplays) \
   X(sdl, SDL_GetDisplayUsableBounds) \
   X(sdl, SDL_RaiseWindow) \
-  X(sdl, SDL_RestoreWindow) \
-  X(ttf, TTF_SetFontWrappedAlign) \
-  X(ttf, TTF_RenderUTF8_Blended_Wrapped) \
-  X(ttf, TTF_Quit) \
-  X(ttf, TTF_OpenFont) \
-  X(ttf, TTF_Init) \
-  X(ttf, TTF_CloseFont)
+  X(sdl, SDL_RestoreWindow)
 
 struct SdlLibrary {
 #define KRIBBLE_DECLARE(lib, name) decltype(&::name) name = nullptr;

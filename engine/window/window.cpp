@@ -76,6 +76,15 @@ namespace {
 
 std::string SdlError(const char* what) { return std::string("window: ") + what + ": " + Sdl().SDL_GetError(); }
 
+bool RepeatsWhenHeld(const std::string& key) {
+  static const char* const repeating[] = {"TAB", "LEFT", "RIGHT", "UP", "DOWN", "PAGEUP", "PAGEDOWN",
+                                          "+", "=", "-", "KEYPAD +", "KEYPAD -"};
+  for (const char* name : repeating) {
+    if (key == name) return true;
+  }
+  return false;
+}
+
 std::string KeyName(SDL_Keycode key) {
   std::string name = Sdl().SDL_GetKeyName(key);
   for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -241,9 +250,10 @@ void Window::PollEvents(const std::function<void(const WindowEvent&)>& handler) 
         handler(out);
         break;
       case SDL_KEYDOWN:
-        if (e.key.repeat) break;
         out.type = WindowEvent::Type::Key;
         out.key = KeyName(e.key.keysym.sym);
+        // A key held down repeats only where going on is what holding it means: moving, scrolling, zooming.
+        if (e.key.repeat && !RepeatsWhenHeld(out.key)) break;
         out.shift = (e.key.keysym.mod & KMOD_SHIFT) != 0;
         out.ctrl = (e.key.keysym.mod & KMOD_CTRL) != 0;
         out.alt = (e.key.keysym.mod & KMOD_ALT) != 0;
@@ -331,13 +341,12 @@ bool Window::keepsBackBuffer() const {
 bool Window::PresentRegion(int x, int y, int width, int height) {
   const glm::ivec2 size = framebufferSize();
   const glm::ivec2 before = std::exchange(impl_->presentedSize, size);
-  // Until the window system has given the window its new size, a part of the frame at that size
-  // cannot be copied to it; a swap takes the frame as it is.
-  if (before != size && before != glm::ivec2{0, 0}) {
+  // At a new size the window system may not have given the window its new pixels yet, nor the driver
+  // its back buffer: a swap takes the frame as it is.
+  if ((before != size && before != glm::ivec2{0, 0}) || !impl_->partial.Present(x, y, width, height, size.x, size.y)) {
     Sdl().SDL_GL_SwapWindow(impl_->window);
     return false;
   }
-  impl_->partial.Present(x, y, width, height);
   return true;
 }
 

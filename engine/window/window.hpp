@@ -20,7 +20,7 @@ class Window {
  public:
   // One window at a time; fails with a readable message when no display or GL 3.3 can be had.
   static Result<std::unique_ptr<Window>> Open(const WindowOptions& options);
-  // Loads the window's libraries (SDL2, SDL2_ttf and what they bring) on a thread of their own, so
+  // Loads the window's libraries (SDL2 and what it brings) on a thread of their own, so
   // that a start which will open a window does other work meanwhile; Open waits for them. The
   // returned thread joins when it is destroyed.
   static std::jthread LoadLibrariesAside();

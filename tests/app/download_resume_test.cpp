@@ -84,6 +84,8 @@ TEST_F(DownloadResumeTest, TransientFailuresAreTriedAgainWithGrowingPausesBefore
       {"two cuts, then the rest", {{.cutAt = 100 * 1024}, {.cutAt = 400 * 1024}}, 3, {"1", "2"}, ""},
       {"Retry-After beyond a minute is not waited for", {{.status = 503, .retryAfter = "3600"}}, 1, {},
        "HTTP/1.1 503 Chosen"},
+      {"headers past their limit", {{.status = 503, .header = "X-Fill: " + std::string(200 * 1024, 'a')}}, 1, {},
+       "the reply's headers are larger than 64 KiB"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

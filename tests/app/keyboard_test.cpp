@@ -2,6 +2,7 @@
 // clicks do, panels that keep the focus and give it back, the splash, and the viewer's keys.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -200,7 +201,11 @@ TEST(KeyboardFocus, ReturnSpaceAndKeypadEnterPressTheFocusedButtonAsAClickDoes) 
       // The key's click runs in the frame that Press runs.
       Press(app, key);
     });
-    EXPECT_EQ(keyed, clicked);
+    // The click's lines, together and in order; the frame may add lines of its own (a reply that
+    // came in), which a click made outside a frame does not see.
+    EXPECT_NE(std::search(keyed.begin(), keyed.end(), clicked.begin(), clicked.end()), keyed.end())
+        << ::testing::PrintToString(keyed) << " vs " << ::testing::PrintToString(clicked);
+    EXPECT_EQ(std::count(keyed.begin(), keyed.end(), "StartLoading"), 1);
   }
 }
 

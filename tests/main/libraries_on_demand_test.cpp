@@ -91,6 +91,12 @@ TEST(LibrariesOnDemand, FfmpegOnceAVideoIsPreparedAndNoWindowLibrariesHeadless) 
     for (const char* window : {"libSDL2", "libepoxy", "libGL", "libEGL"}) {
       EXPECT_EQ(maps.find(window), std::string::npos) << c.what << ": " << window;
     }
+    // Nor the text layout, while no text has been laid out (FFmpeg brings Pango of its own).
+    EXPECT_EQ(maps.find("libkribble_text"), std::string::npos) << c.what;
+    if (!c.ffmpeg) {
+      EXPECT_EQ(maps.find("libpango"), std::string::npos) << c.what;
+      EXPECT_EQ(maps.find("libfontconfig"), std::string::npos) << c.what;
+    }
   }
 }
 

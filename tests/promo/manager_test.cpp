@@ -124,6 +124,9 @@ TEST(FernHollowSdkManager, FailedRepliesLogTheirLinesAndLeaveNoCatalogue) {
     world.SetCatalogue(c.status, c.body, "text/plain");
     EventCounter* counter = BuildManagerAndCounter(world);
     ASSERT_TRUE(world.RunUntilReplyHandled());
+    // The reply's steps run on the worker: wait for the lines rather than a fixed number of frames,
+    // then a few more frames show that nothing else follows.
+    world.te().RunUntil([&] { return world.LogFrom("IEGetCrossPromoData ").size() >= c.expected.size() + 1; });
     world.te().Frames(5);
     Lines lines = world.LogFrom("IEGetCrossPromoData ");
     ASSERT_FALSE(lines.empty());

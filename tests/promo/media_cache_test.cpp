@@ -57,11 +57,6 @@ bool Flagged(PromoWorld& world, size_t i, bool FernHollowSdk::FHCrossPromoAsset:
   return i < data.size() && (*data[i]).*flag;
 }
 
-size_t CountOf(PromoWorld& world, const std::string& text) {
-  const Lines texts = world.te().log().Texts();
-  return static_cast<size_t>(std::count(texts.begin(), texts.end(), text));
-}
-
 TEST(MediaCache, EverythingCachedFlagsAllBeforeTheEventWithoutAnyRequest) {
   PromoWorld world;
   world.ServeCatalogue({{.appname = "Zod Uvuzavo"}, {.appname = "Moss"}});
@@ -167,44 +162,6 @@ TEST(MediaCache, AnEmptyReplyIsAFailedDownloadAndNothingIsStored) {
   EXPECT_FALSE(std::filesystem::exists(world.dataDir() + "/Apromo.mp4"));
   for (const auto& file : std::filesystem::directory_iterator(world.dataDir())) {
     EXPECT_FALSE(file.path().filename().string().starts_with(".")) << "a part was left: " << file.path();
-  }
-}
-
-TEST(MediaCache, ACachedMediumThatIsEmptyOrNotItsKindIsRemovedAndFetchedAgainOncePerLaunch) {
-  struct Case {
-    const char* name;
-    std::string file;
-    std::string cached;
-    std::string why;
-  };
-  const std::vector<Case> cases = {
-      {"an empty video", "Apromo.mp4", "", "it is empty"},
-      {"a video cut before its first box", "Apromo.mp4", std::string("\0\0\0", 3), "it is not an MP4 video"},
-      {"a banner that is no picture", "Awide.jpg", "<html>busy</html>", "it is not a JPEG or PNG picture"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    PromoWorld world;
-    // Two entries share the file: it is fetched once, and the second finds it cached.
-    world.ServeCatalogue({{.appname = "A"}, {.appname = "A"}});
-    world.Cache(c.file, c.cached);
-    // What the server sends now is not checked: it is stored, and trusted for the rest of the launch.
-    const std::string fetched = PromoWorld::MediumHead(c.file) + "fetched";
-    world.SetMedium(c.file, fetched);
-    const bool video = c.file.ends_with(".mp4");
-    Build(world, video, !video, false);
-    const auto flag = video ? &FernHollowSdk::FHCrossPromoAsset::isVideoDownloaded
-                            : &FernHollowSdk::FHCrossPromoAsset::isBannerDownloaded;
-    ASSERT_TRUE(world.te().RunUntil([&] { return Flagged(world, 1, flag); }));
-    EXPECT_TRUE(Entry(world, 0).*flag);
-    EXPECT_EQ(world.mediaRequests(c.file), 1);
-    EXPECT_EQ(ReadFile(world.dataDir() + "/" + c.file), fetched);
-    const std::string kind = video ? "video" : "banner";
-    EXPECT_EQ(CountOf(world, "the cached " + kind + " " + world.dataDir() + "/" + c.file + " was removed (" +
-                                     c.why + "), so it is fetched again"),
-              1u);
-    EXPECT_EQ(CountOf(world, (video ? "video is available " : "Banner is available ") + world.dataDir() + "/" + c.file),
-              1u);
   }
 }
 

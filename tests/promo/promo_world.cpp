@@ -86,14 +86,8 @@ void PromoWorld::SetMedium(const std::string& file, std::string bytes) {
   media_[file] = std::move(bytes);
 }
 
-void PromoWorld::Cache(const std::string& fileName, std::optional<std::string> bytes) {
-  std::ofstream(data_ / fileName, std::ios::binary) << bytes.value_or(MediumHead(fileName) + "cached");
-}
-
-std::string PromoWorld::MediumHead(const std::string& fileName) {
-  if (fileName.ends_with(".mp4")) return std::string("\0\0\0\x10" "ftypisom", 12);
-  if (fileName.ends_with(".jpg")) return "\xFF\xD8\xFF\xE0";
-  return "";
+void PromoWorld::Cache(const std::string& fileName, const std::string& bytes) {
+  std::ofstream(data_ / fileName, std::ios::binary) << bytes;
 }
 
 std::string PromoWorld::lastCatId() const {

@@ -5,7 +5,6 @@
 #include <atomic>
 #include <map>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,11 +48,8 @@ class PromoWorld {
   // A medium at "/media/<file>"; files not set are answered 404.
   void SetMedium(const std::string& file, std::string bytes);
   std::string MediaUrl(const std::string& file) const { return server_.url("/media/" + file); }
-  // Writes a file into the data directory, as an earlier launch would have; by default a medium that
-  // begins as its kind does (MediumHead) and is nothing more.
-  void Cache(const std::string& fileName, std::optional<std::string> bytes = std::nullopt);
-  // The first bytes of a medium of this file name's kind: an MP4 box for ".mp4", a JPEG's for ".jpg".
-  static std::string MediumHead(const std::string& fileName);
+  // Writes a file into the data directory, as an earlier launch would have.
+  void Cache(const std::string& fileName, const std::string& bytes = "cached");
 
   int catalogueRequests() const { return catalogueRequests_; }
   std::string lastCatId() const;

@@ -137,7 +137,7 @@ TEST(FHCrosspromo, EnabledBeforeTheCatalogueItWaitsThenLoadsPlaysAndOpensTheStor
 TEST(FHCrosspromo, AFileThatDoesNotPlayLeavesThePanelLoading) {
   PromoWorld world;
   world.ServeCatalogue({{.appname = "Broken"}});
-  world.Cache("Brokenpromo.mp4", PromoWorld::MediumHead("Brokenpromo.mp4") + "these bytes are no video");
+  world.Cache("Brokenpromo.mp4", "these bytes are no video");
   auto content = PromoContent(world);
   kribble::testing::BuildPromoScene(world, content);
   ASSERT_TRUE(world.RunUntilReplyHandled());

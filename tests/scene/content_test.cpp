@@ -265,6 +265,27 @@ TEST_F(ContentTest, PicturesAreCheckedByTheirHeaderAtLoadAndDecodedOnFirstUse) {
   SetPictureFailureReporter(*loaded, nullptr);
 }
 
+TEST_F(ContentTest, ModesShowingTheSameFileShareOnePicture) {
+  const std::string home = kAssets + "/pictures/forest_friends_home.png";
+  auto homePicture = LoadTextureFile(home);
+  ASSERT_TRUE(homePicture.ok());
+  std::string text = Replace(ValidContent(), kAssets + "/pictures/forest_friends_about.png", home);
+  const std::string mode = text.substr(text.find("[[modes]]"), text.find("[sdk]") - text.find("[[modes]]"));
+  text.insert(text.find("[sdk]"), Replace(mode, "ItemId = \"mode\"", "ItemId = \"second\""));
+  auto loaded = Load(text);
+  ASSERT_TRUE(loaded.ok()) << loaded.error();
+  ASSERT_EQ(loaded->modes.size(), 2u);
+  const auto& first = loaded->modes[0].pictures;
+  const auto& second = loaded->modes[1].pictures;
+  EXPECT_EQ(first[0], first[2]) << "one file, one picture";
+  EXPECT_EQ(first[0], second[0]) << "across modes too";
+  EXPECT_EQ(first[1], second[1]);
+  EXPECT_NE(first[0], first[1]);
+
+  // Decoded once for all of them.
+  EXPECT_EQ(second[2]->pixels(), (*homePicture)->pixels());
+}
+
 TEST_F(ContentTest, UpperCaseSchemesAreWebAddressesAndADirectoryIsNamedAsOne) {
   std::string text = Replace(ValidContent(), "{demo}/files/mode.mcaddon", "HTTP://127.0.0.1:1/mode.mcaddon");
   text = Replace(text, "https://privacy.test/policy", "hTTps://privacy.test/policy");

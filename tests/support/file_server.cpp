@@ -123,7 +123,8 @@ void FileServer::AnswerWith(int connection, std::optional<std::pair<std::string,
   std::string validators;
   if (!etag.empty()) validators += "ETag: " + etag + "\r\n";
   if (!lastModified.empty()) validators += "Last-Modified: " + lastModified + "\r\n";
-  const std::string extra = reply.retryAfter.empty() ? "" : "Retry-After: " + reply.retryAfter + "\r\n";
+  std::string extra = reply.retryAfter.empty() ? "" : "Retry-After: " + reply.retryAfter + "\r\n";
+  if (!reply.header.empty()) extra += reply.header + "\r\n";
 
   if (reply.status != 0) {
     const std::string text = "HTTP/1.1 " + std::to_string(reply.status) + " Chosen\r\nContent-Length: 0\r\n" + extra +

@@ -29,6 +29,7 @@ class FileServer {
     bool refuseRange = false;       // 416 to a range
     bool endless = false;           // 200 without a length, a body that never ends
     std::string retryAfter;         // sent as Retry-After when not empty
+    std::string header;             // one more header line (without its line end) when not empty
     std::optional<uint64_t> claimedLength;  // Content-Length says this; the body is the file, cut there
     // Once this reply is sent, the file becomes this content with this ETag (a new version).
     std::optional<std::pair<std::string, std::string>> thenFile;

@@ -52,6 +52,19 @@ struct Holder final : ComponentOf<Holder> {
   std::vector<Group> groups;
 };
 
+// Copies its references one by one, so the copy moves and drops some on the way.
+struct Rebuilder final : ComponentOf<Rebuilder> {
+  static constexpr const char* kTypeName = "Rebuilder";
+  std::vector<Ref<SceneObject>> parts;
+  Rebuilder() = default;
+  Rebuilder(const Rebuilder& other) : ComponentOf(other) {
+    for (const Ref<SceneObject>& part : other.parts) {
+      Ref<SceneObject> passing = part;
+      parts.push_back(std::move(passing));
+    }
+  }
+};
+
 // Has no update hook of its own.
 class Quiet final : public ComponentOf<Quiet> {
  public:
@@ -210,6 +223,19 @@ TEST_F(LifecycleTest, InstantiateCopiesTheTreeAndPointsInnerReferencesAtTheCopie
   EXPECT_EQ(templ->GetComponent<Holder>()->groups[0].hooks[0].get(), templ->FindChild("Label")->GetComponent<Hooks>())
       << "the template keeps its own references";
   EXPECT_EQ(std::count(trace.begin(), trace.end(), "template:create"), 1) << "the copy gets its creation hook";
+}
+
+TEST_F(LifecycleTest, ReferencesACopyMovesOrDropsOnTheWayStillPointAtTheCopies) {
+  SceneObject* templ = nullptr;
+  test.Build([&](Engine& e) {
+    templ = &e.CreateTemplate("Row");
+    auto& rebuilder = templ->AddComponent<Rebuilder>();
+    for (int i = 0; i < 20; ++i) rebuilder.parts.push_back(&e.CreateObject("Part" + std::to_string(i), templ));
+  });
+  SceneObject& copy = test->Instantiate(*templ, nullptr);
+  const auto& parts = copy.GetComponent<Rebuilder>()->parts;
+  ASSERT_EQ(parts.size(), 20u);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(parts[i].get(), copy.FindChild("Part" + std::to_string(i))) << i;
 }
 
 TEST_F(LifecycleTest, SetAsLastSiblingMovesTheObjectToTheEnd) {

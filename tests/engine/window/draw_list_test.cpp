@@ -2,6 +2,7 @@
 // frames differ, how a clip bounds an item, and which layers a skin's model shows.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,11 +25,13 @@ constexpr BackendTexture kWhite = 7;
 class FakeBackend final : public DrawBackend {
  public:
   BackendTexture white() const override { return kWhite; }
-  std::optional<LaidOutText> LayOut(std::string_view text, int pixelSize, bool, int, TextAlignment) override {
+  std::optional<LaidOutText> LayOut(TextMeasure&, const TextRequest& request, Color, float scale) override {
+    const std::string_view text = request.text;
     laidOut.emplace_back(text);
     if (text.empty()) return std::nullopt;
     auto [it, added] = serials.try_emplace(std::string(text), serials.size() + 1);
-    return LaidOutText{100, static_cast<int>(text.size()) * 10, pixelSize, it->second};
+    return LaidOutText{100, static_cast<int>(text.size()) * 10, static_cast<int>(std::lround(request.fontSize * scale)),
+                       it->second};
   }
   std::vector<std::string> laidOut;
   std::map<std::string, uint64_t> serials;

@@ -12,6 +12,7 @@
 #include "engine/storage/storage.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/image.hpp"
+#include "engine/ui/zoom.hpp"
 #include "main/driver.hpp"
 #include "main/window_app.hpp"
 #include "tests/engine/window/shared_window_fixture.hpp"
@@ -146,6 +147,47 @@ TEST_F(WindowAppTest, DraggingTheViewerTurnsTheModelWhichTurnsOnByItselfWhenRele
   Pointer(WindowEvent::Type::PointerMove, {300, 100});
   app_->RunFrame();
   EXPECT_NEAR(rotate->angle.y, held + 100.0f + 100.0f / 60.0f, 0.05f);
+}
+
+TEST_F(WindowAppTest, TheWheelAndAPinchZoomTheViewerUnderThePointer) {
+  Zoom* zoom = nullptr;
+  test_.Build([&](Engine& e) {
+    SceneObject& canvas = e.CreateObject("Canvas");
+    PlaceObject(e, "Back", &canvas, {0, 0, 1080, 1920}).AddComponent<Image>().color = {0, 0, 0, 1};
+    SceneObject& viewer = PlaceObject(e, "MainCharacterObject", &canvas, {140, 400, 800, 1200});
+    zoom = &viewer.AddComponent<Zoom>();
+    BuildPlayerModel(e, "Model", &viewer, false, SolidTexture(64, 64, {90, 90, 90, 255}));
+  });
+  const auto modelPixels = [&] {
+    auto frame = app_->Capture();
+    EXPECT_TRUE(frame.ok());
+    int n = 0;
+    for (int y = 0; y < (*frame)->height(); ++y) {
+      for (int x = 0; x < (*frame)->width(); ++x) n += (*frame)->GetPixel(x, y).r > 20 ? 1 : 0;
+    }
+    return n;
+  };
+  app_->RunFrame();
+  const int before = modelPixels();
+  ASSERT_GT(before, 1000);
+  Pointer(WindowEvent::Type::PointerMove, {540, 1000});
+  WindowEvent wheel;
+  wheel.type = WindowEvent::Type::Wheel;
+  wheel.amount = 2;  // two notches away from the user: in
+  app_->HandleEvent(wheel);
+  EXPECT_FLOAT_EQ(zoom->value(), Zoom::kWheelStep * Zoom::kWheelStep);
+  app_->RunFrame();
+  EXPECT_GT(modelPixels(), before * 1.3) << "drawn larger";
+  // Over something else the wheel leaves the viewer alone.
+  Pointer(WindowEvent::Type::PointerMove, {540, 200});
+  app_->HandleEvent(wheel);
+  EXPECT_FLOAT_EQ(zoom->value(), Zoom::kWheelStep * Zoom::kWheelStep);
+  WindowEvent pinch;
+  pinch.type = WindowEvent::Type::Pinch;
+  pinch.amount = -0.5f;  // the fingers close: out, down to the bound
+  app_->HandleEvent(pinch);
+  app_->HandleEvent(pinch);
+  EXPECT_FLOAT_EQ(zoom->value(), Zoom::kMin);
 }
 
 // A button answers the pointer: lighter under it, darker while pressed, with the hand cursor over it.

@@ -10,11 +10,11 @@
 #include <cstdlib>
 #include <string>
 
-// The GL driver and the desktop bus keep a few allocations for the life of the process; they are
-// not ours to free.
+// The GL driver, the desktop bus and fontconfig keep a few allocations for the life of the process;
+// they are not ours to free.
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:libdbus-1.so\nleak:libLLVM\nleak:swrast_dri.so\nleak:libGLX_mesa.so\nleak:libglapi.so\n"
-         "leak:libX11.so\nleak:libSDL2\n";
+         "leak:libX11.so\nleak:libSDL2\nleak:libfontconfig.so\n";
 }
 
 // SDL opens the GL driver at run time, and with two cores the leak check's record of the driver's

@@ -1,0 +1,28 @@
+// TextBelow: keeps its object's top just under the lines of a text above it (a name that takes one
+// line or two), its bottom where it is: the text below gets the room the one above leaves.
+#pragma once
+
+#include "engine/core/component.hpp"
+#include "engine/core/object.hpp"
+#include "engine/ui/text.hpp"
+
+namespace kribble {
+
+class TextBelow final : public ComponentOf<TextBelow, Behaviour> {
+ public:
+  static constexpr const char* kTypeName = "TextBelow";
+
+  Ref<Text> above;
+  // Between the lines above and this object's top, in canvas units.
+  float gap = 0;
+
+  void OnUpdate() override;
+  // Places the object now (also called each frame).
+  void Follow();
+
+ private:
+  float bottom_ = 0;  // from the parent's top, kept from the first placement
+  bool placed_ = false;
+};
+
+}  // namespace kribble
