@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -192,6 +193,34 @@ void DrawRecorder::PlaceAll(DrawList& list) {
   }
 }
 
+void DrawRecorder::PrepareHidden(const Engine& engine, std::chrono::microseconds budget) {
+  if (view_.scale <= 0) return;
+  constexpr size_t kRemembered = 4096;
+  if (prepared_.size() > kRemembered) prepared_.clear();
+  const auto until = std::chrono::steady_clock::now() + budget;
+  bool spent = false;
+  std::function<void(const SceneObject&, bool)> walk = [&](const SceneObject& object, bool hidden) {
+    if (spent || object.isDestroyed()) return;
+    hidden = hidden || !object.activeSelf();
+    if (hidden) {
+      for (const auto& c : object.components()) {
+        auto* text = dynamic_cast<const Text*>(c.get());
+        if (!text || text->isDestroyed() || text->text().empty()) continue;
+        auto [it, added] = prepared_.try_emplace(text, text->version());
+        if (!added && it->second == text->version()) continue;
+        it->second = text->version();
+        layouter_->Rasterise(TextMeasure::RequestFor(*text, CanvasRect(object)), text->color, view_.scale);
+        if (std::chrono::steady_clock::now() >= until) {
+          spent = true;
+          return;
+        }
+      }
+    }
+    for (const auto& child : object.children()) walk(*child, hidden);
+  };
+  for (const auto& root : engine.roots()) walk(*root, false);
+}
+
 void DrawRecorder::Sweep() {
   std::erase_if(opacity_, [](const auto& entry) { return entry.second.owner.expired(); });
 }
@@ -234,11 +263,15 @@ void DrawRecorder::Visit(SceneObject& object, const Rect& parentRect, const Rect
   clip_ = clip;
   for (const auto& c : object.components()) {
     if (c->isDestroyed()) continue;
-    if (auto* image = dynamic_cast<const Image*>(c.get())) {
-      RecordImage(*image, rect, object);
-    } else if (auto* raw = dynamic_cast<const RawImage*>(c.get())) {
-      RecordRawImage(*raw, rect);
-    } else if (auto* text = dynamic_cast<const Text*>(c.get())) {
+    // The three are final classes, told apart by their name for one call; a cast to each compares
+    // type names, several times over, on every frame.
+    const std::string_view type = c->typeName();
+    if (type == Image::kTypeName) {
+      RecordImage(static_cast<const Image&>(*c), rect, object);
+    } else if (type == RawImage::kTypeName) {
+      RecordRawImage(static_cast<const RawImage&>(*c), rect);
+    } else if (type == Text::kTypeName) {
+      const auto* text = static_cast<const Text*>(c.get());
       Rect textRect = rect;
       if (scroll) {
         textRect.y += scroll->offset();

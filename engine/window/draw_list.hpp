@@ -4,6 +4,7 @@
 // the same as the one on screen need not be drawn at all.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -132,6 +133,9 @@ class DrawRecorder {
   void PlaceAll(DrawList& list);
   // Forgets what it knew of textures that are gone.
   void Sweep();
+  // Lays out and draws, once, texts of what is hidden (a list built before it is shown), one after
+  // another until the time is spent, so that their first showing finds their lines and glyphs ready.
+  void PrepareHidden(const Engine& engine, std::chrono::microseconds budget);
 
   const CanvasView& view() const { return view_; }
   SceneObject* drawnViewer() const { return drawnViewer_.get(); }
@@ -199,6 +203,7 @@ class DrawRecorder {
   std::string notice_;
   std::unordered_map<const Texture*, Opacity> opacity_;
   std::vector<Cover> covers_;
+  std::unordered_map<const Text*, uint64_t> prepared_;  // the version of each text prepared
 };
 
 }  // namespace kribble
