@@ -1,6 +1,8 @@
 #include "engine/ui/text_measure.hpp"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace kribble {
 
@@ -24,11 +26,26 @@ Rect TextMeasure::Place(const Rect& rect, TextAlignment alignment, float height)
 }
 
 std::string TextMeasure::KeyOf(const TextRequest& r) {
-  std::string key = std::to_string(r.fontSize) + '|' + (r.bold ? 'b' : 'r') + '|' +
-                    std::to_string(static_cast<int>(r.alignment)) + '|' + std::to_string(r.maxLines) + '|' +
-                    std::to_string(std::lround(r.width * 16)) + '|' + std::to_string(std::lround(r.height * 16)) +
-                    '|' + (r.scrolls ? 's' : 'c') + '|';
-  key.append(r.text.substr(0, kMaxLaidOutBytes + 4));
+  // The fields' bytes as they are: every frame looks texts up by this, and numbers printed as text
+  // cost more than the lookup. The width and height count in sixteenths, as the layout tells no finer.
+  struct Fields {
+    int32_t fontSize, alignment, maxLines;
+    int64_t width, height;
+    uint8_t bold, scrolls;
+  } fields;
+  std::memset(&fields, 0, sizeof fields);  // padding included, so that equal requests give equal bytes
+  fields.fontSize = r.fontSize;
+  fields.alignment = static_cast<int32_t>(r.alignment);
+  fields.maxLines = r.maxLines;
+  fields.width = std::lround(r.width * 16);
+  fields.height = std::lround(r.height * 16);
+  fields.bold = r.bold;
+  fields.scrolls = r.scrolls;
+  const std::string_view text = r.text.substr(0, kMaxLaidOutBytes + 4);
+  std::string key;
+  key.reserve(sizeof fields + text.size());
+  key.append(reinterpret_cast<const char*>(&fields), sizeof fields);
+  key.append(text);
   return key;
 }
 

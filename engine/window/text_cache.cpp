@@ -15,9 +15,13 @@ TextCache::~TextCache() {
 const TextImage* TextCache::Get(TextMeasure& layouter, const TextRequest& request, Color color, float scale,
                                 uint64_t frame) {
   if (request.text.empty() || request.fontSize <= 0 || !(scale > 0)) return nullptr;
-  std::string key = std::to_string(std::lround(color.r * 255)) + ',' + std::to_string(std::lround(color.g * 255)) +
-                    ',' + std::to_string(std::lround(color.b * 255)) + '@' + std::to_string(scale) + '|' +
-                    TextMeasure::KeyOf(request);
+  // Bytes as they are, not numbers printed: every text that shows is looked up on every frame.
+  const int32_t rgb[3] = {static_cast<int32_t>(std::lround(color.r * 255)),
+                          static_cast<int32_t>(std::lround(color.g * 255)),
+                          static_cast<int32_t>(std::lround(color.b * 255))};
+  std::string key(reinterpret_cast<const char*>(rgb), sizeof rgb);
+  key.append(reinterpret_cast<const char*>(&scale), sizeof scale);
+  key.append(TextMeasure::KeyOf(request));
   auto it = entries_.find(key);
   if (it == entries_.end()) {
     TextImage image;
