@@ -1,8 +1,6 @@
 #include "engine/ui/text_measure.hpp"
 
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 
 namespace kribble {
 
@@ -25,28 +23,20 @@ Rect TextMeasure::Place(const Rect& rect, TextAlignment alignment, float height)
   return {rect.x, y, rect.width, height};
 }
 
-std::string TextMeasure::KeyOf(const TextRequest& r) {
-  // The fields' bytes as they are: every frame looks texts up by this, and numbers printed as text
-  // cost more than the lookup. The width and height count in sixteenths, as the layout tells no finer.
-  struct Fields {
-    int32_t fontSize, alignment, maxLines;
-    int64_t width, height;
-    uint8_t bold, scrolls;
-  } fields;
-  std::memset(&fields, 0, sizeof fields);  // padding included, so that equal requests give equal bytes
-  fields.fontSize = r.fontSize;
-  fields.alignment = static_cast<int32_t>(r.alignment);
-  fields.maxLines = r.maxLines;
-  fields.width = std::lround(r.width * 16);
-  fields.height = std::lround(r.height * 16);
-  fields.bold = r.bold;
-  fields.scrolls = r.scrolls;
-  const std::string_view text = r.text.substr(0, kMaxLaidOutBytes + 4);
-  std::string key;
-  key.reserve(sizeof fields + text.size());
-  key.append(reinterpret_cast<const char*>(&fields), sizeof fields);
-  key.append(text);
-  return key;
+TextKey::TextKey(const TextRequest& request) : text(request.text.substr(0, kMaxLaidOutBytes + 4)), shape(request) {
+  shape.text = {};
+}
+
+int TextKeyLess::Compare(const TextRequest& a, std::string_view aText, const TextRequest& b, std::string_view bText) {
+  auto order = [](auto x, auto y) { return x < y ? -1 : y < x ? 1 : 0; };
+  if (int c = order(a.fontSize, b.fontSize)) return c;
+  if (int c = order(a.bold, b.bold)) return c;
+  if (int c = order(static_cast<int>(a.alignment), static_cast<int>(b.alignment))) return c;
+  if (int c = order(a.maxLines, b.maxLines)) return c;
+  if (int c = order(std::lround(a.width * 16), std::lround(b.width * 16))) return c;
+  if (int c = order(std::lround(a.height * 16), std::lround(b.height * 16))) return c;
+  if (int c = order(a.scrolls, b.scrolls)) return c;
+  return aText.substr(0, kMaxLaidOutBytes + 4).compare(bText.substr(0, kMaxLaidOutBytes + 4));
 }
 
 TextLayoutInfo TextMeasure::Measure(const Text& text, const Rect& rect) {
