@@ -90,21 +90,14 @@ Result<std::shared_ptr<Texture>> LoadTextureFile(const std::string& path) {
 }
 
 Result<std::shared_ptr<Texture>> LoadTextureFileDeferred(const std::string& path) {
-  PictureSize size;
-  {
-    const std::vector<uint8_t> bytes = TRY(ReadPictureFile(path));
-    Result<PictureSize> read = ReadPictureSize(bytes);
-    if (!read) return Error{path + ": " + read.error()};
-    size = *read;
-  }
-  // Only the path is kept: a picture that is never shown costs no memory for its bytes.
-  auto texture = Texture::Deferred(size, [path, size]() -> Result<DecodedImage> {
-    const std::vector<uint8_t> bytes = TRY(ReadPictureFile(path));
-    Result<PictureSize> now = ReadPictureSize(bytes);
-    if (!now || now->width != size.width || now->height != size.height) {
-      return Error{path + ": the file changed since it was checked"};
-    }
-    return DecodePicture(bytes);
+  auto bytes = std::make_shared<std::vector<uint8_t>>(TRY(ReadPictureFile(path)));
+  Result<PictureSize> size = ReadPictureSize(*bytes);
+  if (!size) return Error{path + ": " + size.error()};
+  // The file's bytes are kept until the pixels are decoded, then let go.
+  auto texture = Texture::Deferred(*size, [bytes]() mutable {
+    Result<DecodedImage> image = DecodePicture(*bytes);
+    bytes.reset();
+    return image;
   });
   texture->SetName(std::filesystem::path(path).stem().string());
   return texture;

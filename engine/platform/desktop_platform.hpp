@@ -1,5 +1,5 @@
 // The desktop backend of the platform services: xdg-open, the XDG pictures folder, the clipboard
-// as share sheet, interface-based reachability, and pings from worker threads.
+// as share sheet, interface-based reachability, and pings and child processes on threads it owns.
 #pragma once
 
 #include <functional>

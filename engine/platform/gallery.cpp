@@ -20,7 +20,8 @@ void Gallery::SaveImage(Engine& engine, const Texture& texture, std::string albu
       [write = writer(), copy = std::make_shared<const Texture>(texture), album, fileName] {
         return write(*copy, album, fileName);
       },
-      [this, album, fileName, saved = std::move(saved)](Result<Result<std::string>> ran) {
+      [this, alive = alive_, album, fileName, saved = std::move(saved)](Result<Result<std::string>> ran) {
+        if (!*alive) return;
         Result<std::string> outcome = ran ? std::move(*ran) : Result<std::string>(Error{ran.error()});
         Saved(outcome, album, fileName);
         if (saved) saved(std::move(outcome));

@@ -36,7 +36,7 @@ class FileOpener {
 // Saves pictures into a named album of the picture gallery.
 class Gallery {
  public:
-  virtual ~Gallery() = default;
+  virtual ~Gallery() { *alive_ = false; }
   // Encodes PNG and appends ".png" unless the name ends in it; a name ending in .jpg or .jpeg (any
   // case) is refused with "JPEG is not supported". Album and name must be non-empty, not "." or
   // "..", and free of '/', '\\' and control characters. A name already taken in the album gets
@@ -56,6 +56,10 @@ class Gallery {
   virtual Writer writer() const = 0;
   // The backend's own part once a save is over, on the main thread (a report, a logged failure).
   virtual void Saved(const Result<std::string>& saved, const std::string& album, const std::string& fileName) = 0;
+
+ private:
+  // False once the gallery is gone: a save told after that is told to nobody.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 enum class ShareOutcome { Undetermined = 0, Shared = 1, NotShared = 2 };

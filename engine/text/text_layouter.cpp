@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <chrono>
+#include <condition_variable>
 #include <list>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -15,6 +18,7 @@ namespace kribble {
 namespace {
 
 constexpr size_t kKeptLayouts = 512;
+constexpr std::chrono::milliseconds kWarmUpPause{1000};
 constexpr int kMaxPictureSide = 8192;
 
 // One font map for the process, used by one thread at a time.
@@ -196,13 +200,15 @@ PangoLayout* MakeLayout(PangoContext* context, const TextRequest& r, TextLines& 
 }  // namespace
 
 struct TextLayouter::Impl {
+  struct Entry;
+  using Entries = std::map<TextKey, Entry, TextKeyLess>;
   struct Entry {
     PangoLayout* layout = nullptr;
     TextLines lines;
-    std::list<std::string>::iterator age;
+    std::list<Entries::iterator>::iterator age;
   };
-  std::unordered_map<std::string, Entry> entries;
-  std::list<std::string> ages;  // most recently used first
+  Entries entries;
+  std::list<Entries::iterator> ages;  // most recently used first
   uint64_t made = 0;
 
   ~Impl() {
@@ -212,23 +218,22 @@ struct TextLayouter::Impl {
 
   // With the state's mutex held.
   Entry& Find(const TextRequest& r) {
-    std::string key = KeyOf(r);
-    if (auto it = entries.find(key); it != entries.end()) {
+    if (auto it = entries.find(r); it != entries.end()) {
       ages.splice(ages.begin(), ages, it->second.age);
       return it->second;
     }
     if (entries.size() >= kKeptLayouts) {
-      auto oldest = entries.find(ages.back());
+      auto oldest = ages.back();
       g_object_unref(oldest->second.layout);
       entries.erase(oldest);
       ages.pop_back();
     }
     ++made;
-    Entry entry;
-    entry.layout = MakeLayout(State().Context(), r, entry.lines);
-    ages.push_front(key);
-    entry.age = ages.begin();
-    return entries.emplace(std::move(key), entry).first->second;
+    auto it = entries.emplace(TextKey(r), Entry{}).first;
+    it->second.layout = MakeLayout(State().Context(), r, it->second.lines);
+    ages.push_front(it);
+    it->second.age = ages.begin();
+    return it->second;
   }
 };
 
@@ -261,6 +266,13 @@ void TextLayouter::WarmUpAside() {
     };
     for (const Face& face : splash) {
       if (!warm(latin, face)) return;
+    }
+    // The rest waits until the first frames are out (the splash shows for seconds), so that it holds
+    // neither the layout nor a core from them.
+    {
+      std::mutex pause;
+      std::unique_lock lock(pause);
+      std::condition_variable_any().wait_for(lock, stop, kWarmUpPause, [] { return false; });
     }
     for (const Face& face : lists) {
       if (!warm(latin, face)) return;

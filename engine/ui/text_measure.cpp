@@ -23,13 +23,20 @@ Rect TextMeasure::Place(const Rect& rect, TextAlignment alignment, float height)
   return {rect.x, y, rect.width, height};
 }
 
-std::string TextMeasure::KeyOf(const TextRequest& r) {
-  std::string key = std::to_string(r.fontSize) + '|' + (r.bold ? 'b' : 'r') + '|' +
-                    std::to_string(static_cast<int>(r.alignment)) + '|' + std::to_string(r.maxLines) + '|' +
-                    std::to_string(std::lround(r.width * 16)) + '|' + std::to_string(std::lround(r.height * 16)) +
-                    '|' + (r.scrolls ? 's' : 'c') + '|';
-  key.append(r.text.substr(0, kMaxLaidOutBytes + 4));
-  return key;
+TextKey::TextKey(const TextRequest& request) : text(request.text.substr(0, kMaxLaidOutBytes + 4)), shape(request) {
+  shape.text = {};
+}
+
+int TextKeyLess::Compare(const TextRequest& a, std::string_view aText, const TextRequest& b, std::string_view bText) {
+  auto order = [](auto x, auto y) { return x < y ? -1 : y < x ? 1 : 0; };
+  if (int c = order(a.fontSize, b.fontSize)) return c;
+  if (int c = order(a.bold, b.bold)) return c;
+  if (int c = order(static_cast<int>(a.alignment), static_cast<int>(b.alignment))) return c;
+  if (int c = order(a.maxLines, b.maxLines)) return c;
+  if (int c = order(std::lround(a.width * 16), std::lround(b.width * 16))) return c;
+  if (int c = order(std::lround(a.height * 16), std::lround(b.height * 16))) return c;
+  if (int c = order(a.scrolls, b.scrolls)) return c;
+  return aText.substr(0, kMaxLaidOutBytes + 4).compare(bText.substr(0, kMaxLaidOutBytes + 4));
 }
 
 TextLayoutInfo TextMeasure::Measure(const Text& text, const Rect& rect) {

@@ -54,6 +54,22 @@ struct TextLayoutInfo {
   bool rightToLeft = false;
 };
 
+// A request kept as a key: its text owned (as far as it is laid out), the rest as asked.
+struct TextKey {
+  std::string text;
+  TextRequest shape;  // its text is not used
+  explicit TextKey(const TextRequest& request);
+};
+
+// Orders kept requests and looks them up by a request, without copying its text.
+struct TextKeyLess {
+  using is_transparent = void;
+  bool operator()(const TextKey& a, const TextKey& b) const { return Compare(a.shape, a.text, b.shape, b.text) < 0; }
+  bool operator()(const TextKey& a, const TextRequest& b) const { return Compare(a.shape, a.text, b, b.text) < 0; }
+  bool operator()(const TextRequest& a, const TextKey& b) const { return Compare(a, a.text, b.shape, b.text) < 0; }
+  static int Compare(const TextRequest& a, std::string_view aText, const TextRequest& b, std::string_view bText);
+};
+
 class TextMeasure {
  public:
   virtual ~TextMeasure() = default;
@@ -71,8 +87,6 @@ class TextMeasure {
   // Where lines of that height go in the rectangle (y up): by the alignment when they fit, from the
   // top down when they are taller.
   static Rect Place(const Rect& rect, TextAlignment alignment, float height);
-  // What tells requests apart (the text only as far as it is laid out).
-  static std::string KeyOf(const TextRequest& request);
 };
 
 }  // namespace kribble

@@ -4,6 +4,7 @@
 // the same as the one on screen need not be drawn at all.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -132,6 +133,9 @@ class DrawRecorder {
   void PlaceAll(DrawList& list);
   // Forgets what it knew of textures that are gone.
   void Sweep();
+  // Lays out and draws, once, texts of what is hidden (a list built before it is shown), one after
+  // another until the time is spent, so that their first showing finds their lines and glyphs ready.
+  void PrepareHidden(const Engine& engine, std::chrono::microseconds budget);
 
   const CanvasView& view() const { return view_; }
   SceneObject* drawnViewer() const { return drawnViewer_.get(); }
@@ -164,7 +168,8 @@ class DrawRecorder {
 
   void AddQuad(std::shared_ptr<Texture> texture, BackendTexture backendTexture, uint64_t textSerial,
                const Rect& rect, glm::vec4 uv, Color color);
-  void Visit(SceneObject& object, const Rect& parentRect, const Rect& clip);
+  // `moving`: the parent's scroll view when it scrolls this object and has moved.
+  void Visit(SceneObject& object, const Rect& parentRect, const Rect& clip, const ScrollView* moving);
   void RecordImage(const Image& image, const Rect& rect, const SceneObject& object);
   void RecordNotice();
   void RecordFocusRing(const SceneObject& object);
@@ -172,6 +177,8 @@ class DrawRecorder {
   void RecordText(const Text& text, const Rect& rect);
   void RecordScrollIndicator(const ScrollView& scroll, const Rect& rect);
   void PlaceText(DrawItem& item);
+  // False once the time is spent.
+  bool PrepareHiddenUnder(const SceneObject& object, bool hidden, std::chrono::steady_clock::time_point until);
   void RecordViewer(SceneObject& viewerObject);
   void CollectParts(SceneObject& object, glm::vec3 pivot, float& yMin, float& yMax, float& radius);
   bool Opaque(const DrawItem& item);
@@ -199,6 +206,7 @@ class DrawRecorder {
   std::string notice_;
   std::unordered_map<const Texture*, Opacity> opacity_;
   std::vector<Cover> covers_;
+  std::unordered_map<const Text*, uint64_t> prepared_;  // the version of each text prepared
 };
 
 }  // namespace kribble

@@ -1,6 +1,7 @@
 #include "engine/window/scene_renderer.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -16,6 +17,9 @@ namespace kribble {
 
 namespace {
 constexpr uint64_t kSweepEvery = 60;
+// Hidden texts are made ready a few milliseconds at a time, every few frames.
+constexpr uint64_t kPrepareEvery = 6;
+constexpr std::chrono::microseconds kPrepareBudget{3000};
 }  // namespace
 
 struct SceneRenderer::Impl final : DrawBackend {
@@ -145,6 +149,7 @@ bool SceneRenderer::Impl::Render(const Engine& engine, glm::ivec2 framebufferSiz
   } else {
     ++stats.skippedFrames;
   }
+  if (frame % kPrepareEvery == 0) recorder.PrepareHidden(engine, kPrepareBudget);
   if (frame % kSweepEvery == 0) {
     // GL copies are only used, and so only dropped, when a frame is drawn.
     if (draw) textures.Sweep(frame);

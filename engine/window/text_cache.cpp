@@ -9,17 +9,19 @@ constexpr uint64_t kUnusedFrames = 120;
 }  // namespace
 
 TextCache::~TextCache() {
-  for (auto& [key, entry] : entries_) glDeleteTextures(1, &entry.image.texture);
+  for (auto& [drawn, kept] : entries_) {
+    for (auto& [key, entry] : kept) glDeleteTextures(1, &entry.image.texture);
+  }
 }
 
 const TextImage* TextCache::Get(TextMeasure& layouter, const TextRequest& request, Color color, float scale,
                                 uint64_t frame) {
   if (request.text.empty() || request.fontSize <= 0 || !(scale > 0)) return nullptr;
-  std::string key = std::to_string(std::lround(color.r * 255)) + ',' + std::to_string(std::lround(color.g * 255)) +
-                    ',' + std::to_string(std::lround(color.b * 255)) + '@' + std::to_string(scale) + '|' +
-                    TextMeasure::KeyOf(request);
-  auto it = entries_.find(key);
-  if (it == entries_.end()) {
+  const uint32_t rgb = static_cast<uint32_t>(std::lround(color.r * 255)) << 16 |
+                      static_cast<uint32_t>(std::lround(color.g * 255)) << 8 | static_cast<uint32_t>(std::lround(color.b * 255));
+  auto& kept = entries_[{rgb, scale}];
+  auto it = kept.find(request);
+  if (it == kept.end()) {
     TextImage image;
     TextPicture picture = layouter.Rasterise(request, color, scale);
     if (picture.width > 0 && picture.height > 0) {
@@ -37,20 +39,24 @@ const TextImage* TextCache::Get(TextMeasure& layouter, const TextRequest& reques
       glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, picture.width, picture.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                    picture.rgba.data());
     }
-    it = entries_.emplace(std::move(key), Entry{image, 0}).first;
+    it = kept.emplace(TextKey(request), Entry{image, 0}).first;
   }
   it->second.lastUsed = frame;
   return it->second.image.texture ? &it->second.image : nullptr;
 }
 
 void TextCache::Sweep(uint64_t frame) {
-  for (auto it = entries_.begin(); it != entries_.end();) {
-    if (frame - it->second.lastUsed > kUnusedFrames) {
-      glDeleteTextures(1, &it->second.image.texture);
-      it = entries_.erase(it);
-    } else {
-      ++it;
+  for (auto group = entries_.begin(); group != entries_.end();) {
+    auto& kept = group->second;
+    for (auto it = kept.begin(); it != kept.end();) {
+      if (frame - it->second.lastUsed > kUnusedFrames) {
+        glDeleteTextures(1, &it->second.image.texture);
+        it = kept.erase(it);
+      } else {
+        ++it;
+      }
     }
+    group = kept.empty() ? entries_.erase(group) : std::next(group);
   }
 }
 

@@ -4,7 +4,8 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
+#include <map>
+#include <utility>
 
 #include "engine/ui/text_measure.hpp"
 #include "engine/window/gl_functions.hpp"
@@ -37,7 +38,8 @@ class TextCache {
     TextImage image;
     uint64_t lastUsed = 0;
   };
-  std::unordered_map<std::string, Entry> entries_;
+  // By the colour and scale drawn at, then by the request.
+  std::map<std::pair<uint32_t, float>, std::map<TextKey, Entry, TextKeyLess>> entries_;
   uint64_t rasterisations_ = 0;
 };
 
