@@ -12,13 +12,15 @@ namespace {
 std::atomic<long> g_allocations{0};
 }
 
-void* operator new(size_t size) {
+// The counting pair, kept out of line: with either inlined into a caller, GCC saw malloc meet
+// operator delete, or operator new meet free, and warned of a mismatch (-Wmismatched-new-delete).
+[[gnu::noinline]] void* operator new(size_t size) {
   g_allocations.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace kribble {
 namespace {

@@ -296,6 +296,10 @@ int RunKribble(const CommandLine& commandLine) {
   // Before anything else, so that a second start is over within a blink.
   std::unique_ptr<SingleInstance> instance;
   if (!commandLine.headless) {
+#ifdef KRIBBLE_HAS_WINDOW
+    // While no other thread runs: it writes the environment.
+    Window::NameWindowClass(WindowOptions{}.title);
+#endif
     const std::string dataDir = DataDirectory(commandLine);
     if (Status made = Storage::CreateDirectories(dataDir); !made) {
       std::cerr << "kribble: cannot use the data directory " << dataDir << ": " << made.error() << "\n";

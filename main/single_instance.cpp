@@ -72,6 +72,11 @@ Result<std::unique_ptr<SingleInstance>> SingleInstance::Claim(const std::string&
 }
 
 void SingleInstance::Poll() {
+  // A second start waits most of a second for its answer: a look ten times a second keeps a call
+  // into the kernel off every frame.
+  const auto now = std::chrono::steady_clock::now();
+  if (now < nextLook_) return;
+  nextLook_ = now + kLookEvery;
   for (;;) {
     UniqueFd connection(::accept4(listener_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
     if (!connection) return;

@@ -33,6 +33,8 @@ class SingleInstance final : public BackendPoller {
   UniqueFd lock_;
   UniqueFd listener_;
   std::function<void()> onRaise_;
+  static constexpr std::chrono::milliseconds kLookEvery{100};
+  std::chrono::steady_clock::time_point nextLook_;
 };
 
 }  // namespace kribble

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/component.hpp"
@@ -103,7 +105,13 @@ template <class T>
 T* SceneObject::GetComponent() const {
   for (const auto& c : components_) {
     if (c->isDestroyed()) continue;
-    if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    if constexpr (std::is_final_v<T>) {
+      // Nothing derives from a final class: its own type is the only match, told without walking the
+      // class tree as a cast does (lookups like this run for many objects on every frame).
+      if (typeid(*c) == typeid(T)) return static_cast<T*>(c.get());
+    } else if (auto* t = dynamic_cast<T*>(c.get())) {
+      return t;
+    }
   }
   return nullptr;
 }

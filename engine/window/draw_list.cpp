@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -151,7 +150,7 @@ void DrawRecorder::Record(const Engine& engine, glm::ivec2 framebufferSize, Draw
   // Found again after a scene load replaced the objects.
   if (!viewer_) viewer_ = FindByName(engine, options_.viewerObject);
   if (!area_ && !options_.viewerArea.empty()) area_ = FindByName(engine, options_.viewerArea);
-  for (const auto& root : engine.roots()) Visit(*root, kCanvas, kCanvas);
+  for (const auto& root : engine.roots()) Visit(*root, kCanvas, kCanvas, nullptr);
   clip_ = kCanvas;
   if (SceneObject* focused = focusRing_.get(); focused && focused->activeInHierarchy()) RecordFocusRing(*focused);
   if (!notice_.empty()) RecordNotice();
@@ -198,27 +197,32 @@ void DrawRecorder::PrepareHidden(const Engine& engine, std::chrono::microseconds
   constexpr size_t kRemembered = 4096;
   if (prepared_.size() > kRemembered) prepared_.clear();
   const auto until = std::chrono::steady_clock::now() + budget;
-  bool spent = false;
-  std::function<void(const SceneObject&, bool)> walk = [&](const SceneObject& object, bool hidden) {
-    if (spent || object.isDestroyed()) return;
-    hidden = hidden || !object.activeSelf();
-    if (hidden) {
-      for (const auto& c : object.components()) {
-        auto* text = dynamic_cast<const Text*>(c.get());
-        if (!text || text->isDestroyed() || text->text().empty()) continue;
-        auto [it, added] = prepared_.try_emplace(text, text->version());
-        if (!added && it->second == text->version()) continue;
-        it->second = text->version();
-        layouter_->Rasterise(TextMeasure::RequestFor(*text, CanvasRect(object)), text->color, view_.scale);
-        if (std::chrono::steady_clock::now() >= until) {
-          spent = true;
-          return;
-        }
-      }
+  for (const auto& root : engine.roots()) {
+    if (!PrepareHiddenUnder(*root, false, until)) return;
+  }
+}
+
+bool DrawRecorder::PrepareHiddenUnder(const SceneObject& object, bool hidden,
+                                      std::chrono::steady_clock::time_point until) {
+  if (object.isDestroyed()) return true;
+  hidden = hidden || !object.activeSelf();
+  if (hidden) {
+    for (const auto& c : object.components()) {
+      // Text is a final class: its type name tells it without a cast.
+      if (c->isDestroyed() || c->typeName() != Text::kTypeName) continue;
+      const auto* text = static_cast<const Text*>(c.get());
+      if (text->text().empty()) continue;
+      auto [it, added] = prepared_.try_emplace(text, text->version());
+      if (!added && it->second == text->version()) continue;
+      it->second = text->version();
+      layouter_->Rasterise(TextMeasure::RequestFor(*text, CanvasRect(object)), text->color, view_.scale);
+      if (std::chrono::steady_clock::now() >= until) return false;
     }
-    for (const auto& child : object.children()) walk(*child, hidden);
-  };
-  for (const auto& root : engine.roots()) walk(*root, false);
+  }
+  for (const auto& child : object.children()) {
+    if (!PrepareHiddenUnder(*child, hidden, until)) return false;
+  }
+  return true;
 }
 
 void DrawRecorder::Sweep() {
@@ -254,17 +258,27 @@ void DrawRecorder::AddQuad(std::shared_ptr<Texture> texture, BackendTexture back
   item.clip = clip_;
 }
 
-void DrawRecorder::Visit(SceneObject& object, const Rect& parentRect, const Rect& clip) {
+void DrawRecorder::Visit(SceneObject& object, const Rect& parentRect, const Rect& clip, const ScrollView* moving) {
   if (object.isDestroyed() || !object.activeInHierarchy()) return;
-  const Rect rect = ChildRect(object, parentRect);
-  const auto* scroll = object.GetComponent<ScrollView>();
+  // One pass over the components, told apart by their type names (all final classes): a cast to each
+  // compares type names, several times over, for every object on every frame.
+  const LayoutRect* layout = nullptr;
+  const ScrollView* scroll = nullptr;
+  for (const auto& c : object.components()) {
+    if (c->isDestroyed()) continue;
+    const std::string_view type = c->typeName();
+    if (!layout && type == LayoutRect::kTypeName) layout = static_cast<const LayoutRect*>(c.get());
+    if (!scroll && type == ScrollView::kTypeName) scroll = static_cast<const ScrollView*>(c.get());
+  }
+  // As ChildRect has it: the layout rect resolved, moved by the parent's scroll view when it scrolls
+  // this child.
+  Rect rect = layout ? layout->Resolve(parentRect) : parentRect;
+  if (moving) rect.y += moving->offset();
   // What a scroll view holds shows only in its view, its own text as much as its children.
   const Rect inner = scroll ? Overlap(clip, scroll->ViewOf(rect)) : clip;
   clip_ = clip;
   for (const auto& c : object.components()) {
     if (c->isDestroyed()) continue;
-    // The three are final classes, told apart by their name for one call; a cast to each compares
-    // type names, several times over, on every frame.
     const std::string_view type = c->typeName();
     if (type == Image::kTypeName) {
       RecordImage(static_cast<const Image&>(*c), rect, object);
@@ -286,8 +300,11 @@ void DrawRecorder::Visit(SceneObject& object, const Rect& parentRect, const Rect
   // drawn later (toasts, panels, the overlay), wherever the model's objects sit in the tree.
   SceneObject* slot = options_.viewerArea.empty() ? viewer_.get() : area_.get();
   if (slot == &object && viewer_ && viewer_->activeInHierarchy()) RecordViewer(*viewer_);
-  for (const auto& child : object.children()) {
-    Visit(*child, rect, scroll && scroll->Scrolls(*child) ? inner : clip);
+  const auto& children = object.children();
+  for (size_t i = 0; i < children.size(); ++i) {
+    // The children a scroll view scrolls are those from its first scrolled one on.
+    const bool scrolled = scroll && i >= scroll->firstScrolledChild;
+    Visit(*children[i], rect, scrolled ? inner : clip, scrolled && scroll->offset() != 0 ? scroll : nullptr);
   }
   if (scroll) {
     clip_ = clip;

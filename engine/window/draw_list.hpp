@@ -168,7 +168,8 @@ class DrawRecorder {
 
   void AddQuad(std::shared_ptr<Texture> texture, BackendTexture backendTexture, uint64_t textSerial,
                const Rect& rect, glm::vec4 uv, Color color);
-  void Visit(SceneObject& object, const Rect& parentRect, const Rect& clip);
+  // `moving`: the parent's scroll view when it scrolls this object and has moved.
+  void Visit(SceneObject& object, const Rect& parentRect, const Rect& clip, const ScrollView* moving);
   void RecordImage(const Image& image, const Rect& rect, const SceneObject& object);
   void RecordNotice();
   void RecordFocusRing(const SceneObject& object);
@@ -176,6 +177,8 @@ class DrawRecorder {
   void RecordText(const Text& text, const Rect& rect);
   void RecordScrollIndicator(const ScrollView& scroll, const Rect& rect);
   void PlaceText(DrawItem& item);
+  // False once the time is spent.
+  bool PrepareHiddenUnder(const SceneObject& object, bool hidden, std::chrono::steady_clock::time_point until);
   void RecordViewer(SceneObject& viewerObject);
   void CollectParts(SceneObject& object, glm::vec3 pivot, float& yMin, float& yMax, float& radius);
   bool Opaque(const DrawItem& item);

@@ -123,15 +123,16 @@ std::jthread Window::LoadLibrariesAside() {
   return std::jthread([] { (void)Sdl(); });
 }
 
+void Window::NameWindowClass(const std::string& title) {
+  setenv("SDL_VIDEO_X11_WMCLASS", title.c_str(), 0);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", title.c_str(), 0);
+}
+
 Result<std::unique_ptr<Window>> Window::Open(const WindowOptions& options) {
   if (const std::string& error = Sdl().error; !error.empty()) return Error{"window: " + error};
   Sdl().SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // Touch screens send mouse events too, so a tap is handled like a click.
   Sdl().SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
-  // The window class is what desktop launchers match against the menu entry's StartupWMClass; SDL
-  // would take the executable's name. Whoever set it in the environment keeps their choice.
-  setenv("SDL_VIDEO_X11_WMCLASS", options.title.c_str(), 0);
-  setenv("SDL_VIDEO_WAYLAND_WMCLASS", options.title.c_str(), 0);
   if (options.offscreen) Sdl().SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
   if (Sdl().SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Error{SdlError("no display")};
   TRY(CheckOffscreen(options));

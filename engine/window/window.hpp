@@ -24,6 +24,11 @@ class Window {
   // that a start which will open a window does other work meanwhile; Open waits for them. The
   // returned thread joins when it is destroyed.
   static std::jthread LoadLibrariesAside();
+  // Names the window class after the title, which is what desktop launchers match against the menu
+  // entry's StartupWMClass (SDL would take the executable's name). SDL reads it from the
+  // environment, and writing the environment while another thread reads it (fontconfig does) can
+  // crash that thread: call this before the program starts any thread. Whoever set it keeps it.
+  static void NameWindowClass(const std::string& title);
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;

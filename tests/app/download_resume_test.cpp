@@ -1,13 +1,17 @@
 // The download across failures: transient ones tried again with growing pauses, a cut or killed
 // download continued where it stopped, and the stored file always whole and checked, or absent.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <string_view>
 #include <thread>
 
 #include "engine/storage/partial_download.hpp"
@@ -225,35 +229,70 @@ TEST_F(DownloadResumeTest, AnEndlessBodyStopsAtTheLimitAndLeavesNothing) {
   ExpectNoLeftovers(app.dataDir());
 }
 
+// Set in the child runs of the test below: the server's address and the data directory.
+constexpr const char* kChildUrl = "KRIBBLE_KILLED_RUN_URL";
+constexpr const char* kChildData = "KRIBBLE_KILLED_RUN_DATA";
+
+// The test program again, running only the current test as its child run, its output in
+// outputPath. A fresh process rather than a fork: a fork copies the allocator's lock as another
+// thread (the file server's) may hold it, and the child then waits on it for ever.
+pid_t StartChildRun(const std::string& url, const std::string& data, const std::string& tmp,
+                    const std::string& outputPath) {
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+  const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::vector<std::string> environment = {std::string(kChildUrl) + "=" + url, std::string(kChildData) + "=" + data,
+                                          "TMPDIR=" + tmp};
+  for (char** e = environ; *e; ++e) {
+    if (!std::string_view(*e).starts_with("TMPDIR=")) environment.emplace_back(*e);
+  }
+  std::vector<char*> argv = {const_cast<char*>(exe.c_str()), const_cast<char*>(filter.c_str()), nullptr};
+  std::vector<char*> envp;
+  for (std::string& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  return spawned == 0 ? pid : -1;
+}
+
 // A child process runs the app and presses the button; it is killed while its download is held at a
 // chosen offset. Each new run continues from there, and the last one stores the file.
 TEST_F(DownloadResumeTest, ADownloadKilledMidwayContinuesInTheNextRunAndStoresTheServersFile) {
+  if (const char* url = std::getenv(kChildUrl)) {
+    // The child run: gone with the test that started it, which kills it long before its end.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    AppHarness app({.dataDir = std::getenv(kChildData)});
+    app.Build();
+    Select(app);
+    app.ui().ModsData[0]->ItemData.ItemFilesURL = url;
+    app.ui().onPressedDownloadOrInstallButton();
+    app.test().RunUntil([] { return false; }, 600);
+    ::_exit(3);
+  }
   TempDir data;
   TempDir scratch;  // the children's own temporary folders, which their kill leaves behind
   const std::string target = data.path() + "/forest_friends.mcaddon";
   const std::string part = partial_download::DataPath(target);
   const std::vector<uint64_t> holds = {50 * 1024, 260 * 1024, 590 * 1024};
   for (uint64_t hold : holds) {
-    files.Queue({.cutAt = hold, .stallSeconds = 20});
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      ::setenv("TMPDIR", scratch.path().c_str(), 1);
-      AppHarness app({.dataDir = data.path()});
-      app.Build();
-      Select(app);
-      app.ui().onPressedDownloadOrInstallButton();
-      app.RunUntil([] { return false; });
-      ::_exit(3);  // the parent kills it long before
-    }
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    files.Queue({.cutAt = hold, .stallSeconds = 120});
+    const std::string output = scratch.path() + "/child.txt";
+    const pid_t child = StartChildRun(files.url(), data.path(), scratch.path(), output);
+    ASSERT_GT(child, 0);
+    // A slow machine takes its time to start the child's app; the server holds the download there.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (SizeOf(part) < hold && std::chrono::steady_clock::now() < until) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
-    ASSERT_EQ(SizeOf(part), hold) << "the child did not get to " << hold;
+    ASSERT_EQ(SizeOf(part), hold) << "the child did not get to " << hold << ":\n" << Read(output);
     EXPECT_FALSE(Storage::Exists(target));
     EXPECT_TRUE(partial_download::ReadInfo(target));
   }

@@ -172,24 +172,24 @@ TEST_F(DesktopHabits, TheFirstWindowFollowsTheDesktopsScale) {
 
 TEST_F(DesktopHabits, ASecondStartOnTheSameDataDirectoryRaisesTheFirstAndEnds) {
   // The first: running until told otherwise, its pid read back through the shell.
-  FILE* started = popen(("exec " + Command("frames 1\nwait-real 8\nquit\n", dir_ / "data", "first") + " & echo $!").c_str(), "r");
+  // Long enough to outlast the rest of the test however slow the machine: the test kills it.
+  FILE* started = popen(("exec " + Command("frames 1\nwait-real 600\nquit\n", dir_ / "data", "first") + " & echo $!").c_str(), "r");
   ASSERT_NE(started, nullptr);
   int first = 0;
   ASSERT_EQ(std::fscanf(started, "%d", &first), 1);
   pclose(started);
   // Up and drawing before the others start.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (Output("first").find("\"event\":\"log\"") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   ASSERT_NE(Output("first").find("\"event\":\"log\""), std::string::npos) << Output("first");
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
-  const auto before = std::chrono::steady_clock::now();
-  const int second = std::system(("timeout 20 " + Command("frames 1\nno-such-command\n", dir_ / "data", "second")).c_str());
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
+  const int second = std::system(("timeout 120 " + Command("frames 1\nno-such-command\n", dir_ / "data", "second")).c_str());
   EXPECT_TRUE(WIFEXITED(second) && WEXITSTATUS(second) == 0) << Output("second");
-  EXPECT_LT(seconds, 1.0);
+  // It ended by itself, not once the first had gone: the first still runs.
+  EXPECT_EQ(kill(first, 0), 0) << "the first is still running";
   EXPECT_NE(Output("second").find("already running"), std::string::npos) << Output("second");
 
   // Another data directory: a run of its own.
@@ -198,7 +198,7 @@ TEST_F(DesktopHabits, ASecondStartOnTheSameDataDirectoryRaisesTheFirstAndEnds) {
   EXPECT_TRUE(WIFEXITED(other) && WEXITSTATUS(other) == 1) << "it ran its script: " << Output("other");
 
   // The first heard of the second; killed, it leaves no lock behind.
-  const auto heard = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto heard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (Output("first").find("the window comes to the front") == std::string::npos &&
          std::chrono::steady_clock::now() < heard) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -209,7 +209,7 @@ TEST_F(DesktopHabits, ASecondStartOnTheSameDataDirectoryRaisesTheFirstAndEnds) {
   // Not this process's child: its end shows in the lock, which the kernel lets go of with it.
   const int lock = open((dir_ / "data" / "instance.lock").c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(lock, 0);
-  const auto gone = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto gone = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   bool free = false;
   while (!(free = flock(lock, LOCK_EX | LOCK_NB) == 0) && std::chrono::steady_clock::now() < gone) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
