@@ -12,8 +12,8 @@ class CacheListing {
   // Lists the directory now; one that cannot be listed gives an empty listing.
   explicit CacheListing(std::string directory);
 
-  // The app never removes cache files, and the cache routines add what they write, so a name that is
-  // neither listed nor added is not cached.
+  // The cache routines add what they write, so a name that is neither listed nor added is not cached.
+  // A broken file a view reports is removed and fetched again at once, so its name stays.
   bool Exists(const std::string& fileName) const { return names_.count(fileName) != 0; }
   void Add(const std::string& fileName) { names_.insert(fileName); }
   size_t size() const { return names_.size(); }

@@ -25,29 +25,35 @@ kribble::Status CheckReadable(const std::string& path) {
 }
 
 void Decode(kribble::Engine& engine, std::shared_ptr<kribble::Texture> texture, std::string path,
-            std::vector<uint8_t> bytes) {
+            std::vector<uint8_t> bytes, OnBrokenPicture onBroken) {
+  const bool empty = bytes.empty();
   kribble::RunInBackground(
       engine, [bytes = std::move(bytes)] { return kribble::DecodePicture(bytes); },
-      [texture, log = &engine.log(), path](kribble::Result<kribble::Result<kribble::DecodedImage>> decoded) {
+      [texture, log = &engine.log(), path, empty,
+       onBroken = std::move(onBroken)](kribble::Result<kribble::Result<kribble::DecodedImage>> decoded) {
         if (decoded && *decoded) {
           texture->SetPixels((*decoded)->width, (*decoded)->height, std::move((*decoded)->rgba));
           return;
         }
         log->Warning("could not decode " + path + ": " + (decoded ? decoded->error() : decoded.error()));
+        // Only the bytes are to blame: a task that did not run says nothing of the file.
+        if (decoded && onBroken) onBroken(empty ? "it is empty" : "it does not decode");
       });
 }
 
 }  // namespace
 
-kribble::Result<std::shared_ptr<kribble::Texture>> ReadCachedPicture(kribble::Engine& engine, const std::string& path) {
+kribble::Result<std::shared_ptr<kribble::Texture>> ReadCachedPicture(kribble::Engine& engine, const std::string& path,
+                                                                     OnBrokenPicture onBroken) {
   if (kribble::Status readable = CheckReadable(path); !readable) return kribble::Error{readable.error()};
   auto texture = std::make_shared<kribble::Texture>(2, 2);
   texture->SetWrap(kribble::WrapMode::Repeat);
   texture->SetFilter(kribble::FilterMode::Bilinear);
   kribble::RunInBackground(
       engine, kribble::BackgroundLane::Disk, [path] { return kribble::Storage::ReadAll(path); },
-      [&engine, texture, path](kribble::Result<kribble::Result<std::vector<uint8_t>>> read) {
-        if (read && *read) return Decode(engine, texture, path, std::move(**read));
+      [&engine, texture, path,
+       onBroken = std::move(onBroken)](kribble::Result<kribble::Result<std::vector<uint8_t>>> read) mutable {
+        if (read && *read) return Decode(engine, texture, path, std::move(**read), std::move(onBroken));
         engine.log().Error(read ? read->error() : read.error());
       });
   return texture;

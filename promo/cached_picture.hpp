@@ -1,6 +1,7 @@
 // ReadCachedPicture: a cached banner or icon file, decoded into a new texture for the views.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -17,7 +18,9 @@ namespace FernHollowSdk {
 // disk lane and the picture decoded on its compute lane, since a large one would stall a frame, and
 // its own size and pixels replace the 2x2 in the poll step that brings them. A file that cannot be
 // read is an error at once (a read that fails later is logged as one); bytes that do not decode leave
-// the 2x2 texture and a warning in the log.
-kribble::Result<std::shared_ptr<kribble::Texture>> ReadCachedPicture(kribble::Engine& engine, const std::string& path);
+// the 2x2 texture and a warning in the log, and then onBroken hears why (on the main thread).
+using OnBrokenPicture = std::function<void(const std::string& why)>;
+kribble::Result<std::shared_ptr<kribble::Texture>> ReadCachedPicture(kribble::Engine& engine, const std::string& path,
+                                                                     OnBrokenPicture onBroken = {});
 
 }  // namespace FernHollowSdk

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 
 #include "engine/core/class_wide.hpp"
 #include "engine/core/component.hpp"
@@ -62,6 +63,10 @@ class FernHollowSdkManager final : public kribble::ComponentOf<FernHollowSdkMana
   Routine DownloadVideo() { return DownloadMedia(MediaKind::Video); }
   Routine DownloadBanners() { return DownloadMedia(MediaKind::Banner); }
   Routine DownloadIcons() { return DownloadMedia(MediaKind::Icon); }
+  // A view found the entry's cached medium empty or undecodable: its file is deleted and the medium
+  // fetched again, at most once per file in a launch, so that a server that keeps sending a broken
+  // one costs one request more and not one per look.
+  void RefetchBrokenMedium(MediaKind kind, const FHCrossPromoAsset& entry, const std::string& why);
 
  protected:
   void OnCreate() override;
@@ -82,11 +87,14 @@ class FernHollowSdkManager final : public kribble::ComponentOf<FernHollowSdkMana
   Routine DownloadMedia(MediaKind kind);
   // Writes a reply's log lines in order, waiting a frame after each very long one.
   Routine WriteLines(CatalogueLogLines& lines);
+  Routine FetchAgain(MediaKind kind, std::string address, std::string fileName);
 
   // The data directory as listed with the catalogue, and what the cache routines wrote since.
   std::shared_ptr<CacheListing> cacheListing_;
   // Set by a cache routine when its leading run of cached entries is over.
   bool leadingRunOver_ = true;
+  // The cache files fetched again in this launch.
+  std::unordered_set<std::string> fetchedAgain_;
 };
 
 }  // namespace FernHollowSdk

@@ -1,6 +1,10 @@
 // The manager's media cache routines: every entry's video, banner or icon found in the data directory
 // or downloaded to it, and flagged on the manager's own entry objects.
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/core/engine.hpp"
 #include "engine/core/work_budget.hpp"
@@ -172,6 +176,45 @@ Routine FernHollowSdkManager::MediaRun::Fetch(FHCrossPromoAsset& entry, const st
   FlagOf(entry, kind) = true;
   log.Info(lines.savedPath + path);
   log.Info(lines.downloaded);
+}
+
+void FernHollowSdkManager::RefetchBrokenMedium(MediaKind kind, const FHCrossPromoAsset& entry,
+                                               const std::string& why) {
+  kribble::Log& log = engine().log();
+  const std::string fileName = CacheFileName(entry, kind);
+  const std::string path = engine().Get<kribble::Storage>().dataDirectory() + "/" + fileName;
+  const std::string medium = std::string(LinesFor(kind).kindName) + " " + path;
+  if (CacheFileNameProblem(fileName)) return;
+  // A second report may come from a read of the old file, so the fresh one is left alone.
+  if (!fetchedAgain_.insert(fileName).second) {
+    log.Warning("the cached " + medium + " is broken again (" + why + "); it is not fetched again in this launch");
+    return;
+  }
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+    log.Warning("could not remove the broken cached " + medium + ": " + std::strerror(errno));
+    return;
+  }
+  log.Warning("the cached " + medium + " is broken (" + why + "), so it is fetched again");
+  const std::string& address = MediaAddress(entry, kind);
+  if (kribble::Status allowed = kribble::CheckWebAddress(address); address.empty() || !allowed) {
+    log.Warning("could not fetch the " + medium + " again: " + (address.empty() ? "no address" : allowed.error()));
+    return;
+  }
+  StartRoutine(FetchAgain(kind, address, fileName));
+}
+
+Routine FernHollowSdkManager::FetchAgain(MediaKind kind, std::string address, std::string fileName) {
+  const std::string path = engine().Get<kribble::Storage>().dataDirectory() + "/" + fileName;
+  const std::string medium = std::string(LinesFor(kind).kindName) + " " + path;
+  kribble::FileDownloadOptions download{
+      .url = std::move(address), .target = path, .bodyLimit = kMediumBodyLimit, .refuseEmpty = true};
+  kribble::FileDownload got = co_await kribble::DownloadFile(engine(), std::move(download));
+  if (got.outcome != kribble::FileDownload::Outcome::Stored) {
+    engine().log().Warning("could not fetch the " + medium + " again: " + got.error);
+    co_return;
+  }
+  if (cacheListing_) cacheListing_->Add(fileName);
+  engine().log().Info("fetched the " + medium + " again");
 }
 
 }  // namespace FernHollowSdk

@@ -70,7 +70,8 @@ bool FHBannerCollection::BuildEntry(size_t position, const std::string& director
   if (details->gameNameText) details->gameNameText->SetText(entry.appname.value_or(""));
   if (details->gameDescriptionText) details->gameDescriptionText->SetText(entry.appdescription.value_or(""));
   if (details->gameDownloadsText) details->gameDownloadsText->SetText(entry.appdownloads.value_or(""));
-  std::shared_ptr<kribble::Texture> icon = GetTexture(CachePath(directory, entry, MediaKind::Icon));
+  std::shared_ptr<kribble::Texture> icon =
+      GetTexture(CachePath(directory, entry, MediaKind::Icon), MediaKind::Icon, _currentCrossPromoAsset[position]);
   if (!icon) return false;
   if (details->image) details->image->texture = std::move(icon);
   const int index = static_cast<int>(position);

@@ -1,12 +1,35 @@
 #include "promo/fh_crosspromo.hpp"
 
+#include <array>
 #include <cassert>
+#include <fstream>
+#include <optional>
+#include <string_view>
 
 #include "engine/core/engine.hpp"
 #include "engine/storage/storage.hpp"
 #include "promo/cache_file_name.hpp"
 
 namespace FernHollowSdk {
+namespace {
+
+// Why a cached video that did not play is to blame: empty, or not begun with an MP4 file's first box.
+// One that begins well is kept, since the player may fail on it for reasons of its own.
+std::optional<std::string> BrokenVideo(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::nullopt;
+  std::array<char, 8> head{};
+  file.read(head.data(), head.size());
+  const auto got = static_cast<size_t>(file.gcount());
+  if (got == 0) return "it is empty";
+  const std::string_view type(head.data() + 4, got == head.size() ? 4 : 0);
+  for (std::string_view box : {"ftyp", "moov", "mdat", "free", "skip", "wide"}) {
+    if (type == box) return std::nullopt;
+  }
+  return "it is not an MP4 video";
+}
+
+}  // namespace
 
 void FHCrosspromo::OnEnable() {
   EnableSingleEntryView(this, &FHCrosspromo::CrossPromoDataAarrived, _container.get(), _videoContent.get());
@@ -84,6 +107,11 @@ void FHCrosspromo::OnErrorReceived(kribble::VideoPlayer&, const std::string&) {
   // The retry waits for the panel; it cannot run on a panel that is not in the scene.
   if (object().activeInHierarchy()) StartRoutine(PlayNextVideo());
   engine().log().Error("Error recieved ");
+  FernHollowSdkManager* manager = FernHollowSdkManager::Instance(engine()).get();
+  if (!manager || !_currentCrossPromoAsset) return;
+  const std::string path = CachePath(engine().Get<kribble::Storage>().dataDirectory(), *_currentCrossPromoAsset,
+                                     MediaKind::Video);
+  if (auto why = BrokenVideo(path)) manager->RefetchBrokenMedium(MediaKind::Video, *_currentCrossPromoAsset, *why);
 }
 
 void FHCrosspromo::CleanTexture() {

@@ -34,7 +34,7 @@ void FHNativeBanner::LoadNativeBanner() {
   const std::string path = CachePath(engine().Get<kribble::Storage>().dataDirectory(), *_currentCrossPromoAsset,
                                      MediaKind::Banner);
   engine().log().Info(path);
-  std::shared_ptr<kribble::Texture> texture = GetTexture(path);
+  std::shared_ptr<kribble::Texture> texture = GetTexture(path, MediaKind::Banner, _currentCrossPromoAsset);
   if (!texture) return;
   if (_bannerContent) _bannerContent->texture = std::move(texture);
   if (_container) _container->SetActive(true);

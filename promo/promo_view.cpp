@@ -12,7 +12,20 @@ namespace FernHollowSdk {
 std::string PromoView::PlayStoreUrl() const { return PlayStoreUrlPattern(PlayStoreHost); }
 
 std::shared_ptr<kribble::Texture> PromoView::GetTexture(const std::string& path) {
-  auto texture = ReadCachedPicture(engine(), path);
+  return GetTexture(path, MediaKind::Banner, nullptr);
+}
+
+std::shared_ptr<kribble::Texture> PromoView::GetTexture(const std::string& path, MediaKind kind,
+                                                        std::shared_ptr<FHCrossPromoAsset> entry) {
+  OnBrokenPicture onBroken;
+  if (entry) {
+    onBroken = [engine = &engine(), kind, entry = std::move(entry)](const std::string& why) {
+      if (FernHollowSdkManager* manager = FernHollowSdkManager::Instance(*engine).get()) {
+        manager->RefetchBrokenMedium(kind, *entry, why);
+      }
+    };
+  }
+  auto texture = ReadCachedPicture(engine(), path, std::move(onBroken));
   if (!texture) {
     engine().log().Error(texture.error());
     return nullptr;

@@ -14,6 +14,7 @@
 #include "engine/gfx/texture.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/raw_image.hpp"
+#include "promo/cache_file_name.hpp"
 #include "promo/fern_hollow_sdk_manager.hpp"
 #include "promo/fh_cross_promo_asset.hpp"
 
@@ -27,6 +28,10 @@ class PromoView : public kribble::Behaviour {
 
   // The file decoded into a new texture; null (and an error in the log) when it cannot be read.
   std::shared_ptr<kribble::Texture> GetTexture(const std::string& path);
+  // The same for the entry's cached picture of that kind, which is fetched again when it turns out
+  // empty or undecodable.
+  std::shared_ptr<kribble::Texture> GetTexture(const std::string& path, MediaKind kind,
+                                               std::shared_ptr<FHCrossPromoAsset> entry);
 
  protected:
   // The manager once its catalogue has arrived; null before.

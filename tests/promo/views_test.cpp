@@ -2,10 +2,14 @@
 // each button carries its handler once however often a view is set up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <span>
 #include <iterator>
 #include <set>
 
+#include "engine/gfx/decoded_image.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/raw_image.hpp"
 #include "engine/ui/text.hpp"
@@ -356,6 +360,102 @@ TEST_F(MoreAppsList, OnAFirstLaunchEachIconCachedWhileTheListIsEnabledJoinsItInP
   world.te().Frames(1);
   EXPECT_EQ(Entries().size(), 2u);
   EXPECT_FALSE(Active(world, "MoreAppsList"));
+}
+
+std::string AssetBytes(const std::string& asset) {
+  std::ifstream in(std::string(KRIBBLE_SOURCE_DIR) + "/assets/promo/" + asset, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST(CachedMedia, ABrokenCachedPictureIsDeletedAndFetchedAgainOncePerLaunch) {
+  struct Case {
+    const char* name;
+    bool banner;  // else the more-apps list's icon
+    std::string file;
+    std::string asset;
+    // What an earlier launch left.
+    std::string cached;
+    const char* why;
+  };
+  const std::string bannerBytes = AssetBytes("cloud_farm_banner.jpg");
+  const std::vector<Case> cases = {
+      {"a truncated banner", true, "Awide.jpg", "cloud_farm_banner.jpg", bannerBytes.substr(0, 64), "it does not decode"},
+      {"an empty icon", false, "Aicon.jpg", "pebble_miner_icon.jpg", "", "it is empty"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PromoWorld world;
+    world.ServeCatalogue({{.appname = "A"}});
+    world.Cache(c.file, c.cached);
+    const std::string fresh = AssetBytes(c.asset);
+    world.SetMedium(c.file, fresh);
+    auto content = PromoContent(world);
+    content.promo.isCrossPromoOn = false;
+    content.promo.isNativeBannerOn = c.banner;
+    content.promo.isNativeBannerCollectionOn = !c.banner;
+    kribble::testing::BuildPromoScene(world, content);
+    ASSERT_TRUE(world.RunUntilReplyHandled());
+    const std::string path = world.dataDir() + "/" + c.file;
+    const std::string kind = c.banner ? "banner " : "icon ";
+    ASSERT_TRUE(world.RunUntilLogged("fetched the " + kind + path + " again"));
+    EXPECT_TRUE(world.te().log().Contains("the cached " + kind + path + " is broken (" + c.why +
+                                          "), so it is fetched again"));
+    EXPECT_EQ(world.mediaRequests(c.file), 1);
+    std::ifstream stored(path, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(stored)), std::istreambuf_iterator<char>()), fresh);
+    // The cache routine's lines are those of a cached medium, once.
+    const Lines texts = world.te().log().Texts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "Banner is available " + path), 1);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), std::string("Banner is downloading")), 0);
+
+    // The next look decodes the fresh copy.
+    auto* banner = Find<FHNativeBanner>(world, "FHNativeBanner");
+    auto* list = Find<FHBannerCollection>(world, "FHBannerCollection");
+    ASSERT_TRUE(banner && list);
+    auto shownTexture = [&]() -> std::shared_ptr<kribble::Texture> {
+      if (c.banner) return Object(world, "NativeBannerPicture").GetComponent<kribble::RawImage>()->texture;
+      kribble::SceneObject& parent = Object(world, "MoreAppsList");
+      if (parent.childCount() < 2) return nullptr;
+      return parent.child(parent.childCount() - 1).GetComponent<FHBannerDetails>()->image->texture;
+    };
+    kribble::Behaviour& view = c.banner ? static_cast<kribble::Behaviour&>(*banner) : *list;
+    Reenable(view);
+    auto texture = shownTexture();
+    ASSERT_NE(texture, nullptr);
+    auto decoded = kribble::DecodePicture(std::span(reinterpret_cast<const uint8_t*>(fresh.data()), fresh.size()));
+    ASSERT_TRUE(decoded.ok());
+    ASSERT_TRUE(world.te().RunUntil([&] { return texture->width() == decoded->width; }));
+    EXPECT_EQ(texture->height(), decoded->height);
+
+    // Broken again in the same launch: it is left as it is and not fetched a third time.
+    world.Cache(c.file, c.cached);
+    Reenable(view);
+    ASSERT_TRUE(world.RunUntilLogged("the cached " + kind + path + " is broken again (" + c.why +
+                                     "); it is not fetched again in this launch"));
+    world.te().Frames(5);
+    EXPECT_EQ(world.mediaRequests(c.file), 1);
+    EXPECT_TRUE(std::filesystem::exists(path));
+  }
+}
+
+TEST(CachedMedia, AnEmptyCachedVideoIsFetchedAgainAndTheFreshCopyPlays) {
+  PromoWorld world;
+  world.ServeCatalogue({{.appname = "A"}});
+  world.Cache("Apromo.mp4", "");
+  world.SetMedium("Apromo.mp4", AssetBytes("moss_racer.mp4"));
+  auto content = PromoContent(world);
+  content.promo.isNativeBannerOn = content.promo.isNativeBannerCollectionOn = false;
+  kribble::testing::BuildPromoScene(world, content);
+  ASSERT_TRUE(world.RunUntilReplyHandled());
+  const std::string path = world.dataDir() + "/Apromo.mp4";
+  ASSERT_TRUE(world.RunUntilLogged("fetched the video " + path + " again"));
+  EXPECT_EQ(world.LogFrom("Error recieved "),
+            (Lines{"Error recieved ", "the cached video " + path + " is broken (it is empty), so it is fetched again",
+                   "fetched the video " + path + " again"}));
+  EXPECT_FALSE(world.te().log().Contains("Video Prepared"));
+  Reenable(*Find<FHCrosspromo>(world, "FHCrosspromo"));
+  ASSERT_TRUE(world.RunUntilLogged("Video Prepared"));
+  EXPECT_EQ(world.mediaRequests("Apromo.mp4"), 1);
 }
 
 TEST(FHBringtoFront, MovesItsObjectLastWheneverEnabled) {
