@@ -4,8 +4,9 @@
 #include "main/app_main.hpp"
 
 // Fontconfig keeps its caches to the process's end, linked by offsets that the leak check of a
-// sanitizer build cannot follow.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// sanitizer build cannot follow; FFmpeg's SRT library, opened with the first video, now and then
+// keeps a small block of its own start-up.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libsrt\n"; }
 // Quietly: what the run writes on standard error is its own.
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 

@@ -18,7 +18,7 @@ namespace kribble {
 namespace {
 
 constexpr size_t kKeptLayouts = 512;
-constexpr std::chrono::milliseconds kWarmUpPause{1000};
+constexpr std::chrono::milliseconds kWarmUpPause{250};
 constexpr int kMaxPictureSide = 8192;
 
 // One font map for the process, used by one thread at a time.
