@@ -21,6 +21,13 @@ namespace {
 
 class FrameChanges : public SharedWindowTest {
  protected:
+  void SetUp() override {
+    // Windows of other tests would cover and expose this one's on a shared display, which is a real
+    // reason to draw again and no change of the scene.
+    std::string whyNot;
+    if (!EnsureOwnDisplay(whyNot)) GTEST_SKIP() << "window tests skipped: " << whyNot;
+    SharedWindowTest::SetUp();
+  }
   void TearDown() override {
     if (window_) window_->SetHidden(false);
   }
