@@ -153,14 +153,23 @@ class Bench {
     root_ = fs::temp_directory_path() / ("kribble-bench-arrival-" + std::to_string(::getpid()));
     fs::create_directories(root_ / "cached");
     fs::create_directories(root_ / "banner");
+    // Sound media, as a healthy cache holds: a broken one that a view reads is fetched again.
+    const std::vector<uint8_t> picture = Jpeg(2, 2);
+    const std::string video("\0\0\0\x10" "ftypisom", 12);
+    auto write = [&](const fs::path& path, const char* suffix) {
+      std::ofstream out(path.string() + suffix, std::ios::binary);
+      if (std::string_view(suffix).ends_with(".mp4")) out << video;
+      else out.write(reinterpret_cast<const char*>(picture.data()), static_cast<std::streamsize>(picture.size()));
+    };
     for (int i = 0; i < entries_; ++i) {
-      const std::string app = (root_ / "cached" / ("App " + std::to_string(i))).string();
-      for (const char* suffix : {"promo.mp4", "wide.jpg", "icon.jpg"}) std::ofstream(app + suffix) << 'x';
+      for (const char* suffix : {"promo.mp4", "wide.jpg", "icon.jpg"}) {
+        write(root_ / "cached" / ("App " + std::to_string(i)), suffix);
+      }
     }
     banner_ = Jpeg(4096, 4096);
     std::ofstream(root_ / "banner" / "App 0wide.jpg", std::ios::binary)
         .write(reinterpret_cast<const char*>(banner_.data()), static_cast<std::streamsize>(banner_.size()));
-    for (const char* suffix : {"promo.mp4", "icon.jpg"}) std::ofstream(root_ / "banner" / (std::string("App 0") + suffix)) << 'x';
+    for (const char* suffix : {"promo.mp4", "icon.jpg"}) write(root_ / "banner" / "App 0", suffix);
   }
 
   ~Bench() {
