@@ -76,7 +76,7 @@ TEST(AddressPolicy, RedirectsKeepToUnspecifiedLoopbackAndPrivateAddressesOnlyFro
       {"http://[::1]:4000/a", "http://127.0.0.2/b", ""},
       {"http://127.0.0.1/a", "http://cdn.example.test/b", ""},
       {"http://example.test/a", "https://cdn.example.test/b", ""},
-      {"http://example.test/a", "http://93.184.216.34/b", ""},
+      {"http://example.test/a", "http://203.0.113.7/b", ""},
       {"http://example.test/a", "http://172.32.0.1/b", ""},
       {"http://example.test/a", "http://[2001:db8::1]/b", ""},
       {"http://192.168.1.2/a", "http://10.0.0.1/b", ""},
@@ -89,7 +89,7 @@ TEST(AddressPolicy, RedirectsKeepToUnspecifiedLoopbackAndPrivateAddressesOnlyFro
       {"http://127.0.0.1/a", "http://0/b", kUnspecified},
       // From the internet inwards.
       {"http://example.test/a", "http://127.0.0.1:4001/b", kInward},
-      {"https://93.184.216.34/a", "http://127.1.2.3/b", kInward},
+      {"https://203.0.113.7/a", "http://127.1.2.3/b", kInward},
       // Short and numeric forms of an IPv4 address, which a name lookup takes as that address.
       {"http://example.test/a", "http://127.1/b", kInward},
       {"http://example.test/a", "http://2130706433/b", kInward},
