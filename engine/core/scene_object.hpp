@@ -108,7 +108,8 @@ T* SceneObject::GetComponent() const {
     if constexpr (std::is_final_v<T>) {
       // Nothing derives from a final class: its own type is the only match, told without walking the
       // class tree as a cast does (lookups like this run for many objects on every frame).
-      if (typeid(*c) == typeid(T)) return static_cast<T*>(c.get());
+      const Component& component = *c;
+      if (typeid(component) == typeid(T)) return static_cast<T*>(c.get());
     } else if (auto* t = dynamic_cast<T*>(c.get())) {
       return t;
     }
