@@ -210,6 +210,14 @@ void Window::NameWindowClass(const std::string& title) {
 }
 
 Result<std::unique_ptr<Window>> Window::Open(const WindowOptions& options) {
+  // Read while the video may still be coming up aside.
+  Texture icon(0, 0);
+  std::string iconError;
+  if (!options.iconPath.empty()) {
+    auto bytes = Storage::ReadAll(options.iconPath);
+    Status decoded = bytes ? icon.Decode(*bytes) : Status(Error{bytes.error()});
+    if (!decoded) iconError = "window: no icon from " + options.iconPath + ": " + decoded.error();
+  }
   std::optional<TakenAside> aside = TakeAside();
   if (const std::string& error = Sdl().error; !error.empty()) return Error{"window: " + error};
   // The offscreen driver is not the one brought up aside.
@@ -261,13 +269,10 @@ Result<std::unique_ptr<Window>> Window::Open(const WindowOptions& options) {
   std::unique_ptr<Window> window(new Window(std::move(impl)));
   if (options.minWidth > 0 && options.minHeight > 0) window->SetMinimumSize(options.minWidth, options.minHeight);
   if (!options.iconPath.empty()) {
-    auto bytes = Storage::ReadAll(options.iconPath);
-    Texture icon(0, 0);
-    Status decoded = bytes ? icon.Decode(*bytes) : Status(Error{bytes.error()});
-    if (decoded) {
+    if (iconError.empty()) {
       window->SetIcon(icon);
     } else {
-      window->impl_->iconError = "window: no icon from " + options.iconPath + ": " + decoded.error();
+      window->impl_->iconError = std::move(iconError);
     }
   }
   return window;
