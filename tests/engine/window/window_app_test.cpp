@@ -425,7 +425,7 @@ TEST_F(WindowAppTest, TheScreenshotCommandWritesTheFrameAsPng) {
 TEST_F(WindowAppTest, TheScreenshotIsWrittenWhileFramesGoOnAndRepliedOnceWritten) {
   test_.Build([&](Engine& e) {
     SceneObject& canvas = e.CreateObject("Canvas");
-    PlaceObject(e, "Top", &canvas, {0, 0, 1080, 1920}).AddComponent<Image>().color = {0, 1, 0, 1};
+    PlaceObject(e, "Top", &canvas, {0, 0, 1080, 1920}).AddComponent<Image>().SetColor({0, 1, 0, 1});
   });
   auto dir = std::filesystem::temp_directory_path() / ("kribble-shot-held-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
