@@ -240,7 +240,7 @@ TEST_F(DrawListTest, ATurningModelDamagesOnlyWhereItsBoxesReachOverTheSameBackdr
   test_->Build([&](Engine& e) {
     StillScene still = BuildStillScene(e);  // its picture and label lie above the viewer
     under = &PlaceObject(e, "Under", still.canvas, {100, 150, 880, 700}).AddComponent<Image>();
-    under->color = {0.5f, 0.5f, 0.9f, 0.5f};
+    under->SetColor({0.5f, 0.5f, 0.9f, 0.5f});
     SceneObject& viewer = PlaceObject(e, "MainCharacterObject", still.canvas, {140, 100, 800, 800});
     model = &BuildPlayerModel(e, "Model", &viewer, false, SolidTexture(64, 64, {90, 90, 90, 255}));
   });
@@ -274,10 +274,10 @@ TEST_F(DrawListTest, ATurningModelDamagesOnlyWhereItsBoxesReachOverTheSameBackdr
   ASSERT_TRUE(first.valid);
   ASSERT_EQ(first.items.size(), 2u);
   EXPECT_EQ(first.items[0].backendTexture, kWhite);  // the whole canvas's backdrop
-  EXPECT_TRUE(first.items[1].color == under->color);
+  EXPECT_TRUE(first.items[1].color == under->color());
   EXPECT_TRUE(Same(first.rect, area));
   EXPECT_TRUE(Same(first, second));
-  under->color = {0.5f, 0.5f, 0.9f, 0.6f};
+  under->SetColor({0.5f, 0.5f, 0.9f, 0.6f});
   DrawList tinted = Frame();
   Backdrop third;
   FindBackdrop(tinted, m, third);

@@ -247,8 +247,8 @@ TEST_F(FrameChanges, WhileOnlyTheModelTurnsWhatLiesUnderItIsPutBackAsItWas) {
     for (int x = 0; x < 16; x += 4) PaintRect(*stripes, x, 0, 2, 16, {230, 200, 40, 255});
     PaintRect(*stripes, 0, 5, 16, 3, {20, 20, 160, 255});
     under = &PlaceObject(e, "Under", still.canvas, {100, 150, 880, 700}).AddComponent<Image>();
-    under->picture = stripes;
-    PlaceObject(e, "Panel", still.canvas, {140, 100, 800, 800}).AddComponent<Image>().color = {1, 1, 1, 0.2f};
+    under->SetPicture(stripes);
+    PlaceObject(e, "Panel", still.canvas, {140, 100, 800, 800}).AddComponent<Image>().SetColor({1, 1, 1, 0.2f});
     Text& label = PlaceObject(e, "Caption", still.canvas, {0, 400, 1080, 120}).AddComponent<Text>();
     label.SetText("Forest Friends");
     SceneObject& viewer = PlaceObject(e, "MainCharacterObject", still.canvas, {140, 100, 800, 800});
@@ -266,7 +266,7 @@ TEST_F(FrameChanges, WhileOnlyTheModelTurnsWhatLiesUnderItIsPutBackAsItWas) {
     const int kTurns = 8;
     for (int turn = 0; turn < kTurns; ++turn) {
       model_->SetEulerAngles({0, 20.0f * static_cast<float>(turn), 0});
-      if (turn == 5) under->color = {1, 0.8f, 0.8f, 1};  // what lies under the model changes
+      if (turn == 5) under->SetColor({1, 0.8f, 0.8f, 1});  // what lies under the model changes
       ASSERT_TRUE(renderer.DrawIfChanged(test_.engine(), size)) << turn;
       const RenderStats& stats = renderer.stats();
       // The backdrop put back in one draw, then the model's parts.
@@ -280,16 +280,16 @@ TEST_F(FrameChanges, WhileOnlyTheModelTurnsWhatLiesUnderItIsPutBackAsItWas) {
       shown.push_back((*frame)->pixels());
     }
     EXPECT_GE(putBack, kTurns - 4) << "the backdrop is kept and put back while it stays the same";
-    under->color = Color::White();
+    under->SetColor(Color::White());
     for (int turn = 0; turn < kTurns; ++turn) {
       model_->SetEulerAngles({0, 20.0f * static_cast<float>(turn), 0});
-      if (turn == 5) under->color = {1, 0.8f, 0.8f, 1};
+      if (turn == 5) under->SetColor({1, 0.8f, 0.8f, 1});
       renderer.DrawDirect(test_.engine(), size);
       auto whole = window_->ReadFramebuffer();
       ASSERT_TRUE(whole.ok());
       EXPECT_TRUE((*whole)->pixels() == shown[static_cast<size_t>(turn)]) << "turn " << turn;
     }
-    under->color = Color::White();
+    under->SetColor(Color::White());
   }
 }
 
