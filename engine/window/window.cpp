@@ -128,6 +128,8 @@ void Window::NameWindowClass(const std::string& title) {
   setenv("SDL_VIDEO_WAYLAND_WMCLASS", title.c_str(), 0);
 }
 
+void Window::DrawSoftwareRasterInline() { setenv("LP_NUM_THREADS", "0", 0); }
+
 Result<std::unique_ptr<Window>> Window::Open(const WindowOptions& options) {
   if (const std::string& error = Sdl().error; !error.empty()) return Error{"window: " + error};
   Sdl().SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
