@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -95,9 +94,10 @@ class UIMAnager final : public kribble::ComponentOf<UIMAnager> {
   void onPressedDownloadOrInstallButton();
   void StartDownload();
   kribble::Routine StartLoading();
-  // Writes the file into the data directory; a failure is logged and returned.
-  kribble::Status SaveWorldData(std::span<const uint8_t> bytes, const std::string& extention,
-                                const std::string& ItemId);
+  // Writes the file into the data directory, on the disk lane while frames go on; a failure is logged
+  // and returned.
+  kribble::RoutineOf<kribble::Status> SaveWorldData(std::vector<uint8_t> bytes, std::string extention,
+                                                    std::string ItemId);
   // The most an add-on file may have: world templates and HD packs run to gigabytes, but an endless
   // body must not fill the disk.
   uint64_t AddOnBodyLimit = uint64_t{64} << 30;

@@ -9,8 +9,10 @@
 
 #include "app/content_opener.hpp"
 #include "app/uim_anager.hpp"
+#include "engine/core/background_task.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/general_float_format.hpp"
+#include "engine/core/wait_for_task.hpp"
 #include "engine/storage/storage.hpp"
 #include "engine/web/file_download.hpp"
 #include "engine/web/web_request.hpp"
@@ -158,12 +160,18 @@ kribble::Result<std::string> UIMAnager::SaveWorldDataTarget(const std::string& e
   return path;
 }
 
-kribble::Status UIMAnager::SaveWorldData(std::span<const uint8_t> bytes, const std::string& extention,
-                                         const std::string& ItemId) {
-  const std::string path = TRY(SaveWorldDataTarget(extention, ItemId));
-  kribble::Status written = kribble::Storage::WriteAll(path, bytes);
+kribble::RoutineOf<kribble::Status> UIMAnager::SaveWorldData(std::vector<uint8_t> bytes, std::string extention,
+                                                             std::string ItemId) {
+  kribble::Result<std::string> path = SaveWorldDataTarget(extention, ItemId);
+  if (!path) co_return kribble::Error{path.error()};
+  auto write = kribble::RunInBackground(engine(), kribble::BackgroundLane::Disk,
+                                        [path = std::move(*path), bytes = std::move(bytes)] {
+                                          return kribble::Storage::WriteAll(path, std::span<const uint8_t>(bytes));
+                                        });
+  co_await kribble::WaitForTask(write);
+  kribble::Status written = write.Take();
   if (!written) engine().log().Error("SaveWorldData failed: " + written.error());
-  return written;
+  co_return written;
 }
 
 void UIMAnager::OnPlayButtonPressed() {

@@ -54,6 +54,8 @@ void UIMAnager::LoadSkinWithIndex() {
 void UIMAnager::LoadSkinDirect(int skinIndex) {
   const std::string path = "Skins/" + std::to_string(skinIndex);
   auto loaded = engine().Get<kribble::Resources>().LoadTexture(path);
+  // A skin read before the first frame is decoded now; broken pixels fail as a broken file does.
+  if (loaded && !(*loaded)->decodeError().empty()) loaded = kribble::Error{(*loaded)->decodeError()};
   if (!loaded) {
     // The viewer keeps what it showed.
     engine().log().Error("LoadSkinDirect: the skin " + path + " cannot be loaded: " + loaded.error());

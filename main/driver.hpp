@@ -53,6 +53,9 @@ class Driver {
   int Run(std::istream& in);
   // One command line; comments and blank lines do nothing.
   Status Execute(const std::string& line);
+  // Runs frames until done() holds; after `seconds` of real time an error with failure()'s text. A
+  // verb whose reply waits for work on another thread lets the frames go on with it.
+  Reply WaitUntil(const std::function<bool()>& done, double seconds, const std::function<std::string()>& failure);
 
  private:
   using Words = CommandWords;
@@ -67,8 +70,6 @@ class Driver {
   Reply WaitReal(Words& w);
   Reply WaitFor(Words& w);
   Reply WaitText(Words& w);
-  // Runs frames until done() holds; after `seconds` of real time an error with failure()'s text.
-  Reply WaitUntil(const std::function<bool()>& done, double seconds, const std::function<std::string()>& failure);
   // Every object of that name (or the one at that path).
   std::vector<SceneObject*> Named(const std::string& nameOrPath) const;
   // A unique name or path, or of several objects of that name the only one active in hierarchy.

@@ -19,6 +19,7 @@
 #include <json/value.h>
 
 #include "app/rotate.hpp"
+#include "engine/core/background_task.hpp"
 #include "engine/core/class_wide.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/gfx/resources.hpp"
@@ -262,21 +263,35 @@ Result<std::shared_ptr<Texture>> WindowApp::Capture() {
   return window_->ReadFramebuffer();
 }
 
-Status WindowApp::Screenshot(const std::string& path) {
-  auto frame = Capture();
-  if (!frame) return Error{frame.error()};
-  auto png = (*frame)->EncodePng();
+namespace {
+
+// Generous: the disk lane may first have a large download's flush to finish.
+constexpr double kScreenshotWriteSeconds = 300;
+
+Status WritePng(const Texture& frame, const std::string& path) {
+  auto png = frame.EncodePng();
   if (!png) return Error{"screenshot: " + png.error()};
   // Atomically, so a reader never sees half a picture.
   if (!Storage::WriteAll(path, std::span<const uint8_t>(*png))) return Error{"screenshot: cannot write " + path};
   return Status::Ok();
 }
 
-Driver::Reply WindowApp::ScreenshotVerb(std::string_view rest) {
+}  // namespace
+
+Driver::Reply WindowApp::ScreenshotVerb(Driver& driver, std::string_view rest) {
   if (rest.empty()) return Error{"screenshot needs a file path"};
   std::string path(rest);
-  TRY(Screenshot(path));
-  glm::ivec2 size = window_->framebufferSize();
+  std::shared_ptr<Texture> frame = TRY(Capture());
+  const glm::ivec2 size = window_->framebufferSize();
+  BackgroundTask<Status> written = RunInBackground(
+      engine_, BackgroundLane::Disk, [frame = std::move(frame), path] { return WritePng(*frame, path); });
+  // Scripts read the file right after the reply.
+  TRY(driver.WaitUntil([&] { return written.isDone(); }, kScreenshotWriteSeconds,
+                       [&] {
+                         return "screenshot: " + path + " was not written within " +
+                                std::to_string(static_cast<int>(kScreenshotWriteSeconds)) + " s";
+                       }));
+  TRY(written.Take());
   Json::Value reply(Json::objectValue);
   reply["reply"] = "screenshot";
   reply["path"] = path;
@@ -298,7 +313,7 @@ void WindowApp::AddVerbs(Driver& driver) {
     if (closeRequested()) driver.RequestQuit();
   });
   driver.AddVerb("screenshot", "screenshot PATH",
-                 [this](CommandWords& words, std::string_view) { return ScreenshotVerb(words.Rest()); });
+                 [this, &driver](CommandWords& words, std::string_view) { return ScreenshotVerb(driver, words.Rest()); });
   driver.AddVerb("frame-stats", "frame-stats N [paced] [hidden]",
                  [this](CommandWords& words, std::string_view) { return FrameStatsVerb(words); });
 }
@@ -376,9 +391,9 @@ void AddHeadlessScreenshot(Driver& driver, Engine& engine) {
   // Opened at the first screenshot, so that runs without one need no GL at all.
   auto offscreen = std::make_shared<std::unique_ptr<WindowApp>>();
   driver.AddVerb("screenshot", "screenshot PATH",
-                 [offscreen, &engine](CommandWords& words, std::string_view) -> Driver::Reply {
+                 [offscreen, &engine, &driver](CommandWords& words, std::string_view) -> Driver::Reply {
                    if (!*offscreen) *offscreen = TRY(WindowApp::OpenOffscreen(engine, AppRendererOptions()));
-                   return (*offscreen)->ScreenshotVerb(words.Rest());
+                   return (*offscreen)->ScreenshotVerb(driver, words.Rest());
                  });
 }
 

@@ -59,14 +59,13 @@ class WindowApp {
   void HandleEvent(const WindowEvent& event);
   // Draws the current state again and reads it back, rows from the top.
   Result<std::shared_ptr<Texture>> Capture();
-  // Capture() written as a PNG file.
-  Status Screenshot(const std::string& path);
   bool closeRequested() const { return input_.closeRequested(); }
 
   Window& window() { return *window_; }
   SceneRenderer& renderer() { return renderer_; }
-  // `screenshot PATH`: the frame written as a PNG; its reply.
-  Driver::Reply ScreenshotVerb(std::string_view rest);
+  // `screenshot PATH`: the frame drawn now, encoded and written as a PNG on the disk lane while the
+  // driver's frames go on; the reply once the file is written.
+  Driver::Reply ScreenshotVerb(Driver& driver, std::string_view rest);
   // `frame-stats N [paced] [hidden]`: runs the frames and replies with their times and counts.
   Driver::Reply FrameStatsVerb(CommandWords& words);
   // Adds `screenshot PATH`, and `frame-stats N [paced] [hidden]` which runs N frames (paced: at the

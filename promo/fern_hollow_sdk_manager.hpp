@@ -12,6 +12,7 @@
 #include "engine/core/component.hpp"
 #include "engine/core/event.hpp"
 #include "engine/core/object.hpp"
+#include "engine/core/result.hpp"
 #include "promo/api_data_class.hpp"
 #include "promo/cache_file_name.hpp"
 #include "promo/catalogue_reply.hpp"
@@ -63,9 +64,9 @@ class FernHollowSdkManager final : public kribble::ComponentOf<FernHollowSdkMana
   Routine DownloadVideo() { return DownloadMedia(MediaKind::Video); }
   Routine DownloadBanners() { return DownloadMedia(MediaKind::Banner); }
   Routine DownloadIcons() { return DownloadMedia(MediaKind::Icon); }
-  // A view found the entry's cached medium empty or undecodable: its file is deleted and the medium
-  // fetched again, at most once per file in a launch, so that a server that keeps sending a broken
-  // one costs one request more and not one per look.
+  // A view found the entry's cached medium empty or undecodable: its file is deleted (on the disk
+  // lane) and the medium fetched again, at most once per file in a launch, so that a server that keeps
+  // sending a broken one costs one request more and not one per look.
   void RefetchBrokenMedium(MediaKind kind, const FHCrossPromoAsset& entry, const std::string& why);
 
  protected:
@@ -87,6 +88,9 @@ class FernHollowSdkManager final : public kribble::ComponentOf<FernHollowSdkMana
   Routine DownloadMedia(MediaKind kind);
   // Writes a reply's log lines in order, waiting a frame after each very long one.
   Routine WriteLines(CatalogueLogLines& lines);
+  // RefetchBrokenMedium's end, once the disk lane has removed the file or failed to.
+  void BrokenMediumRemoved(MediaKind kind, const std::string& address, const std::string& fileName,
+                           const std::string& medium, const std::string& why, const kribble::Status& removed);
   Routine FetchAgain(MediaKind kind, std::string address, std::string fileName);
 
   // The data directory as listed with the catalogue, and what the cache routines wrote since.

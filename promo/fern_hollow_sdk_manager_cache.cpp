@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/core/background_task.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/work_budget.hpp"
 #include "engine/storage/storage.hpp"
@@ -190,12 +191,27 @@ void FernHollowSdkManager::RefetchBrokenMedium(MediaKind kind, const FHCrossProm
     log.Warning("the cached " + medium + " is broken again (" + why + "); it is not fetched again in this launch");
     return;
   }
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-    log.Warning("could not remove the broken cached " + medium + ": " + std::strerror(errno));
+  kribble::RunInBackground(
+      engine(), kribble::BackgroundLane::Disk,
+      [path]() -> kribble::Status {
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT) return kribble::Error{std::strerror(errno)};
+        return kribble::Status::Ok();
+      },
+      [self = kribble::Ref<FernHollowSdkManager>(this), kind, address = MediaAddress(entry, kind), fileName, medium,
+       why](const kribble::Status& removed) {
+        if (self) self->BrokenMediumRemoved(kind, address, fileName, medium, why, removed);
+      });
+}
+
+void FernHollowSdkManager::BrokenMediumRemoved(MediaKind kind, const std::string& address, const std::string& fileName,
+                                               const std::string& medium, const std::string& why,
+                                               const kribble::Status& removed) {
+  kribble::Log& log = engine().log();
+  if (!removed) {
+    log.Warning("could not remove the broken cached " + medium + ": " + removed.error());
     return;
   }
   log.Warning("the cached " + medium + " is broken (" + why + "), so it is fetched again");
-  const std::string& address = MediaAddress(entry, kind);
   if (kribble::Status allowed = kribble::CheckWebAddress(address); address.empty() || !allowed) {
     log.Warning("could not fetch the " + medium + " again: " + (address.empty() ? "no address" : allowed.error()));
     return;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "engine/core/background_task.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/storage/storage.hpp"
 #include "promo/cache_file_name.hpp"
@@ -111,7 +112,13 @@ void FHCrosspromo::OnErrorReceived(kribble::VideoPlayer&, const std::string&) {
   if (!manager || !_currentCrossPromoAsset) return;
   const std::string path = CachePath(engine().Get<kribble::Storage>().dataDirectory(), *_currentCrossPromoAsset,
                                      MediaKind::Video);
-  if (auto why = BrokenVideo(path)) manager->RefetchBrokenMedium(MediaKind::Video, *_currentCrossPromoAsset, *why);
+  // The file's head is read on the disk lane; the manager is asked once it is known.
+  kribble::RunInBackground(
+      engine(), kribble::BackgroundLane::Disk, [path] { return BrokenVideo(path); },
+      [engine = &engine(), entry = _currentCrossPromoAsset](const kribble::Result<std::optional<std::string>>& why) {
+        FernHollowSdkManager* manager = FernHollowSdkManager::Instance(*engine).get();
+        if (manager && why.ok() && *why) manager->RefetchBrokenMedium(MediaKind::Video, *entry, **why);
+      });
 }
 
 void FHCrosspromo::CleanTexture() {

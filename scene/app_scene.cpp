@@ -11,6 +11,7 @@
 #include "app/toast_manager.hpp"
 #include "app/uim_anager.hpp"
 #include "net/internet_checking_manager.hpp"
+#include "engine/gfx/resources.hpp"
 #include "engine/ui/scroll_view.hpp"
 #include "scene/app_operations.hpp"
 #include "scene/home_layout.hpp"
@@ -253,6 +254,12 @@ app::UIMAnager& BuildController(Engine& engine, const Content& content, const Sc
   u.AllModesTextReference.assign(s.modeTexts.begin(), s.modeTexts.end());
   u.ModeMainSprites.assign(s.homePictures.begin(), s.homePictures.end());
   u.Skins = content.controller.skins;
+  // Read before the first frame, so that showing one reads no file while frames run.
+  if (auto* resources = engine.Find<Resources>(); resources && resources->root() == content.controller.resources) {
+    for (size_t i = 0; i < content.controller.skins.size(); ++i) {
+      resources->Add("Skins/" + std::to_string(i), content.controller.skins[i]);
+    }
+  }
   u.currentSkinIndex = content.controller.currentSkinIndex;
   u.loadingTime = content.controller.loadingTime;
   u.startTime = content.controller.startTime;

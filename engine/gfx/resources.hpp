@@ -18,6 +18,9 @@ class Resources {
   // The texture at a path without extension (".png", then ".jpg" is tried). A path is refused when it
   // is absolute or climbs out of the root. Loaded textures are shared: the same path gives the same one.
   Result<std::shared_ptr<Texture>> LoadTexture(const std::string& path);
+  // A texture already read for a path (the content's skins, read before the first frame), handed out
+  // from now on without its file being read again.
+  void Add(const std::string& path, std::shared_ptr<Texture> texture) { cache_.insert_or_assign(path, std::move(texture)); }
 
  private:
   std::string root_;

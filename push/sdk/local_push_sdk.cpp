@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "engine/core/background_task.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/hook_guard.hpp"
 #include "engine/storage/storage.hpp"
@@ -14,8 +15,9 @@ namespace kribble {
 
 LocalPushSdk::LocalPushSdk(Engine& engine, std::string apiUrl) : engine_(engine), apiUrl_(std::move(apiUrl)) {}
 
-// Posts still in flight are dropped with their requests; their callbacks never run.
-LocalPushSdk::~LocalPushSdk() = default;
+// Posts still in flight are dropped with their requests; their callbacks never run, nor does the
+// arrival of a push user id still being read.
+LocalPushSdk::~LocalPushSdk() { *alive_ = false; }
 
 void LocalPushSdk::SetLogLevel(PushLogLevel console, PushLogLevel alert) {
   consoleLevel_ = console;
@@ -35,44 +37,67 @@ void LocalPushSdk::EndInit(InitSettings settings) {
   subscribed_ = pushToken_.has_value();
 }
 
-const std::string& LocalPushSdk::pushUserId() {
-  if (!userId_) userId_ = LoadOrMakeUserId();
-  return *userId_;
-}
-
-std::string LocalPushSdk::LoadOrMakeUserId() {
+void LocalPushSdk::AskForUserId() {
+  if (userId_ || userIdAsked_) return;
+  userIdAsked_ = true;
   Storage* storage = engine_.Find<Storage>();
   if (!storage) {
     engine_.log().Warning("push-sdk: no data directory; the push user id lasts for this run only");
-    return MakeRandomUuid();
+    userId_ = MakeRandomUuid();
+    return;
   }
-  const std::string path = storage->dataDirectory() + "/" + kUserIdFile;
+  RunInBackground(
+      engine_, BackgroundLane::Disk,
+      [path = storage->dataDirectory() + "/" + kUserIdFile] { return LoadOrMakeUserId(path); },
+      [this, alive = alive_](Result<LoadedUserId> loaded) {
+        if (!*alive) return;
+        if (!loaded) {
+          engine_.log().Warning("push-sdk: " + loaded.error() + "; the push user id lasts for this run only");
+          userId_ = MakeRandomUuid();
+          return;
+        }
+        for (const std::string& warning : loaded->warnings) engine_.log().Warning(warning);
+        userId_ = std::move(loaded->id);
+      });
+}
+
+LocalPushSdk::LoadedUserId LocalPushSdk::LoadOrMakeUserId(const std::string& path) {
+  LoadedUserId loaded;
   if (Storage::Exists(path)) {
     Result<std::vector<uint8_t>> bytes = Storage::ReadAll(path);
     if (bytes) {
       std::string text(bytes->begin(), bytes->end());
       while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
-      if (IsUuid(text)) return text;
+      if (IsUuid(text)) {
+        loaded.id = std::move(text);
+        return loaded;
+      }
       // Kept beside, so that replacing the id loses nothing that was in the file.
       if (Status kept = Storage::WriteAll(path + ".bad", std::span<const uint8_t>(*bytes)); !kept) {
-        engine_.log().Warning("push-sdk: cannot keep the unreadable push user id file: " + kept.error());
+        loaded.warnings.push_back("push-sdk: cannot keep the unreadable push user id file: " + kept.error());
       }
-      engine_.log().Warning("push-sdk: " + path + " does not hold a push user id (kept as " + kUserIdFile +
-                            ".bad); making a new one");
+      loaded.warnings.push_back("push-sdk: " + path + " does not hold a push user id (kept as " + kUserIdFile +
+                                ".bad); making a new one");
     } else {
-      engine_.log().Warning("push-sdk: cannot read " + path + ": " + bytes.error() + "; making a new push user id");
+      loaded.warnings.push_back("push-sdk: cannot read " + path + ": " + bytes.error() + "; making a new push user id");
     }
   }
-  std::string id = MakeRandomUuid();
-  if (Status written = Storage::WriteAll(path, id + "\n"); !written) {
-    engine_.log().Warning("push-sdk: cannot store the push user id: " + written.error());
+  loaded.id = MakeRandomUuid();
+  if (Status written = Storage::WriteAll(path, loaded.id + "\n"); !written) {
+    loaded.warnings.push_back("push-sdk: cannot store the push user id: " + written.error());
   }
-  return id;
+  return loaded;
+}
+
+void LocalPushSdk::QueueWithUserId(std::function<void()> event) {
+  AskForUserId();
+  pending_.push_back(Event{std::move(event), true});
 }
 
 void LocalPushSdk::IdsAvailable(IdsCallback callback) {
   if (!callback) return;
-  Queue([this, callback = std::move(callback)] { callback(pushUserId(), pushToken_); });
+  // The token as it is now: the id may take a few frames to read.
+  QueueWithUserId([this, callback = std::move(callback), token = pushToken_] { callback(*userId_, token); });
 }
 
 void LocalPushSdk::Fail(ReplyCallback onFailure, std::string message) {
@@ -134,9 +159,21 @@ void LocalPushSdk::Poll() {
     posts_.erase(posts_.begin() + static_cast<std::ptrdiff_t>(i));
     FinishPost(post);
   }
+  DeliverEvents();
+}
+
+void LocalPushSdk::DeliverEvents() {
   if (pending_.empty()) return;
   delivering_.swap(pending_);
-  for (auto& event : delivering_) GuardHook(engine_.log(), nullptr, "push SDK event", event);
+  size_t delivered = 0;
+  for (; delivered < delivering_.size(); ++delivered) {
+    Event& event = delivering_[delivered];
+    if (event.needsUserId && !userId_) break;
+    GuardHook(engine_.log(), nullptr, "push SDK event", event.deliver);
+  }
+  // What waits for the id keeps its place ahead of the events its handlers queued meanwhile.
+  const auto waiting = delivering_.begin() + static_cast<std::ptrdiff_t>(delivered);
+  pending_.insert(pending_.begin(), std::make_move_iterator(waiting), std::make_move_iterator(delivering_.end()));
   delivering_.clear();
 }
 
@@ -168,10 +205,11 @@ void LocalPushSdk::DeliverPermissionChange(PermissionStateChanges changes) {
 
 void LocalPushSdk::DeliverSubscriptionChange(const std::string& userId, bool subscribed) {
   SubscriptionStateChanges changes;
-  changes.from = SubscriptionState{pushUserId(), pushToken_, subscribed_};
+  changes.from = SubscriptionState{"", pushToken_, subscribed_};
   changes.to = SubscriptionState{userId, pushToken_, subscribed};
   subscribed_ = subscribed;
-  Queue([this, changes = std::move(changes)] {
+  QueueWithUserId([this, changes = std::move(changes)]() mutable {
+    changes.from.userId = *userId_;
     auto observers = subscriptionObservers_;
     for (auto& observer : observers) observer(changes);
   });

@@ -46,7 +46,8 @@ class LocalPushSdk final : public PushSdk {
   void PostNotification(const Json::Value& body, ReplyCallback onSuccess, ReplyCallback onFailure) override;
   void Poll() override;
 
-  // Scripted events, delivered in the next poll step.
+  // Scripted events, delivered in the next poll step; an event that carries the push user id, and
+  // every event after it, waits until the id has been read.
   void DeliverReceived(PushNotification notification);
   void DeliverOpened(NotificationOpenResult result);
   void DeliverInAppClick(InAppMessageClick click);
@@ -56,8 +57,9 @@ class LocalPushSdk final : public PushSdk {
   // Replaces the push token (none: the device is not registered).
   void SetPushToken(std::optional<std::string> token) { pushToken_ = std::move(token); }
 
-  // The push user id, made and stored the first time it is asked for.
-  const std::string& pushUserId();
+  // The push user id, read from its file (or made and stored) on the disk lane the first time it is
+  // asked for; none until then.
+  const std::optional<std::string>& pushUserId() const { return userId_; }
   const std::optional<std::string>& pushToken() const { return pushToken_; }
   bool isInitialised() const { return initialised_; }
   const std::string& appId() const { return appId_; }
@@ -76,15 +78,30 @@ class LocalPushSdk final : public PushSdk {
     ReplyCallback onSuccess;
     ReplyCallback onFailure;
   };
-  void Queue(std::function<void()> event) { pending_.push_back(std::move(event)); }
+  struct Event {
+    std::function<void()> deliver;
+    bool needsUserId = false;
+  };
+  // What the disk lane found: the id, and the warnings to log with its arrival.
+  struct LoadedUserId {
+    std::string id;
+    std::vector<std::string> warnings;
+  };
+  void Queue(std::function<void()> event) { pending_.push_back(Event{std::move(event), false}); }
+  // For an event that hands out the push user id: asks for it first.
+  void QueueWithUserId(std::function<void()> event);
+  void DeliverEvents();
   void Fail(ReplyCallback onFailure, std::string message);
   void FinishPost(Post& post);
   void WarnNotPosted(const std::string& cause);
-  std::string LoadOrMakeUserId();
+  void AskForUserId();
+  // On the disk lane.
+  static LoadedUserId LoadOrMakeUserId(const std::string& path);
 
   Engine& engine_;
   std::string apiUrl_;
   std::optional<std::string> userId_;
+  bool userIdAsked_ = false;
   std::optional<std::string> pushToken_;
   bool initialised_ = false;
   bool subscribed_ = false;
@@ -100,8 +117,10 @@ class LocalPushSdk final : public PushSdk {
   std::vector<EmailSubscriptionObserver> emailObservers_;
   std::vector<Post> posts_;
   // Events wait here for the next poll step; delivering_ is reused so that polling allocates nothing.
-  std::vector<std::function<void()>> pending_;
-  std::vector<std::function<void()>> delivering_;
+  std::vector<Event> pending_;
+  std::vector<Event> delivering_;
+  // The disk lane's answer finds the SDK gone once this is false.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace kribble

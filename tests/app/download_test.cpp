@@ -296,16 +296,47 @@ TEST_F(DownloadTest, ThePlayButtonWithoutAStoredFileLogsThePluginsLineOnceAndOpe
   EXPECT_TRUE(app.Toasts().empty());
 }
 
+// Runs SaveWorldData as a step of a routine on the controller; saved gets its outcome.
+kribble::Routine SaveWorldDataInto(app::UIMAnager* ui, std::vector<uint8_t> bytes, std::string extention,
+                                   std::string ItemId, std::optional<kribble::Status>* saved) {
+  *saved = co_await ui->SaveWorldData(std::move(bytes), std::move(extention), std::move(ItemId));
+}
+
 TEST(SaveWorldData, RefusesANameThatWouldLeaveTheDataDirectory) {
   AppHarness app;
   app.Build();
   app.ui().GetEnvironmentPath();
-  const uint8_t byte = 1;
   for (const char* id : {"../escape", "a/b", "..", ""}) {
-    kribble::Status saved = app.ui().SaveWorldData(std::span(&byte, 1), "", id);
-    EXPECT_FALSE(saved.ok()) << id;
+    std::optional<kribble::Status> saved;
+    app.ui().StartRoutine(SaveWorldDataInto(&app.ui(), {1}, "", id, &saved));
+    ASSERT_TRUE(app.RunUntil([&] { return saved.has_value(); })) << id;
+    EXPECT_FALSE(saved->ok()) << id;
   }
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(app.dataDir()).parent_path() / "escape"));
+}
+
+// The file is written on the disk lane: frames go on while it waits, its lines come at once and the
+// outcome once the file is there.
+TEST(SaveWorldData, WritesOnTheDiskLaneWhileFramesGoOn) {
+  AppHarness app;
+  app.Build();
+  app.ui().GetEnvironmentPath();
+  Gate disk;
+  BackgroundTask<bool> held = RunInBackground(app.engine(), BackgroundLane::Disk, [&disk] { return disk.Wait(); });
+  std::optional<kribble::Status> saved;
+  app.ui().StartRoutine(SaveWorldDataInto(&app.ui(), {1, 2, 3}, ".mcworld", "held", &saved));
+  const std::string path = app.dataDir() + "/held.mcworld";
+  EXPECT_EQ(app.LogCount("SaveWorldData : "), 1u);
+  EXPECT_EQ(app.LogCount(path), 1u);
+  app.Frames(5);
+  EXPECT_FALSE(saved.has_value());
+  EXPECT_FALSE(std::filesystem::exists(path));
+  disk.Open();
+  ASSERT_TRUE(app.RunUntil([&] { return saved.has_value(); }));
+  EXPECT_TRUE(saved->ok()) << saved->error();
+  Result<std::vector<uint8_t>> written = Storage::ReadAll(path);
+  ASSERT_TRUE(written.ok()) << written.error();
+  EXPECT_EQ(*written, (std::vector<uint8_t>{1, 2, 3}));
 }
 
 }  // namespace

@@ -50,6 +50,23 @@ TEST(SelectMode, ThenAnotherModeLeavesOnlyTheSecondOnShowAndTheSkinIndexAsItWas)
   EXPECT_EQ(app.Object("ModeImage3").GetComponent<Image>()->picture, content.modes[0].pictures[3]);
 }
 
+// The skins are read before the first frame; showing one reads no file, so a resources folder that
+// no longer holds them still shows every skin.
+TEST(SelectMode, TheSkinsShownAreThoseReadAtStartWithoutTheirFilesBeingReadAgain) {
+  TempDir emptied;
+  Content content = DemoContent();
+  content.controller.resources = emptied.path();
+  AppHarness app({}, content);
+  app.Build();
+  app.Click("SelectMode0");
+  ASSERT_GE(content.controller.skins.size(), 2u);
+  for (size_t i = 0; i < content.controller.skins.size(); ++i) {
+    EXPECT_EQ(app.ui().currentSkin, content.controller.skins[app.ui().currentSkinIndex]) << i;
+    app.ui().NextSkinLoad();
+  }
+  EXPECT_FALSE(app.log().Contains("cannot be loaded"));
+}
+
 TEST(SelectMode, ADownloadedModeShowsPlayAndAFullBarWithoutTheNetwork) {
   AppHarness app;
   app.Build();

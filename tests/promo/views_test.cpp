@@ -9,6 +9,7 @@
 #include <iterator>
 #include <set>
 
+#include "engine/core/background_task.hpp"
 #include "engine/gfx/decoded_image.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/raw_image.hpp"
@@ -18,6 +19,7 @@
 #include "promo/fh_crosspromo.hpp"
 #include "promo/fh_native_banner.hpp"
 #include "tests/promo/promo_scene.hpp"
+#include "tests/support/gate.hpp"
 
 namespace {
 
@@ -436,6 +438,40 @@ TEST(CachedMedia, ABrokenCachedPictureIsDeletedAndFetchedAgainOncePerLaunch) {
     EXPECT_EQ(world.mediaRequests(c.file), 1);
     EXPECT_TRUE(std::filesystem::exists(path));
   }
+}
+
+// The broken file is removed on the disk lane: frames go on while the lane is busy, and the fetch
+// starts once the file is gone.
+TEST(CachedMedia, ABrokenMediumIsRemovedOnTheDiskLaneWhileFramesGoOn) {
+  PromoWorld world;
+  world.ServeCatalogue({{.appname = "A"}});
+  // A picture that decodes, so that only the call below finds it broken.
+  const std::string old = AssetBytes("pebble_miner_icon.jpg");
+  world.Cache("Awide.jpg", old);
+  const std::string fresh = AssetBytes("cloud_farm_banner.jpg");
+  world.SetMedium("Awide.jpg", fresh);
+  auto content = PromoContent(world);
+  content.promo.isCrossPromoOn = content.promo.isNativeBannerCollectionOn = false;
+  kribble::testing::BuildPromoScene(world, content);
+  ASSERT_TRUE(world.RunUntilReplyHandled());
+  const std::string path = world.dataDir() + "/Awide.jpg";
+  ASSERT_TRUE(world.RunUntilLogged("Banner is available " + path));
+  kribble::testing::Gate disk;
+  auto held = kribble::RunInBackground(world.engine(), kribble::BackgroundLane::Disk, [&disk] { return disk.Wait(); });
+  world.manager()->RefetchBrokenMedium(MediaKind::Banner, *world.manager()->crossPromoAssetsRoot.data.at(0),
+                                       "it does not decode");
+  world.te().Frames(5);
+  EXPECT_FALSE(world.te().log().Contains("so it is fetched again"));
+  std::ifstream kept(path, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>()), old);
+  EXPECT_EQ(world.mediaRequests("Awide.jpg"), 0);
+  disk.Open();
+  ASSERT_TRUE(world.RunUntilLogged("fetched the banner " + path + " again"));
+  EXPECT_TRUE(world.te().log().Contains("the cached banner " + path +
+                                        " is broken (it does not decode), so it is fetched again"));
+  std::ifstream stored(path, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(stored)), std::istreambuf_iterator<char>()), fresh);
+  EXPECT_EQ(world.mediaRequests("Awide.jpg"), 1);
 }
 
 TEST(CachedMedia, AnEmptyCachedVideoIsFetchedAgainAndTheFreshCopyPlays) {

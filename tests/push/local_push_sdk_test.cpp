@@ -1,8 +1,12 @@
 // The local push SDK's device ids: a push user id made once and kept in a file of its own.
+#include <filesystem>
 #include <fstream>
+#include <vector>
 
+#include "engine/core/background_task.hpp"
 #include "push/sdk/uuid.hpp"
 #include "tests/push/push_fixture.hpp"
+#include "tests/support/gate.hpp"
 
 namespace kribble::testing {
 namespace {
@@ -19,7 +23,8 @@ class PushDeviceIds : public ::testing::Test {
     t->Provide(std::make_unique<Storage>(data.path()));
   }
   std::string IdFile() const { return data.path() + "/" + LocalPushSdk::kUserIdFile; }
-  // The ids a fresh SDK reports through IdsAvailable.
+  // The ids a fresh SDK reports through IdsAvailable, once the disk lane has read or written the id's
+  // file.
   std::pair<std::string, std::optional<std::string>> Ids(LocalPushSdk& sdk) {
     std::pair<std::string, std::optional<std::string>> ids;
     bool called = false;
@@ -28,8 +33,10 @@ class PushDeviceIds : public ::testing::Test {
       called = true;
     });
     EXPECT_FALSE(called) << "ids arrive in the poll step";
-    sdk.Poll();
-    EXPECT_TRUE(called);
+    EXPECT_TRUE(t.RunUntil([&] {
+      sdk.Poll();
+      return called;
+    }));
     return ids;
   }
 
@@ -68,6 +75,42 @@ TEST_F(PushDeviceIds, AnUnreadableIdFileIsKeptAsideAndReplaced) {
   EXPECT_EQ(ReadFile(IdFile() + ".bad"), "not an id");
   EXPECT_EQ(ReadFile(IdFile()), id + "\n");
   EXPECT_TRUE(t.log().Contains("does not hold a push user id"));
+}
+
+// The id's file is read and written on the disk lane: frames go on meanwhile, and the events that
+// carry the id, with every event after them, wait for it in their order.
+TEST_F(PushDeviceIds, EventsWithTheIdWaitForItsFileWhileFramesGoOn) {
+  Gate disk;
+  BackgroundTask<bool> held = RunInBackground(t.engine(), BackgroundLane::Disk, [&disk] { return disk.Wait(); });
+  LocalPushSdk sdk(t.engine(), "");
+  std::vector<std::string> seen;
+  sdk.AddPermissionObserver([&](const PermissionStateChanges&) { seen.push_back("permission"); });
+  sdk.AddSubscriptionObserver([&](const SubscriptionStateChanges& c) {
+    seen.push_back("subscription from " + c.from.userId + " to " + c.to.userId);
+  });
+  sdk.AddEmailSubscriptionObserver([&](const EmailSubscriptionStateChanges&) { seen.push_back("email"); });
+  sdk.DeliverPermissionChange(PermissionStateChanges{PermissionStatus::NotDetermined, PermissionStatus::Authorized});
+  sdk.IdsAvailable([&](const std::string& user, const std::optional<std::string>&) { seen.push_back("ids " + user); });
+  sdk.DeliverSubscriptionChange("u-2", true);
+  sdk.DeliverEmailSubscriptionChange(EmailSubscriptionStateChanges{});
+  for (int frame = 0; frame < 5; ++frame) {
+    t.Frames(1);
+    sdk.Poll();
+  }
+  EXPECT_EQ(seen, std::vector<std::string>{"permission"});
+  EXPECT_FALSE(std::filesystem::exists(IdFile()));
+  EXPECT_FALSE(sdk.pushUserId().has_value());
+
+  disk.Open();
+  ASSERT_TRUE(t.RunUntil([&] {
+    sdk.Poll();
+    return seen.size() == 4;
+  }));
+  ASSERT_TRUE(sdk.pushUserId().has_value());
+  const std::string id = *sdk.pushUserId();
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"permission", "ids " + id, "subscription from " + id + " to u-2", "email"}));
+  EXPECT_EQ(ReadFile(IdFile()), id + "\n");
 }
 
 TEST(Uuid, RandomUuidsAreVersionFourAndDiffer) {

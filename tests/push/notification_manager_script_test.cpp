@@ -23,6 +23,13 @@ class NotificationManager : public PushFixture {
     t.Frames(1);
     return t.log().Texts();
   }
+  // Waits until the push user id has been read from its file, after which the events that carry it
+  // come in the next frame like the others.
+  void ReadUserId() {
+    bool known = false;
+    sdk->IdsAvailable([&](const std::string&, const std::optional<std::string>&) { known = true; });
+    ASSERT_TRUE(t.RunUntil([&] { return known; }));
+  }
 };
 
 TEST_F(NotificationManager, StartInitialisesTheSdkWithThePushAppId) {
@@ -70,6 +77,7 @@ TEST_F(NotificationManager, InAppClicksLogOneEntryOfFiveLines) {
 }
 
 TEST_F(NotificationManager, ObserversLogTheChanges) {
+  ReadUserId();
   EXPECT_EQ(Deliver("permission NotDetermined Authorized"), (Lines{"PERMISSION stateChanges.from.status: NotDetermined",
                                                                    "PERMISSION stateChanges.to.status: Authorized"}));
   EXPECT_EQ(Deliver("subscription 1b4e28ba-2fa1-11d2-883f-0016d3cca427 false"),

@@ -59,7 +59,8 @@ TEST_F(SendNotification, PostsTheTestMessageToThisDeviceWithTheAppId) {
   Json::Value expected(Json::objectValue);
   expected["app_id"] = "demo-push-app";
   expected["contents"]["en"] = "Test Message";
-  expected["include_player_ids"].append(sdk->pushUserId());
+  ASSERT_TRUE(sdk->pushUserId().has_value());
+  expected["include_player_ids"].append(*sdk->pushUserId());
   EXPECT_EQ(*json, expected) << body;
   EXPECT_LT(body.find("\"contents\""), body.find("\"include_player_ids\""));
   t.Frames(5);

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/rotate.hpp"
+#include "engine/core/background_task.hpp"
 #include "engine/storage/storage.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/image.hpp"
@@ -19,6 +20,7 @@
 #include "tests/engine/window/xvfb_display.hpp"
 #include "tests/engine/window/scene_parts.hpp"
 #include "tests/engine/window/x11_window.hpp"
+#include "tests/support/gate.hpp"
 #include "tests/support/test_engine.hpp"
 
 namespace kribble::testing {
@@ -415,6 +417,41 @@ TEST_F(WindowAppTest, TheScreenshotCommandWritesTheFrameAsPng) {
     EXPECT_NE(errorOut.str().find(b.message), std::string::npos) << errorOut.str();
   }
   EXPECT_FALSE(std::filesystem::exists("/nonexistent-dir"));
+  std::filesystem::remove_all(dir);
+}
+
+// The picture is encoded and written on the disk lane: the driver's frames go on while the lane is
+// busy, and the reply comes once the file is there.
+TEST_F(WindowAppTest, TheScreenshotIsWrittenWhileFramesGoOnAndRepliedOnceWritten) {
+  test_.Build([&](Engine& e) {
+    SceneObject& canvas = e.CreateObject("Canvas");
+    PlaceObject(e, "Top", &canvas, {0, 0, 1080, 1920}).AddComponent<Image>().color = {0, 1, 0, 1};
+  });
+  auto dir = std::filesystem::temp_directory_path() / ("kribble-shot-held-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "frame.png").string();
+  Gate disk;
+  BackgroundTask<bool> held = RunInBackground(test_.engine(), BackgroundLane::Disk, [&disk] { return disk.Wait(); });
+  std::ostringstream out;
+  int frames = 0;
+  Driver driver(test_.engine(), out, [&] {
+    app_->RunFrame();
+    if (++frames == 5) {
+      EXPECT_FALSE(std::filesystem::exists(path)) << "written while the disk lane was held";
+      EXPECT_EQ(out.str().find("\"reply\":\"screenshot\""), std::string::npos) << "replied before the file was written";
+      disk.Open();
+    }
+  });
+  app_->AddVerbs(driver);
+  std::istringstream script("screenshot " + path + "\n");
+  ASSERT_EQ(driver.Run(script), 0) << out.str();
+  EXPECT_GE(frames, 5);
+  EXPECT_NE(out.str().find("\"reply\":\"screenshot\""), std::string::npos) << out.str();
+  std::ifstream file(path, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  Texture shot(0, 0);
+  ASSERT_TRUE(shot.Decode(bytes).ok());
+  EXPECT_EQ(shot.GetPixel(270, 480), (Color32{0, 255, 0, 255}));
   std::filesystem::remove_all(dir);
 }
 
