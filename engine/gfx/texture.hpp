@@ -92,7 +92,13 @@ class Texture {
 
   // Changes with every change of pixels or settings, so a renderer uploads only what changed.
   uint64_t version() const { return version_; }
-  void MarkChanged() { ++version_; }
+  void MarkChanged() {
+    ++version_;
+    changes_.fetch_add(1, std::memory_order_relaxed);
+  }
+  // Changes with every change of any texture: textures belong to no one engine, and a window that
+  // sees it stand still knows that no picture it shows has changed.
+  static uint64_t changeCount() { return changes_.load(std::memory_order_relaxed); }
 
   const std::string& name() const { return name_; }
   void SetName(std::string name) { name_ = std::move(name); }
@@ -127,6 +133,7 @@ class Texture {
   std::string name_;
   bool dropOnceUploaded_ = false;
   int letGoOpaque_ = -1;  // -1: not let go of
+  inline static std::atomic<uint64_t> changes_{0};
 };
 
 }  // namespace kribble
