@@ -153,7 +153,7 @@ TEST_F(FrameChanges, ADeferredPictureIsDecodedAsideAndShowsWhenItArrives) {
     return Result<DecodedImage>(DecodedImage{8, 8, std::vector<uint8_t>(8 * 8 * 4, 255)});
   });
   picture->SetPixelsDroppedOnceUploaded();
-  picture_->picture = picture;
+  picture_->SetPicture(picture);
   for (int frame = 0; frame < 600 && !picture->pixelsLetGo(); ++frame) {
     app_->RunFrame();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
