@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iostream>
 #include <optional>
 #include <set>
@@ -185,10 +186,9 @@ void AttachDriver(Driver& driver, Engine& engine, ScriptedRun& run) {
 
 #ifdef KRIBBLE_HAS_WINDOW
 // The first window at the desktop's scale, or where the last one was left if that still fits a screen.
-WindowOptions DesktopWindowOptions(Engine& engine, const std::string& dataDir) {
+WindowOptions DesktopWindowOptions(Engine& engine, const std::string& dataDir, int scale) {
   WindowOptions window;
   window.iconPath = FindAssetsDir() + "/icon.png";
-  const int scale = DesktopScale();
   window.width *= scale;
   window.height *= scale;
   window.minWidth *= scale;
@@ -204,8 +204,10 @@ WindowOptions DesktopWindowOptions(Engine& engine, const std::string& dataDir) {
 #endif
 
 // Builds the scene and runs it: headless on the script, or in the window (scripted or not). The
-// driver, once made, takes the log's held entries and the platform's events.
-int Run(Engine& engine, const CommandLine& commandLine, std::istream& script, ScriptedRun* run) {
+// driver, once made, takes the log's held entries and the platform's events. A window opens at the
+// desktop's scale, which comes from the thread that brings the window's video up.
+int Run(Engine& engine, const CommandLine& commandLine, std::istream& script, ScriptedRun* run,
+        std::future<int>& desktopScale) {
   if (commandLine.headless) {
     Driver headless(engine, std::cout, [&engine] { engine.RunFrame(); });
     AttachDriver(headless, engine, *run);
@@ -218,7 +220,7 @@ int Run(Engine& engine, const CommandLine& commandLine, std::istream& script, Sc
     return code;
   }
 #ifdef KRIBBLE_HAS_WINDOW
-  WindowOptions window = DesktopWindowOptions(engine, DataDirectory(commandLine));
+  WindowOptions window = DesktopWindowOptions(engine, DataDirectory(commandLine), desktopScale.get());
   WindowRunHooks hooks;
   hooks.opened = [&engine](WindowApp& app) {
     if (auto* instance = engine.Find<SingleInstance>()) {
@@ -248,6 +250,7 @@ int Run(Engine& engine, const CommandLine& commandLine, std::istream& script, Sc
   return code;
 #else
   (void)script;
+  (void)desktopScale;
   std::cerr << "kribble: this build has no window; use --headless\n";
   return 2;
 #endif
@@ -299,6 +302,7 @@ int RunKribble(const CommandLine& commandLine) {
 #ifdef KRIBBLE_HAS_WINDOW
     // While no other thread runs: it writes the environment.
     Window::NameWindowClass(WindowOptions{}.title);
+    Window::DrawSoftwareRasterInline();
 #endif
     const std::string dataDir = DataDirectory(commandLine);
     if (Status made = Storage::CreateDirectories(dataDir); !made) {
@@ -320,10 +324,17 @@ int RunKribble(const CommandLine& commandLine) {
   }
   const std::string contentPath =
       commandLine.contentPath.empty() ? FindAssetsDir() + "/demo.toml" : commandLine.contentPath;
+  std::promise<int> scaleRead;
+  std::future<int> desktopScale = scaleRead.get_future();
 #ifdef KRIBBLE_HAS_WINDOW
-  // The window's libraries load while the content is checked and the demo server starts.
+  // The window's libraries load and its video comes up while the content is checked and the demo
+  // server starts. The desktop's scale is read there once the video's own connection to the display
+  // is open: a display server whose last client goes resets itself (Xvfb does), which the next
+  // connection would wait for.
   std::jthread windowLibraries;
-  if (!commandLine.headless) windowLibraries = Window::LoadLibrariesAside();
+  if (!commandLine.headless) {
+    windowLibraries = Window::LoadLibrariesAside([&scaleRead] { scaleRead.set_value(DesktopScale()); });
+  }
 #endif
   // And the text layout with fontconfig's first look-up, off the first frame; a headless run opens it
   // when it first lays out a text.
@@ -362,7 +373,7 @@ int RunKribble(const CommandLine& commandLine) {
   std::ifstream scriptFile;
   std::istream* script = OpenScript(commandLine, scriptFile);
   if (!script) return 2;
-  return Run(engine, commandLine, *script, run.get());
+  return Run(engine, commandLine, *script, run.get(), desktopScale);
 }
 
 }  // namespace kribble

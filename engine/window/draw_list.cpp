@@ -106,7 +106,13 @@ PixelRect Intersection(const PixelRect& a, const PixelRect& b) {
 
 bool Empty(const PixelRect& r) { return r.width <= 0 || r.height <= 0; }
 
+bool Inside(const PixelRect& inner, const PixelRect& outer) {
+  return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
+         inner.y + inner.height <= outer.y + outer.height;
+}
+
 PixelRect Bounds(const CanvasView& view, const DrawItem& item) {
+  if (item.kind == DrawItem::Kind::Model) return item.reach;
   PixelRect r = view.ToPixels(item.rect);
   PixelRect clip = view.ToPixels(item.clip);
   return Intersection({r.x - 2, r.y - 2, r.width + 4, r.height + 4}, clip);
@@ -129,6 +135,73 @@ PixelRect Damage(const DrawList& now, const DrawList& before) {
     ++i;
     ++j;
   }
+}
+
+namespace {
+
+PixelRect Reach(const DrawItem& pass, const std::vector<PartItem>& parts) {
+  // Each box lies within the rectangle round its corners on screen; a corner at or behind the eye
+  // has no place on screen, and then the whole scissor may be touched.
+  float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+  for (size_t i = pass.firstPart; i < pass.firstPart + pass.partCount; ++i) {
+    const glm::mat4 mvp = pass.viewProjection * parts[i].model;
+    for (int corner = 0; corner < 8; ++corner) {
+      glm::vec4 unit{(corner & 1) ? 0.5f : -0.5f, (corner & 2) ? 0.5f : -0.5f, (corner & 4) ? 0.5f : -0.5f, 1.0f};
+      glm::vec4 clip = mvp * unit;
+      if (!(clip.w > 1e-6f)) return pass.scissor;
+      float x = (clip.x / clip.w + 1.0f) * 0.5f, y = (clip.y / clip.w + 1.0f) * 0.5f;
+      x0 = std::min(x0, x);
+      x1 = std::max(x1, x);
+      y0 = std::min(y0, y);
+      y1 = std::max(y1, y);
+    }
+  }
+  if (!(x1 >= x0 && y1 >= y0)) return pass.scissor;
+  // A pixel of margin for the rasteriser's rounding; far outside, kept within what an int holds.
+  const PixelRect& v = pass.viewport;
+  auto edge = [](int origin, int size, double at, bool up) {
+    double p = static_cast<double>(origin) + static_cast<double>(size) * at;
+    p = up ? std::ceil(p) + 1 : std::floor(p) - 1;
+    return static_cast<int>(std::clamp(p, -1e6, 1e6));
+  };
+  int left = edge(v.x, v.width, x0, false), right = edge(v.x, v.width, x1, true);
+  int bottom = edge(v.y, v.height, y0, false), top = edge(v.y, v.height, y1, true);
+  return Intersection({left, bottom, right - left, top - bottom}, pass.scissor);
+}
+
+}  // namespace
+
+void FindBackdrop(const DrawList& list, size_t index, Backdrop& out) {
+  out.valid = false;
+  out.items.clear();
+  if (index >= list.items.size() || list.items[index].kind != DrawItem::Kind::Model) return;
+  out.rect = list.items[index].scissor;
+  out.view = list.view;
+  out.bars = list.bars;
+  for (size_t i = 0; i < index; ++i) {
+    const DrawItem& item = list.items[i];
+    if (item.culled || Empty(Intersection(Bounds(list.view, item), out.rect))) continue;
+    // Another model's parts live in its own list: not worth comparing for the one viewer there is.
+    if (item.kind != DrawItem::Kind::Quad) {
+      out.items.clear();
+      return;
+    }
+    out.items.push_back(item);
+  }
+  out.valid = true;
+}
+
+bool Same(const Backdrop& a, const Backdrop& b) {
+  if (!a.valid || !b.valid || !Same(a.rect, b.rect) || !Same(a.view, b.view) || !(a.bars == b.bars) ||
+      a.items.size() != b.items.size()) {
+    return false;
+  }
+  // Quads only: their comparison needs no part list.
+  const DrawList none;
+  for (size_t i = 0; i < a.items.size(); ++i) {
+    if (!SameItem(none, a.items[i], none, b.items[i])) return false;
+  }
+  return true;
 }
 
 float DrawRecorder::SnapX(float canvasX) const {
@@ -513,7 +586,9 @@ void DrawRecorder::RecordViewer(SceneObject& viewerObject) {
     }
   }
   pass.partCount = list_->parts.size() - pass.firstPart;
-  if (pass.partCount > 0) list_->items.push_back(std::move(pass));
+  if (pass.partCount == 0) return;
+  pass.reach = Reach(pass, list_->parts);
+  list_->items.push_back(std::move(pass));
 }
 
 }  // namespace kribble

@@ -56,6 +56,7 @@ struct DrawItem {
   const Text* pendingText = nullptr;
   // The model: viewport and scissor in framebuffer pixels, and its parts in the list's part list.
   PixelRect viewport, scissor;
+  PixelRect reach;  // the model: the pixels within the scissor that its parts' boxes can cover
   glm::mat4 viewProjection{1.0f};
   size_t firstPart = 0, partCount = 0;
 };
@@ -92,12 +93,28 @@ bool Same(const CanvasView& a, const CanvasView& b);
 PixelRect Union(const PixelRect& a, const PixelRect& b);
 PixelRect Intersection(const PixelRect& a, const PixelRect& b);
 bool Empty(const PixelRect& r);
+bool Inside(const PixelRect& inner, const PixelRect& outer);
 
-// The pixels an item may touch, with a margin for rounding and filtering at its edges.
+// The pixels an item may touch: a rectangle's with a margin for rounding and filtering at its edges,
+// a model's its reach.
 PixelRect Bounds(const CanvasView& view, const DrawItem& item);
 // Where the two frames differ, in framebuffer pixels: empty when they show the same (culled items
 // count for nothing), everything when more than the items' places changed.
 PixelRect Damage(const DrawList& now, const DrawList& before);
+
+// What a model pass is drawn over: the pixels of its scissor as the items before it leave them. Two
+// passes with the same backdrop are drawn over the same pixels, so a backend may keep them once and
+// put them back instead of drawing those items again while only the model moves.
+struct Backdrop {
+  PixelRect rect;  // the pass's scissor
+  CanvasView view;
+  Color bars = Color::Black();
+  std::vector<DrawItem> items;  // before the pass, not culled, touching the rectangle
+  bool valid = false;  // false: none (no such pass, or one over another model)
+};
+// The backdrop of the model pass at `index` of the list, into `out` (its memory reused).
+void FindBackdrop(const DrawList& list, size_t index, Backdrop& out);
+bool Same(const Backdrop& a, const Backdrop& b);
 
 // What recording needs of the backend that will draw the list.
 class DrawBackend {

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -115,12 +118,90 @@ Status CheckOffscreen(const WindowOptions& options) {
   return Error{"window: no offscreen video while a window is open"};
 }
 
+// Video brought up by LoadLibrariesAside, which the next window takes over: its reference to SDL's
+// video, and to the GL library when that loaded.
+struct VideoAside {
+  std::mutex mutex;
+  std::condition_variable ready;
+  bool started = false;  // and not yet taken
+  bool done = false;
+  bool videoUp = false;
+  bool glLoaded = false;
+  std::string error;  // why the video did not come up
+};
+
+VideoAside& Aside() {
+  static VideoAside aside;
+  return aside;
+}
+
+void SetVideoHints(const WindowOptions& options) {
+  Sdl().SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // Touch screens send mouse events too, so a tap is handled like a click.
+  Sdl().SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
+  if (options.offscreen) Sdl().SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+}
+
+void SetGlAttributes() {
+  Sdl().SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  Sdl().SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  Sdl().SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  Sdl().SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  Sdl().SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+}
+
+// What LoadLibrariesAside brought up, once it is done; nothing when it was not started. The caller
+// owns its references from then on.
+struct TakenAside {
+  bool videoUp = false;
+  bool glLoaded = false;
+  std::string error;
+};
+std::optional<TakenAside> TakeAside() {
+  VideoAside& aside = Aside();
+  std::unique_lock lock(aside.mutex);
+  if (!aside.started) return std::nullopt;
+  aside.ready.wait(lock, [&] { return aside.done; });
+  aside.started = false;
+  return TakenAside{aside.videoUp, aside.glLoaded, std::move(aside.error)};
+}
+
 }  // namespace
 
 Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
-std::jthread Window::LoadLibrariesAside() {
-  return std::jthread([] { (void)Sdl(); });
+std::jthread Window::LoadLibrariesAside(std::function<void()> videoTried) {
+  VideoAside& aside = Aside();
+  {
+    std::lock_guard lock(aside.mutex);
+    if (aside.started) return std::jthread([videoTried] { if (videoTried) videoTried(); });
+    aside.started = true;
+    aside.done = false;
+  }
+  return std::jthread([&aside, videoTried = std::move(videoTried)] {
+    bool up = false, gl = false;
+    std::string error;
+    if (Sdl().error.empty()) {
+      SetVideoHints(WindowOptions{});
+      up = Sdl().SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+      if (!up) error = SdlError("no display");
+    }
+    // With the window system's connection open, a short one of the caller's own is not the last
+    // to close: a display server without other clients (Xvfb) would otherwise reset itself then.
+    if (videoTried) videoTried();
+    if (up) {
+      // The GL library and the driver's first context (which SDL makes to read the extensions)
+      // cost as much as the rest of the start; they need no window.
+      SetGlAttributes();
+      gl = Sdl().SDL_GL_LoadLibrary(nullptr) == 0;
+    }
+    std::lock_guard lock(aside.mutex);
+    aside.videoUp = up;
+    aside.glLoaded = gl;
+    aside.error = std::move(error);
+    aside.done = true;
+    aside.ready.notify_all();
+  });
 }
 
 void Window::NameWindowClass(const std::string& title) {
@@ -128,19 +209,32 @@ void Window::NameWindowClass(const std::string& title) {
   setenv("SDL_VIDEO_WAYLAND_WMCLASS", title.c_str(), 0);
 }
 
+void Window::DrawSoftwareRasterInline() { setenv("LP_NUM_THREADS", "0", 0); }
+
 Result<std::unique_ptr<Window>> Window::Open(const WindowOptions& options) {
+  // Read while the video may still be coming up aside.
+  Texture icon(0, 0);
+  std::string iconError;
+  if (!options.iconPath.empty()) {
+    auto bytes = Storage::ReadAll(options.iconPath);
+    Status decoded = bytes ? icon.Decode(*bytes) : Status(Error{bytes.error()});
+    if (!decoded) iconError = "window: no icon from " + options.iconPath + ": " + decoded.error();
+  }
+  std::optional<TakenAside> aside = TakeAside();
   if (const std::string& error = Sdl().error; !error.empty()) return Error{"window: " + error};
-  Sdl().SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  // Touch screens send mouse events too, so a tap is handled like a click.
-  Sdl().SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
-  if (options.offscreen) Sdl().SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-  if (Sdl().SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Error{SdlError("no display")};
+  // The offscreen driver is not the one brought up aside.
+  if (aside && aside->videoUp && options.offscreen) {
+    if (aside->glLoaded) Sdl().SDL_GL_UnloadLibrary();
+    Sdl().SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    aside.reset();
+  }
+  if (aside && !aside->videoUp) return Error{aside->error};
+  if (!aside) {
+    SetVideoHints(options);
+    if (Sdl().SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Error{SdlError("no display")};
+  }
   TRY(CheckOffscreen(options));
-  Sdl().SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  Sdl().SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  Sdl().SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  Sdl().SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  Sdl().SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SetGlAttributes();
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
   auto impl = std::make_unique<Impl>();
@@ -152,6 +246,8 @@ Result<std::unique_ptr<Window>> Window::Open(const WindowOptions& options) {
     height = options.placement->height;
   }
   impl->window = Sdl().SDL_CreateWindow(options.title.c_str(), x, y, width, height, flags);
+  // The window holds the GL library now (or, not made, needs it no more).
+  if (aside && aside->glLoaded) Sdl().SDL_GL_UnloadLibrary();
   if (!impl->window) {
     std::string message = SdlError("cannot open the window");
     Sdl().SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -175,13 +271,10 @@ Result<std::unique_ptr<Window>> Window::Open(const WindowOptions& options) {
   std::unique_ptr<Window> window(new Window(std::move(impl)));
   if (options.minWidth > 0 && options.minHeight > 0) window->SetMinimumSize(options.minWidth, options.minHeight);
   if (!options.iconPath.empty()) {
-    auto bytes = Storage::ReadAll(options.iconPath);
-    Texture icon(0, 0);
-    Status decoded = bytes ? icon.Decode(*bytes) : Status(Error{bytes.error()});
-    if (decoded) {
+    if (iconError.empty()) {
       window->SetIcon(icon);
     } else {
-      window->impl_->iconError = "window: no icon from " + options.iconPath + ": " + decoded.error();
+      window->impl_->iconError = std::move(iconError);
     }
   }
   return window;

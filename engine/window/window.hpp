@@ -20,15 +20,22 @@ class Window {
  public:
   // One window at a time; fails with a readable message when no display or GL 3.3 can be had.
   static Result<std::unique_ptr<Window>> Open(const WindowOptions& options);
-  // Loads the window's libraries (SDL2 and what it brings) on a thread of their own, so
-  // that a start which will open a window does other work meanwhile; Open waits for them. The
-  // returned thread joins when it is destroyed.
-  static std::jthread LoadLibrariesAside();
+  // Loads the window's libraries (SDL2 and what it brings), brings SDL's video up and loads the GL
+  // library on a thread of their own, so that a start which will open a window does other work
+  // meanwhile; the next Open waits for them and takes them over. videoTried runs on that thread
+  // once the video came up or failed, before the GL library loads (the caller's look at the
+  // display goes there). The returned thread joins when it is destroyed.
+  static std::jthread LoadLibrariesAside(std::function<void()> videoTried = nullptr);
   // Names the window class after the title, which is what desktop launchers match against the menu
   // entry's StartupWMClass (SDL would take the executable's name). SDL reads it from the
   // environment, and writing the environment while another thread reads it (fontconfig does) can
   // crash that thread: call this before the program starts any thread. Whoever set it keeps it.
   static void NameWindowClass(const std::string& title);
+  // Mesa's software renderer draws on the thread that draws unless LP_NUM_THREADS asks for raster
+  // threads (whoever set it keeps it). Its threads all wake for every frame however little of it
+  // changed, which costs more than drawing the few pixels a frame of the window changes. Through the
+  // environment too: call this before the program starts any thread.
+  static void DrawSoftwareRasterInline();
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;

@@ -233,5 +233,64 @@ TEST_F(DrawListTest, TheModelShowsTheOuterLayerWhereTheSkinHasOne) {
   }
 }
 
+TEST_F(DrawListTest, ATurningModelDamagesOnlyWhereItsBoxesReachOverTheSameBackdrop) {
+  Image* under = nullptr;
+  SceneObject* model = nullptr;
+  test_ = std::make_unique<TestEngine>();
+  test_->Build([&](Engine& e) {
+    StillScene still = BuildStillScene(e);  // its picture and label lie above the viewer
+    under = &PlaceObject(e, "Under", still.canvas, {100, 150, 880, 700}).AddComponent<Image>();
+    under->color = {0.5f, 0.5f, 0.9f, 0.5f};
+    SceneObject& viewer = PlaceObject(e, "MainCharacterObject", still.canvas, {140, 100, 800, 800});
+    model = &BuildPlayerModel(e, "Model", &viewer, false, SolidTexture(64, 64, {90, 90, 90, 255}));
+  });
+  auto pass = [](const DrawList& list) {
+    for (size_t i = 0; i < list.items.size(); ++i) {
+      if (list.items[i].kind == DrawItem::Kind::Model) return i;
+    }
+    return list.items.size();
+  };
+  DrawList before = Frame();
+  const size_t m = pass(before);
+  ASSERT_LT(m, before.items.size());
+  const PixelRect area = before.items[m].scissor;
+  const PixelRect reach = Bounds(before.view, before.items[m]);
+  EXPECT_TRUE(Inside(reach, area));
+  EXPECT_LT(reach.width * reach.height, area.width * area.height / 2) << "a man-shaped model is narrow";
+
+  model->SetEulerAngles({0, 60, 0});
+  DrawList turned = Frame();
+  ASSERT_EQ(pass(turned), m);
+  PixelRect damage = Damage(turned, before);
+  EXPECT_TRUE(Same(damage, Union(reach, Bounds(turned.view, turned.items[m]))));
+  EXPECT_TRUE(Inside(damage, area));
+  EXPECT_FALSE(Same(damage, reach)) << "turned, it reaches elsewhere";
+
+  // The backdrop: what lies under the pass and touches its area, in order; the same while only the
+  // model turns, another once something under it changes.
+  Backdrop first, second;
+  FindBackdrop(before, m, first);
+  FindBackdrop(turned, m, second);
+  ASSERT_TRUE(first.valid);
+  ASSERT_EQ(first.items.size(), 2u);
+  EXPECT_EQ(first.items[0].backendTexture, kWhite);  // the whole canvas's backdrop
+  EXPECT_TRUE(first.items[1].color == under->color);
+  EXPECT_TRUE(Same(first.rect, area));
+  EXPECT_TRUE(Same(first, second));
+  under->color = {0.5f, 0.5f, 0.9f, 0.6f};
+  DrawList tinted = Frame();
+  Backdrop third;
+  FindBackdrop(tinted, m, third);
+  EXPECT_FALSE(Same(third, second));
+  DrawList resized;
+  recorder_.Record(test_->engine(), {600, 960}, resized);
+  recorder_.Cull(resized);
+  FindBackdrop(resized, pass(resized), second);
+  EXPECT_FALSE(Same(second, third)) << "another window size";
+  // Only a model pass has a backdrop.
+  FindBackdrop(tinted, 0, second);
+  EXPECT_FALSE(second.valid);
+}
+
 }  // namespace
 }  // namespace kribble::testing

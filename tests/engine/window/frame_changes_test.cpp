@@ -223,6 +223,64 @@ TEST_F(FrameChanges, WhatChangedIsDrawnAgainAndTheFrameMatchesOneDrawnWhole) {
   EXPECT_TRUE((*direct)->pixels() == (*whole)->pixels());
 }
 
+// While only the model turns, the pixels under it are put back as they were drawn, not drawn again:
+// the frames stay those of every item drawn straight into the window, over a backdrop of a picture,
+// a translucent panel and a text, also when the backdrop changes, in the back buffer kept from frame
+// to frame and in the kept offscreen frame.
+TEST_F(FrameChanges, WhileOnlyTheModelTurnsWhatLiesUnderItIsPutBackAsItWas) {
+  Image* under = nullptr;
+  test_.Build([&](Engine& e) {
+    StillScene still = BuildStillScene(e);
+    auto stripes = SolidTexture(16, 16, {30, 160, 90, 255});
+    for (int x = 0; x < 16; x += 4) PaintRect(*stripes, x, 0, 2, 16, {230, 200, 40, 255});
+    PaintRect(*stripes, 0, 5, 16, 3, {20, 20, 160, 255});
+    under = &PlaceObject(e, "Under", still.canvas, {100, 150, 880, 700}).AddComponent<Image>();
+    under->picture = stripes;
+    PlaceObject(e, "Panel", still.canvas, {140, 100, 800, 800}).AddComponent<Image>().color = {1, 1, 1, 0.2f};
+    Text& label = PlaceObject(e, "Caption", still.canvas, {0, 400, 1080, 120}).AddComponent<Text>();
+    label.SetText("Forest Friends");
+    SceneObject& viewer = PlaceObject(e, "MainCharacterObject", still.canvas, {140, 100, 800, 800});
+    model_ = &BuildPlayerModel(e, "Model", &viewer, false, SolidTexture(64, 64, {90, 90, 90, 255}));
+  });
+  SceneRenderer& renderer = app_->renderer();
+  const glm::ivec2 size = window_->framebufferSize();
+  for (bool kept : {true, false}) {
+    SCOPED_TRACE(kept ? "the back buffer kept" : "the kept offscreen frame");
+    renderer.SetBackBufferKept(kept);
+    renderer.Draw(test_.engine(), size);
+    const PixelRect area = renderer.view().ToPixels({140, 100, 800, 800});
+    std::vector<std::vector<uint8_t>> shown;
+    int putBack = 0;
+    const int kTurns = 8;
+    for (int turn = 0; turn < kTurns; ++turn) {
+      model_->SetEulerAngles({0, 20.0f * static_cast<float>(turn), 0});
+      if (turn == 5) under->color = {1, 0.8f, 0.8f, 1};  // what lies under the model changes
+      ASSERT_TRUE(renderer.DrawIfChanged(test_.engine(), size)) << turn;
+      const RenderStats& stats = renderer.stats();
+      // The backdrop put back in one draw, then the model's parts.
+      if (stats.drawCalls == 1 + stats.modelParts) {
+        ++putBack;
+        PixelRect damage = renderer.damage();
+        EXPECT_LT(damage.width * damage.height, area.width * area.height) << turn << ": only where the model reaches";
+      }
+      auto frame = window_->ReadFramebuffer();
+      ASSERT_TRUE(frame.ok());
+      shown.push_back((*frame)->pixels());
+    }
+    EXPECT_GE(putBack, kTurns - 4) << "the backdrop is kept and put back while it stays the same";
+    under->color = Color::White();
+    for (int turn = 0; turn < kTurns; ++turn) {
+      model_->SetEulerAngles({0, 20.0f * static_cast<float>(turn), 0});
+      if (turn == 5) under->color = {1, 0.8f, 0.8f, 1};
+      renderer.DrawDirect(test_.engine(), size);
+      auto whole = window_->ReadFramebuffer();
+      ASSERT_TRUE(whole.ok());
+      EXPECT_TRUE((*whole)->pixels() == shown[static_cast<size_t>(turn)]) << "turn " << turn;
+    }
+    under->color = Color::White();
+  }
+}
+
 // The first frame goes straight to the window; the kept frame made for the first change after it
 // must hold the whole picture, not only the part that changed.
 TEST_F(FrameChanges, TheFirstChangeAfterTheFirstFrameShowsTheWholeFrame) {
