@@ -444,7 +444,7 @@ Reply Driver::Get(Words& w) {
   reply["children"] = children;
   if (auto* text = o->GetComponent<Text>()) {
     reply["text"] = text->text();
-    reply["color"] = ColorJson(text->color);
+    reply["color"] = ColorJson(text->color());
     if (Json::Value layout = LayoutJson(*text); !layout.isNull()) reply["layout"] = layout;
   }
   if (auto* scroll = o->GetComponent<ScrollView>()) {
@@ -454,14 +454,14 @@ Reply Driver::Get(Words& w) {
     reply["scroll"] = range;
   }
   if (auto* image = o->GetComponent<Image>()) {
-    reply["fill"] = image->fillAmount;
-    reply["color"] = ColorJson(image->color);
-    if (image->picture) reply["texture"] = SizeJson(*image->picture);
+    reply["fill"] = image->fillAmount();
+    reply["color"] = ColorJson(image->color());
+    if (image->picture()) reply["texture"] = SizeJson(*image->picture());
   }
   if (auto* zoom = o->GetComponent<Zoom>()) reply["zoom"] = zoom->value();
   if (auto* raw = o->GetComponent<RawImage>()) {
-    reply["color"] = ColorJson(raw->color);
-    if (raw->texture) reply["texture"] = SizeJson(*raw->texture);
+    reply["color"] = ColorJson(raw->color());
+    if (raw->texture()) reply["texture"] = SizeJson(*raw->texture());
   }
   return WithReply(reply);
 }
@@ -503,7 +503,7 @@ Json::Value Driver::LayoutJson(const Text& text) const {
     }
   }
   const TextLayoutInfo info = measure->Measure(text, rect);
-  const Rect box = Intersection(text.scrolls ? info.placed : rect, clip);
+  const Rect box = Intersection(text.scrolls() ? info.placed : rect, clip);
   const Rect ink = info.ink.width > 0 && info.ink.height > 0 ? Intersection(info.ink, clip) : Rect{};
   auto json = [](const Rect& r) {
     Json::Value v(Json::arrayValue);

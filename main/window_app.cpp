@@ -359,6 +359,7 @@ Driver::Reply WindowApp::FrameStatsVerb(CommandWords& words) {
   reply["frames"] = request.count;
   reply["drawnFrames"] = drawn;
   reply["skippedFrames"] = request.count - drawn;
+  reply["recordedFrames"] = static_cast<Json::UInt64>(after.recordedFrames - before.recordedFrames);
   reply["medianMs"] = times[times.size() / 2];
   reply["p95Ms"] = times[std::min(times.size() - 1, times.size() * 95 / 100)];
   reply["maxMs"] = times.back();

@@ -22,6 +22,7 @@ Texture& Texture::operator=(const Texture& other) {
   wrap_ = other.wrap_;
   version_ = other.version_;
   name_ = other.name_;
+  changes_.fetch_add(1, std::memory_order_relaxed);
   return *this;
 }
 

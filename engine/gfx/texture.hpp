@@ -1,6 +1,7 @@
 // Texture: an RGBA8 picture with its sampling settings; pictures, skins and video frames are textures.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -68,7 +69,13 @@ class Texture {
 
   // Changes with every change of pixels or settings, so a renderer uploads only what changed.
   uint64_t version() const { return version_; }
-  void MarkChanged() { ++version_; }
+  void MarkChanged() {
+    ++version_;
+    changes_.fetch_add(1, std::memory_order_relaxed);
+  }
+  // Changes with every change of any texture: textures belong to no one engine, and a window that
+  // sees it stand still knows that no picture it shows has changed.
+  static uint64_t changeCount() { return changes_.load(std::memory_order_relaxed); }
 
   const std::string& name() const { return name_; }
   void SetName(std::string name) { name_ = std::move(name); }
@@ -98,6 +105,7 @@ class Texture {
   WrapMode wrap_ = WrapMode::Repeat;
   uint64_t version_ = 1;
   std::string name_;
+  inline static std::atomic<uint64_t> changes_{0};
 };
 
 }  // namespace kribble

@@ -246,6 +246,7 @@ void DrawRecorder::Record(const Engine& engine, glm::ivec2 framebufferSize, Draw
   list_ = &list;
   list.Clear();
   list.view = view_;
+  stateChanged_ = false;
   drawnViewer_ = nullptr;
   drawnSlot_ = nullptr;
   // Found again after a scene load replaced the objects.
@@ -293,14 +294,15 @@ void DrawRecorder::PlaceAll(DrawList& list) {
   }
 }
 
-void DrawRecorder::PrepareHidden(const Engine& engine, std::chrono::microseconds budget) {
-  if (view_.scale <= 0) return;
+bool DrawRecorder::PrepareHidden(const Engine& engine, std::chrono::microseconds budget) {
+  if (view_.scale <= 0) return true;
   constexpr size_t kRemembered = 4096;
   if (prepared_.size() > kRemembered) prepared_.clear();
   const auto until = std::chrono::steady_clock::now() + budget;
   for (const auto& root : engine.roots()) {
-    if (!PrepareHiddenUnder(*root, false, until)) return;
+    if (!PrepareHiddenUnder(*root, false, until)) return false;
   }
+  return true;
 }
 
 bool DrawRecorder::PrepareHiddenUnder(const SceneObject& object, bool hidden,
@@ -316,7 +318,7 @@ bool DrawRecorder::PrepareHiddenUnder(const SceneObject& object, bool hidden,
       auto [it, added] = prepared_.try_emplace(text, text->version());
       if (!added && it->second == text->version()) continue;
       it->second = text->version();
-      layouter_->Rasterise(TextMeasure::RequestFor(*text, CanvasRect(object)), text->color, view_.scale);
+      layouter_->Rasterise(TextMeasure::RequestFor(*text, CanvasRect(object)), text->color(), view_.scale);
       if (std::chrono::steady_clock::now() >= until) return false;
     }
   }
@@ -404,7 +406,7 @@ void DrawRecorder::Visit(SceneObject& object, const Rect& parentRect, const Rect
   const auto& children = object.children();
   for (size_t i = 0; i < children.size(); ++i) {
     // The children a scroll view scrolls are those from its first scrolled one on.
-    const bool scrolled = scroll && i >= scroll->firstScrolledChild;
+    const bool scrolled = scroll && i >= scroll->firstScrolledChild();
     Visit(*children[i], rect, scrolled ? inner : clip, scrolled && scroll->offset() != 0 ? scroll : nullptr);
   }
   if (scroll) {
@@ -432,19 +434,19 @@ void DrawRecorder::RecordScrollIndicator(const ScrollView& scroll, const Rect& r
 void DrawRecorder::RecordImage(const Image& image, const Rect& rect, const SceneObject& object) {
   Rect r = rect;
   std::shared_ptr<Texture> texture;
-  if (image.picture && image.picture->width() > 0 && image.picture->height() > 0) {
-    texture = image.picture;
-    if (image.preserveAspect) {
-      float pictureAspect = static_cast<float>(image.picture->width()) / static_cast<float>(image.picture->height());
+  if (image.picture() && image.picture()->width() > 0 && image.picture()->height() > 0) {
+    texture = image.picture();
+    if (image.preserveAspect()) {
+      float pictureAspect = static_cast<float>(image.picture()->width()) / static_cast<float>(image.picture()->height());
       float fitW = std::min(r.width, r.height * pictureAspect);
       float fitH = fitW / pictureAspect;
       r = {r.x + (r.width - fitW) * 0.5f, r.y + (r.height - fitH) * 0.5f, fitW, fitH};
     }
   }
-  float fill = std::clamp(image.fillAmount, 0.0f, 1.0f);
+  float fill = std::clamp(image.fillAmount(), 0.0f, 1.0f);
   if (fill <= 0) return;
   r.width *= fill;
-  Color color = image.color;
+  Color color = image.color();
   if (&object == pressed_.get()) {
     color = PressedColor(color);
   } else if (&object == hovered_.get()) {
@@ -493,17 +495,17 @@ void DrawRecorder::RecordNotice() {
 
 void DrawRecorder::RecordRawImage(const RawImage& raw, const Rect& rect) {
   std::shared_ptr<Texture> texture;
-  if (raw.texture && raw.texture->width() > 0 && raw.texture->height() > 0) texture = raw.texture;
-  AddQuad(std::move(texture), backend_.white(), 0, rect, {0, 0, 1, 1}, raw.color);
+  if (raw.texture() && raw.texture()->width() > 0 && raw.texture()->height() > 0) texture = raw.texture();
+  AddQuad(std::move(texture), backend_.white(), 0, rect, {0, 0, 1, 1}, raw.color());
 }
 
 void DrawRecorder::RecordText(const Text& text, const Rect& rect) {
-  if (text.text().empty() || view_.scale <= 0 || text.color.a <= 0) return;
+  if (text.text().empty() || view_.scale <= 0 || text.color().a <= 0) return;
   DrawItem& item = list_->items.emplace_back();
   item.pendingText = &text;
   item.rect = rect;
   item.uv = {0, 0, 1, 1};
-  item.color = text.color;
+  item.color = text.color();
   item.clip = clip_;
 }
 
@@ -512,19 +514,19 @@ void DrawRecorder::PlaceText(DrawItem& item) {
   const Rect rect = item.rect;
   item.pendingText = nullptr;
   // Drawn in its colour (colour glyphs keep theirs); only the alpha is left to the painter.
-  const Color rgb{text.color.r, text.color.g, text.color.b, 1};
+  const Color rgb{text.color().r, text.color().g, text.color().b, 1};
   auto image = backend_.LayOut(*layouter_, TextMeasure::RequestFor(text, rect), rgb, view_.scale);
   if (!image) {
     item.culled = true;  // nothing to draw
     return;
   }
-  item.color = {1, 1, 1, text.color.a};
+  item.color = {1, 1, 1, text.color().a};
   float w = static_cast<float>(image->width) / view_.scale;
-  const Rect placed = TextMeasure::Place(rect, text.alignment, static_cast<float>(image->height) / view_.scale);
+  const Rect placed = TextMeasure::Place(rect, text.alignment(), static_cast<float>(image->height) / view_.scale);
   float h = placed.height;
   // The layout aligns the lines within the text's width; a narrower picture is aligned here.
   float x = rect.x + (rect.width - w) * 0.5f;
-  switch (text.alignment) {
+  switch (text.alignment()) {
     case TextAlignment::TopLeft:
     case TextAlignment::Left:
     case TextAlignment::BottomLeft: x = rect.x; break;

@@ -42,7 +42,7 @@ class DriverTest : public ::testing::Test {
       auto& label = e.CreateObject("Label", &screen);
       label.AddComponent<Text>().SetText("hello");
       auto& bar = e.CreateObject("Bar", &screen);
-      bar.AddComponent<Image>().fillAmount = 0.25f;
+      bar.AddComponent<Image>().SetFillAmount(0.25f);
       auto& bump = e.CreateObject("Bump", &screen);
       counter = &bump.AddComponent<Counter>();
       counter->label = label.GetComponent<Text>();
