@@ -182,11 +182,11 @@ TEST_F(DrawListTest, AFillingBarDamagesOnlyBetweenItsOldAndNewEnds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto& layout = *picture_->object().GetComponent<LayoutRect>();
-    layout.size.x = 300;
-    picture_->fillAmount = c.before;
+    layout.SetSize({300, 300});
+    picture_->SetFillAmount(c.before);
     DrawList before = Frame();
-    picture_->fillAmount = c.after;
-    layout.size.x = c.widthAfter;
+    picture_->SetFillAmount(c.after);
+    layout.SetSize({c.widthAfter, 300});
     DrawList after = Frame();
     const PixelRect damage = Damage(after, before);
     PixelRect expected = Union(Bounds(after.view, after.items[1]), Bounds(before.view, before.items[1]));
