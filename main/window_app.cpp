@@ -7,6 +7,7 @@
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <future>
 #include <mutex>
 #include <sstream>
 #include <string_view>
@@ -252,9 +253,6 @@ Result<std::shared_ptr<Texture>> WindowApp::Capture() {
 
 namespace {
 
-// Generous: the disk lane may first have a large download's flush to finish.
-constexpr double kScreenshotWriteSeconds = 300;
-
 Status WritePng(const Texture& frame, const std::string& path) {
   auto png = frame.EncodePng();
   if (!png) return Error{"screenshot: " + png.error()};
@@ -270,21 +268,21 @@ Driver::Reply WindowApp::ScreenshotVerb(Driver& driver, std::string_view rest) {
   std::string path(rest);
   std::shared_ptr<Texture> frame = TRY(Capture());
   const glm::ivec2 size = window_->framebufferSize();
-  BackgroundTask<Status> written = RunInBackground(
-      engine_, BackgroundLane::Disk, [frame = std::move(frame), path] { return WritePng(*frame, path); });
-  // Scripts read the file right after the reply.
-  TRY(driver.WaitUntil([&] { return written.isDone(); }, kScreenshotWriteSeconds,
-                       [&] {
-                         return "screenshot: " + path + " was not written within " +
-                                std::to_string(static_cast<int>(kScreenshotWriteSeconds)) + " s";
-                       }));
-  TRY(written.Take());
   Json::Value reply(Json::objectValue);
   reply["reply"] = "screenshot";
   reply["path"] = path;
   reply["size"].append(size.x);
   reply["size"].append(size.y);
-  return std::optional<Json::Value>(reply);
+  // Encoded and written on the disk lane while the next commands run; the reply comes once the file
+  // is there, since scripts read it right after.
+  auto written = std::make_shared<std::promise<Status>>();
+  driver.DeferReply(written->get_future(), std::move(reply));
+  (void)RunInBackground(engine_, BackgroundLane::Disk, [frame = std::move(frame), path, written] {
+    Status status = WritePng(*frame, path);
+    written->set_value(status);
+    return status;
+  });
+  return std::optional<Json::Value>{};
 }
 
 void WindowApp::AddVerbs(Driver& driver) {
