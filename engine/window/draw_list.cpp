@@ -118,6 +118,34 @@ PixelRect Bounds(const CanvasView& view, const DrawItem& item) {
   return Intersection({r.x - 2, r.y - 2, r.width + 4, r.height + 4}, clip);
 }
 
+namespace {
+
+// A picture cut further or less far along its width (a filling bar) differs only between its two
+// ends, as long as what both show of it is the same part of its texture in the same place.
+bool OnlyItsEndMoved(const DrawItem& x, const DrawItem& y) {
+  if (x.kind != DrawItem::Kind::Quad || y.kind != DrawItem::Kind::Quad || x.texture != y.texture ||
+      x.version != y.version || x.backendTexture != y.backendTexture || x.textSerial != y.textSerial ||
+      !(x.color == y.color) || !Same(x.clip, y.clip) || x.rect.x != y.rect.x || x.rect.y != y.rect.y ||
+      x.rect.height != y.rect.height || x.uv.x != y.uv.x || x.uv.y != y.uv.y || x.uv.w != y.uv.w ||
+      !(x.rect.width > 0) || !(y.rect.width > 0)) {
+    return false;
+  }
+  // Texture units a canvas unit, within the rounding of the width and the cut.
+  const float a = (x.uv.z - x.uv.x) / x.rect.width, b = (y.uv.z - y.uv.x) / y.rect.width;
+  return std::abs(a - b) <= 1e-6f * std::max(std::abs(a), std::abs(b));
+}
+
+PixelRect ItemDamage(const CanvasView& view, const DrawItem& x, const DrawItem& y) {
+  if (!OnlyItsEndMoved(x, y)) return Union(Bounds(view, x), Bounds(view, y));
+  const float from = std::min(x.rect.x + x.rect.width, y.rect.x + y.rect.width);
+  const float to = std::max(x.rect.x + x.rect.width, y.rect.x + y.rect.width);
+  DrawItem between = x;
+  between.rect = {from, x.rect.y, to - from, x.rect.height};
+  return Bounds(view, between);
+}
+
+}  // namespace
+
 PixelRect Damage(const DrawList& now, const DrawList& before) {
   const PixelRect all{0, 0, now.view.framebufferWidth, now.view.framebufferHeight};
   if (!now.valid || !before.valid || !Same(now.view, before.view) || !(now.bars == before.bars)) return all;
@@ -131,7 +159,7 @@ PixelRect Damage(const DrawList& now, const DrawList& before) {
     const DrawItem& x = now.items[i];
     const DrawItem& y = before.items[j];
     if (x.kind != y.kind) return all;
-    if (!SameItem(now, x, before, y)) damage = Union(Union(damage, Bounds(now.view, x)), Bounds(now.view, y));
+    if (!SameItem(now, x, before, y)) damage = Union(damage, ItemDamage(now.view, x, y));
     ++i;
     ++j;
   }
@@ -307,6 +335,12 @@ void DrawRecorder::Sweep() {
 bool DrawRecorder::Opaque(const DrawItem& item) {
   if (!item.texture) return item.backendTexture == backend_.white();
   const Texture& texture = *item.texture;
+  if (std::optional<bool> known = texture.opaqueWhileLetGo()) return *known;
+  if (options_.decodeAside && !texture.pixelsDecoded()) {
+    // Not there yet: it covers nothing until it arrives (its version changes then).
+    options_.decodeAside(item.texture);
+    return false;
+  }
   auto [it, added] = opacity_.try_emplace(&texture);
   Opacity& known = it->second;
   if (!added && known.owner.lock() == item.texture && known.version == texture.version()) return known.opaque;
@@ -321,6 +355,12 @@ void DrawRecorder::AddQuad(std::shared_ptr<Texture> texture, BackendTexture back
                            const Rect& rect, glm::vec4 uv, Color color) {
   // What the painter would not draw is no part of the frame.
   if (rect.width <= 0 || rect.height <= 0 || color.a <= 0) return;
+  // A picture in view is decoded as soon as it is recorded, also under something opaque (the home
+  // screen under the splash), so that it is there when it shows.
+  if (texture && options_.decodeAside && !texture->pixelsDecoded() && !texture->pixelsLetGo() && rect.x < clip_.x + clip_.width &&
+      clip_.x < rect.x + rect.width && rect.y < clip_.y + clip_.height && clip_.y < rect.y + rect.height) {
+    options_.decodeAside(texture);
+  }
   DrawItem& item = list_->items.emplace_back();
   item.kind = DrawItem::Kind::Quad;
   item.version = texture ? texture->version() : 0;

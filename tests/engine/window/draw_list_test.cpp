@@ -167,6 +167,38 @@ TEST_F(DrawListTest, DamageIsWhereTheFramesDiffer) {
   EXPECT_TRUE(Same(Damage(Frame(), unknown), all));
 }
 
+TEST_F(DrawListTest, AFillingBarDamagesOnlyBetweenItsOldAndNewEnds) {
+  Build(false);
+  struct Case {
+    const char* name;
+    float before, after;  // fill amounts of the picture, 300 wide from x = 100
+    float widthAfter;     // the picture's width afterwards: drawn over another width, all of it moves
+  } cases[] = {
+      {"growing", 0.25f, 0.26f, 300},
+      {"shrinking", 0.8f, 0.5f, 300},
+      {"full", 0.9f, 1, 300},
+      {"growing and stretched", 0.25f, 0.5f, 400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto& layout = *picture_->object().GetComponent<LayoutRect>();
+    layout.SetSize({300, 300});
+    picture_->SetFillAmount(c.before);
+    DrawList before = Frame();
+    picture_->SetFillAmount(c.after);
+    layout.SetSize({c.widthAfter, 300});
+    DrawList after = Frame();
+    const PixelRect damage = Damage(after, before);
+    PixelRect expected = Union(Bounds(after.view, after.items[1]), Bounds(before.view, before.items[1]));
+    if (c.widthAfter == 300) {
+      const float from = 100 + 300 * std::min(c.before, c.after), to = 100 + 300 * std::max(c.before, c.after);
+      expected = Bounds(after.view, DrawItem{.rect = {from, 1500, to - from, 300}});
+    }
+    EXPECT_TRUE(Same(damage, expected)) << damage.x << "+" << damage.width << " where " << expected.x << "+"
+                                        << expected.width;
+  }
+}
+
 TEST_F(DrawListTest, ChangesUnderAnOpaqueCoverAreNoDamage) {
   Build(true);
   DrawList before = Frame();

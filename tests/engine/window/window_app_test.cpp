@@ -420,8 +420,8 @@ TEST_F(WindowAppTest, TheScreenshotCommandWritesTheFrameAsPng) {
   std::filesystem::remove_all(dir);
 }
 
-// The picture is encoded and written on the disk lane: the driver's frames go on while the lane is
-// busy, and the reply comes once the file is there.
+// The picture is encoded and written on the disk lane: the next commands' frames go on while the lane
+// is busy, the screenshot runs no frame of its own, and its reply comes once the file is there.
 TEST_F(WindowAppTest, TheScreenshotIsWrittenWhileFramesGoOnAndRepliedOnceWritten) {
   test_.Build([&](Engine& e) {
     SceneObject& canvas = e.CreateObject("Canvas");
@@ -443,9 +443,9 @@ TEST_F(WindowAppTest, TheScreenshotIsWrittenWhileFramesGoOnAndRepliedOnceWritten
     }
   });
   app_->AddVerbs(driver);
-  std::istringstream script("screenshot " + path + "\n");
+  std::istringstream script("screenshot " + path + "\nframes 10\n");
   ASSERT_EQ(driver.Run(script), 0) << out.str();
-  EXPECT_GE(frames, 5);
+  EXPECT_EQ(frames, 10);
   EXPECT_NE(out.str().find("\"reply\":\"screenshot\""), std::string::npos) << out.str();
   std::ifstream file(path, std::ios::binary);
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
