@@ -152,7 +152,8 @@ class DrawRecorder {
   void Sweep();
   // Lays out and draws, once, texts of what is hidden (a list built before it is shown), one after
   // another until the time is spent, so that their first showing finds their lines and glyphs ready.
-  void PrepareHidden(const Engine& engine, std::chrono::microseconds budget);
+  // True when every hidden text is ready.
+  bool PrepareHidden(const Engine& engine, std::chrono::microseconds budget);
 
   const CanvasView& view() const { return view_; }
   SceneObject* drawnViewer() const { return drawnViewer_.get(); }
@@ -160,12 +161,24 @@ class DrawRecorder {
   Rect viewerArea() const { return drawnArea_; }
 
   void SetPointerState(SceneObject* hovered, SceneObject* pressed) {
+    if (hovered == hovered_.get() && pressed == pressed_.get()) return;
     hovered_ = hovered;
     pressed_ = pressed;
+    stateChanged_ = true;
   }
-  void SetNotice(std::string text) { notice_ = std::move(text); }
+  void SetNotice(const std::string& text) {
+    if (text == notice_) return;
+    notice_ = text;
+    stateChanged_ = true;
+  }
   // The control that has the keyboard's focus, ringed; null: no ring.
-  void SetFocusRing(SceneObject* focused) { focusRing_ = focused; }
+  void SetFocusRing(SceneObject* focused) {
+    if (focused == focusRing_.get()) return;
+    focusRing_ = focused;
+    stateChanged_ = true;
+  }
+  // Whether the pointer state, the focus ring or the notice changed since the last recording.
+  bool stateChanged() const { return stateChanged_; }
 
  private:
   struct ModelPart {
@@ -221,6 +234,7 @@ class DrawRecorder {
   Ref<SceneObject> pressed_;
   Ref<SceneObject> focusRing_;
   std::string notice_;
+  bool stateChanged_ = true;
   std::unordered_map<const Texture*, Opacity> opacity_;
   std::vector<Cover> covers_;
   std::unordered_map<const Text*, uint64_t> prepared_;  // the version of each text prepared

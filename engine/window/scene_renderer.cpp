@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 
+#include "engine/core/engine.hpp"
+#include "engine/gfx/texture.hpp"
 #include "engine/window/draw_list.hpp"
 #include "engine/window/gl_functions.hpp"
 #include "engine/window/gpu_textures.hpp"
@@ -32,7 +36,7 @@ void BindPixelCopy(GLuint texture) {
 }  // namespace
 
 struct SceneRenderer::Impl final : DrawBackend {
-  explicit Impl(RendererOptions o) : options(std::move(o)), recorder(options, *this) {}
+  explicit Impl(RendererOptions o) : options(std::move(o)), textures(&options.decodeAside), recorder(options, *this) {}
   RendererOptions options;
   UiPainter ui;
   ModelPainter model;
@@ -42,6 +46,19 @@ struct SceneRenderer::Impl final : DrawBackend {
   bool ready = false;
   RenderStats stats;
   uint64_t frame = 0;
+  // What the last recording saw. While none of it has moved, the frame shows what that one showed
+  // and no list is built.
+  struct Seen {
+    const Engine* engine = nullptr;
+    uint64_t scene = 0;
+    uint64_t textures = 0;
+    glm::ivec2 size{-1, -1};
+  };
+  Seen recorded;
+  bool Unchanged(const Engine& engine, glm::ivec2 framebufferSize) const;
+  // The scene's revision when every hidden text was last found ready; none yet.
+  std::optional<uint64_t> hiddenReadyAt;
+  bool sweepTexts = false, sweepTextures = false;  // due at the next recording, the next drawing
   DrawList building;  // this frame's
   DrawList shown;     // the one last presented
 
@@ -54,6 +71,8 @@ struct SceneRenderer::Impl final : DrawBackend {
   }
 
   enum class Mode { Changes, Whole, Direct };
+  // A few milliseconds of getting hidden texts ready, every few frames while some may not be.
+  void PrepareHidden(const Engine& engine);
   bool Render(const Engine& engine, glm::ivec2 framebufferSize, Mode mode);
   // direct: into the window's framebuffer, not the offscreen frame. Returns the pixels drawn, the
   // damage or more.
@@ -107,11 +126,14 @@ void SceneRenderer::SetPointerState(SceneObject* hovered, SceneObject* pressed) 
   impl_->recorder.SetPointerState(hovered, pressed);
 }
 
-void SceneRenderer::SetNotice(std::string text) { impl_->recorder.SetNotice(std::move(text)); }
+void SceneRenderer::SetNotice(const std::string& text) { impl_->recorder.SetNotice(text); }
 void SceneRenderer::SetFocusRing(SceneObject* focused) { impl_->recorder.SetFocusRing(focused); }
 
 void SceneRenderer::Draw(const Engine& engine, glm::ivec2 framebufferSize) {
+  // A frame drawn to be read back shows every picture it holds: they are decoded here if need be.
+  auto aside = std::exchange(impl_->options.decodeAside, {});
   impl_->Render(engine, framebufferSize, Impl::Mode::Whole);
+  impl_->options.decodeAside = std::move(aside);
   // Drawn but not necessarily shown (a capture reads it back): the next frame is drawn in any case.
   impl_->shown.valid = false;
 }
@@ -134,10 +156,29 @@ void SceneRenderer::SetBackBufferKept(bool kept) {
 
 PixelRect SceneRenderer::damage() const { return impl_->presented; }
 
+bool SceneRenderer::Impl::Unchanged(const Engine& engine, glm::ivec2 framebufferSize) const {
+  // The viewer's meshes mark no change of their own: a frame that draws the model is recorded.
+  return shown.valid && recorded.engine == &engine && recorded.scene == engine.pictureRevision() &&
+         recorded.textures == Texture::changeCount() && recorded.size == framebufferSize &&
+         !recorder.stateChanged() && !recorder.drawnViewer();
+}
+
 bool SceneRenderer::Impl::Render(const Engine& engine, glm::ivec2 framebufferSize, Mode mode) {
   if (!ready) return false;
   ++frame;
   ++stats.frames;
+  if (frame % kSweepEvery == 0) {
+    sweepTexts = sweepTextures = true;
+    recorder.Sweep();
+  }
+  if (mode == Mode::Changes && Unchanged(engine, framebufferSize)) {
+    ++stats.skippedFrames;
+    PrepareHidden(engine);
+    return false;
+  }
+  // Read before recording, so that a change made meanwhile is seen by the next frame.
+  recorded = {&engine, engine.pictureRevision(), Texture::changeCount(), framebufferSize};
+  ++stats.recordedFrames;
   recorder.Record(engine, framebufferSize, building);
   if (mode == Mode::Direct) {
     recorder.PlaceAll(building);
@@ -165,17 +206,23 @@ bool SceneRenderer::Impl::Render(const Engine& engine, glm::ivec2 framebufferSiz
   } else {
     ++stats.skippedFrames;
   }
-  if (frame % kPrepareEvery == 0) recorder.PrepareHidden(engine, kPrepareBudget);
-  if (frame % kSweepEvery == 0) {
-    // GL copies are only used, and so only dropped, when a frame is drawn.
-    if (draw) textures.Sweep(frame);
-    texts.Sweep(frame);
-    recorder.Sweep();
-  }
+  PrepareHidden(engine);
+  // Texts are used, and so only dropped, when a list is recorded, GL copies of textures when a frame
+  // is drawn: what a still frame shows is kept.
+  if (sweepTexts) texts.Sweep(frame);
+  if (draw && sweepTextures) textures.Sweep(frame);
+  sweepTexts = false;
+  sweepTextures = sweepTextures && !draw;
   stats.textureUploads = textures.uploads();
   stats.renderTextureUploads = textures.renderTextureUploads();
   stats.textRasterisations = texts.rasterisations();
   return draw;
+}
+
+void SceneRenderer::Impl::PrepareHidden(const Engine& engine) {
+  if (frame % kPrepareEvery != 0 || hiddenReadyAt == engine.pictureRevision()) return;
+  const uint64_t revision = engine.pictureRevision();
+  if (recorder.PrepareHidden(engine, kPrepareBudget)) hiddenReadyAt = revision;
 }
 
 bool SceneRenderer::Impl::EnsureTarget(int width, int height) {
