@@ -23,6 +23,7 @@
 #include "engine/core/background_task.hpp"
 #include "engine/core/class_wide.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/gfx/resources.hpp"
 #include "engine/gfx/texture.hpp"
 #include "engine/ui/keyboard_focus.hpp"
 #include "engine/storage/storage.hpp"
@@ -79,9 +80,21 @@ double CpuMilliseconds() {
 constexpr auto kFrame = std::chrono::microseconds(16667);
 }  // namespace
 
+namespace {
+
+// The frame neither reads nor decodes a picture file: that happens on the engine's disk lane.
+RendererOptions DecodingAside(Engine& engine, RendererOptions options) {
+  if (!options.decodeAside) {
+    options.decodeAside = [&engine](const std::shared_ptr<Texture>& texture) { DecodeAside(engine, texture); };
+  }
+  return options;
+}
+
+}  // namespace
+
 WindowApp::WindowApp(Engine& engine, std::unique_ptr<Window> owned, Window& window, RendererOptions rendererOptions)
-    : engine_(engine), owned_(std::move(owned)), window_(&window), renderer_(std::move(rendererOptions)),
-      input_(engine) {}
+    : engine_(engine), owned_(std::move(owned)), window_(&window),
+      renderer_(DecodingAside(engine, std::move(rendererOptions))), input_(engine) {}
 
 Result<std::unique_ptr<WindowApp>> WindowApp::Open(Engine& engine, const WindowOptions& options,
                                                    RendererOptions rendererOptions) {

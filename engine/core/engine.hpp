@@ -147,6 +147,9 @@ class Engine {
   std::vector<std::unique_ptr<SceneObject>> roots_;
   std::vector<std::unique_ptr<SceneObject>> templates_;
   std::vector<Ref<Behaviour>> pendingStart_;
+  // Whether a behaviour may have become ready to start since the last start step: the ones waiting
+  // on inactive objects are not looked at every frame.
+  bool startsDue_ = true;
   std::vector<Behaviour*> updateList_;
   bool updateListDirty_ = true;
   uint64_t pictureRevision_ = 0;

@@ -335,6 +335,12 @@ void DrawRecorder::Sweep() {
 bool DrawRecorder::Opaque(const DrawItem& item) {
   if (!item.texture) return item.backendTexture == backend_.white();
   const Texture& texture = *item.texture;
+  if (std::optional<bool> known = texture.opaqueWhileLetGo()) return *known;
+  if (options_.decodeAside && !texture.pixelsDecoded()) {
+    // Not there yet: it covers nothing until it arrives (its version changes then).
+    options_.decodeAside(item.texture);
+    return false;
+  }
   auto [it, added] = opacity_.try_emplace(&texture);
   Opacity& known = it->second;
   if (!added && known.owner.lock() == item.texture && known.version == texture.version()) return known.opaque;
@@ -349,6 +355,12 @@ void DrawRecorder::AddQuad(std::shared_ptr<Texture> texture, BackendTexture back
                            const Rect& rect, glm::vec4 uv, Color color) {
   // What the painter would not draw is no part of the frame.
   if (rect.width <= 0 || rect.height <= 0 || color.a <= 0) return;
+  // A picture in view is decoded as soon as it is recorded, also under something opaque (the home
+  // screen under the splash), so that it is there when it shows.
+  if (texture && options_.decodeAside && !texture->pixelsDecoded() && !texture->pixelsLetGo() && rect.x < clip_.x + clip_.width &&
+      clip_.x < rect.x + rect.width && rect.y < clip_.y + clip_.height && clip_.y < rect.y + rect.height) {
+    options_.decodeAside(texture);
+  }
   DrawItem& item = list_->items.emplace_back();
   item.kind = DrawItem::Kind::Quad;
   item.version = texture ? texture->version() : 0;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <optional>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 
@@ -35,7 +36,7 @@ void BindPixelCopy(GLuint texture) {
 }  // namespace
 
 struct SceneRenderer::Impl final : DrawBackend {
-  explicit Impl(RendererOptions o) : options(std::move(o)), recorder(options, *this) {}
+  explicit Impl(RendererOptions o) : options(std::move(o)), textures(&options.decodeAside), recorder(options, *this) {}
   RendererOptions options;
   UiPainter ui;
   ModelPainter model;
@@ -129,7 +130,10 @@ void SceneRenderer::SetNotice(const std::string& text) { impl_->recorder.SetNoti
 void SceneRenderer::SetFocusRing(SceneObject* focused) { impl_->recorder.SetFocusRing(focused); }
 
 void SceneRenderer::Draw(const Engine& engine, glm::ivec2 framebufferSize) {
+  // A frame drawn to be read back shows every picture it holds: they are decoded here if need be.
+  auto aside = std::exchange(impl_->options.decodeAside, {});
   impl_->Render(engine, framebufferSize, Impl::Mode::Whole);
+  impl_->options.decodeAside = std::move(aside);
   // Drawn but not necessarily shown (a capture reads it back): the next frame is drawn in any case.
   impl_->shown.valid = false;
 }

@@ -2,7 +2,10 @@
 // an opaque rectangle covers is neither drawn nor a change, and a hidden window draws nothing.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <sstream>
 
 #include "app/rotate.hpp"
@@ -133,6 +136,37 @@ TEST_F(FrameChanges, ASteadySceneIsDrawnOnceAndEveryChangeDrawsItAgain) {
   window_->Resize(540, 960);
   EXPECT_GE(DrawnIn(3), 1);
   EXPECT_TRUE(Settles());
+}
+
+// A deferred picture is decoded on the engine's disk lane, not by the frame that first draws it; it
+// shows, in one more drawn frame, once its pixels arrive, and after the upload its pixels live on the
+// GPU only, shown again without another decode.
+TEST_F(FrameChanges, ADeferredPictureIsDecodedAsideAndShowsWhenItArrives) {
+  BuildScene();
+  ASSERT_TRUE(Settles());
+  const std::thread::id drawing = std::this_thread::get_id();
+  std::atomic<int> decodes{0};
+  std::atomic<bool> decodedByTheFrame{false};
+  auto picture = Texture::Deferred({8, 8}, [&] {
+    ++decodes;
+    if (std::this_thread::get_id() == drawing) decodedByTheFrame = true;
+    return Result<DecodedImage>(DecodedImage{8, 8, std::vector<uint8_t>(8 * 8 * 4, 255)});
+  });
+  picture->SetPixelsDroppedOnceUploaded();
+  picture_->SetPicture(picture);
+  for (int frame = 0; frame < 600 && !picture->pixelsLetGo(); ++frame) {
+    app_->RunFrame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_TRUE(picture->pixelsLetGo()) << "uploaded, then let go of";
+  EXPECT_EQ(decodes.load(), 1);
+  EXPECT_FALSE(decodedByTheFrame.load());
+  EXPECT_TRUE(Settles());
+  // The picture's middle, in window pixels counted from the bottom.
+  auto frame = app_->Capture();
+  ASSERT_TRUE(frame.ok()) << frame.error();
+  EXPECT_EQ((*frame)->GetPixel(125, 825), (Color32{255, 255, 255, 255}));
+  EXPECT_EQ(decodes.load(), 1) << "its GPU copy is what is drawn";
 }
 
 TEST_F(FrameChanges, WhatAnOpaqueRectangleCoversIsNeitherDrawnNorAChange) {
