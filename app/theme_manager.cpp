@@ -5,10 +5,10 @@ namespace kribble::app {
 void ThemeManager::ChangeTheme() {
   for (const ThemeDataQuandle& group : themeDataQuandle) {
     for (const auto& image : group.allImages) {
-      if (image) image->color = group.MainPanelColor;
+      if (image) image->SetColor(group.MainPanelColor);
     }
     for (const auto& text : group.allText) {
-      if (text) text->color = group.textColor;
+      if (text) text->SetColor(group.textColor);
     }
   }
 }

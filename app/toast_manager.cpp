@@ -18,7 +18,7 @@ void ToastManager::ShowTost(const std::string& data) {
   assert(tostObject && tostParent && "ToastManager needs its template and parent");
   if (!tostObject || !tostParent) return;
   kribble::SceneObject& toast = engine().Instantiate(*tostObject, tostParent.get());
-  if (auto* rect = toast.GetComponent<kribble::LayoutRect>()) rect->anchoredPosition = DestinationPos;
+  if (auto* rect = toast.GetComponent<kribble::LayoutRect>()) rect->SetAnchoredPosition(DestinationPos);
   if (auto* text = toast.GetComponentInChildren<kribble::Text>()) text->SetText(data);
   engine().Destroy(toast, kToastSeconds);
 }

@@ -39,7 +39,7 @@ void UIMAnager::OnStart() {
   for (size_t i = 0; i < ModeMainSprites.size(); ++i) {
     assert(i < SubModeSprites.size() && !SubModeSprites[i].AllModeSprites.empty() &&
            "every home picture needs a mode with at least one picture");
-    if (ModeMainSprites[i]) ModeMainSprites[i]->picture = SubModeSprites[i].AllModeSprites[0];
+    if (ModeMainSprites[i]) ModeMainSprites[i]->SetPicture(SubModeSprites[i].AllModeSprites[0]);
   }
 }
 
@@ -78,7 +78,7 @@ void UIMAnager::SelectMode(int modeindex) {
   for (size_t i = 0; i < AllModesImageReference.size(); ++i) {
     assert(i < sprites.AllModeSprites.size() && "a mode needs a picture for every mode image");
     if (AllModesImageReference[i] && i < sprites.AllModeSprites.size())
-      AllModesImageReference[i]->picture = sprites.AllModeSprites[i];
+      AllModesImageReference[i]->SetPicture(sprites.AllModeSprites[i]);
   }
   const ModDataMain& mode = *ModsData[CurrentModIndex];
   for (size_t i = 0; i < AllModesTextReference.size(); ++i) {

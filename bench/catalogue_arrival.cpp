@@ -215,7 +215,7 @@ class Bench {
         ++f.frames;
         auto* manager = FernHollowSdk::FernHollowSdkManager::Instance(engine).get();
         const bool arrived = manager && manager->isCrossPromoDataArrived;
-        const bool pictured = !waitForBanner || (banner && banner->texture && banner->texture->width() == 4096);
+        const bool pictured = !waitForBanner || (banner && banner->texture() && banner->texture()->width() == 4096);
         if (arrived && f.secondsToEvent == 0) f.secondsToEvent = std::chrono::duration<double>(Clock::now() - start).count();
         if (arrived && pictured && after < 0) after = 0;
         if (after >= 0 && ++after > 30) break;

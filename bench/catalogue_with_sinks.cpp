@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/bench_app.hpp"
+#include "bench/bench_figures.hpp"
 #include "bench/frame_stats_run.hpp"
 #include "bench/promo_catalogue_text.hpp"
 
@@ -33,17 +34,7 @@ std::string FindKribble() {
 
 // The demo content beside its pictures and skins, its catalogue at `catalogue` (empty: the demo's).
 fs::path WriteContent(const fs::path& dir, const std::string& catalogue) {
-  const fs::path assets = fs::path(KRIBBLE_SOURCE_DIR) / "assets";
-  fs::create_directories(dir);
-  for (const auto& entry : fs::directory_iterator(assets)) {
-    if (entry.is_directory() && !fs::exists(dir / entry.path().filename())) {
-      fs::create_directory_symlink(entry.path(), dir / entry.path().filename());
-    }
-  }
-  std::ifstream in(assets / "demo.toml");
-  std::stringstream text;
-  text << in.rdbuf();
-  std::string content = text.str();
+  std::string content = kribble::bench::DemoContentIn(dir);
   const std::string key = "CrossPromoDataURL = \"{demo}/promo/catalogue\"";
   if (!catalogue.empty()) content.replace(content.find(key), key.size(), "CrossPromoDataURL = \"" + catalogue + "\"");
   const fs::path file = dir / (catalogue.empty() ? "small.toml" : "large.toml");
@@ -62,15 +53,6 @@ double LongestFrame(const std::string& kribble, const fs::path& work, const fs::
       "", kribble, work, work / "script.txt", [&](const Json::Value& v) { longest = v["maxMs"].asDouble(); },
       "--content '" + content.string() + "'");
   return ran ? longest : -1;
-}
-
-struct Spread {
-  double min, median, max;
-};
-
-Spread Of(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return {v.front(), v[v.size() / 2], v.back()};
 }
 
 }  // namespace
@@ -110,7 +92,7 @@ int main(int argc, char** argv) {
   std::printf("kribble in a scripted 540 x 960 window with its log file and driver output, frames 4 to 360 from\n"
               "start-up; longest frame in ms, min/median/max of %d interleaved rounds\n\n", kRounds);
   for (size_t b = 0; b < builds.size(); ++b) {
-    Spread big = Of(longest[b][1]), few = Of(longest[b][0]);
+    kribble::bench::Spread big = kribble::bench::Of(longest[b][1]), few = kribble::bench::Of(longest[b][0]);
     std::printf("%-9s %d entries (%.1f MB): %7.1f /%7.1f /%7.1f    6 entries: %6.1f /%6.1f /%6.1f\n",
                 b == 0 ? "this" : "earlier", kEntries, static_cast<double>(catalogue.size()) / 1e6, big.min,
                 big.median, big.max, few.min, few.median, few.max);

@@ -23,6 +23,7 @@
 
 #include <json/value.h>
 
+#include "bench/bench_figures.hpp"
 #include "bench/frame_stats_run.hpp"
 
 namespace fs = std::filesystem;
@@ -81,21 +82,6 @@ double RunFloor(const char* mode) {
   return cpu / wall * 100.0;
 }
 
-// User and system ticks of a process so far; -1 when it is gone.
-double ProcessTicks(pid_t pid) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  size_t close = stat.rfind(')');
-  if (close == std::string::npos) return -1;
-  std::istringstream fields(stat.substr(close + 2));
-  std::string field;
-  for (int i = 3; i < 14 && fields >> field; ++i) {
-  }
-  double user = 0, system = 0;
-  if (!(fields >> user >> system)) return -1;
-  return user + system;
-}
-
 // CPU % of ffplay playing a clip at the window's size, over the same seconds after it has started.
 double RunFfplay(const fs::path& clip) {
   pid_t pid = fork();
@@ -108,14 +94,14 @@ double RunFfplay(const fs::path& clip) {
   if (pid < 0) return -1;
   std::this_thread::sleep_for(std::chrono::seconds(1));
   const auto start = std::chrono::steady_clock::now();
-  double before = ProcessTicks(pid);
+  double before = kribble::bench::ProcessCpuMs(pid);
   std::this_thread::sleep_for(std::chrono::duration<double>(kSeconds));
-  double after = ProcessTicks(pid);
+  double after = kribble::bench::ProcessCpuMs(pid);
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   kill(pid, SIGTERM);
   waitpid(pid, nullptr, 0);
   if (before < 0 || after < 0) return -1;
-  return (after - before) / static_cast<double>(sysconf(_SC_CLK_TCK)) / wall * 100.0;
+  return (after - before) / 1000.0 / wall * 100.0;
 }
 
 // The clip the run cached is the one the home screen played.

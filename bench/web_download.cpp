@@ -28,6 +28,7 @@
 
 #include "app/uim_anager.hpp"
 #include "bench/bench_app.hpp"
+#include "bench/bench_figures.hpp"
 #include "engine/storage/sha256.hpp"
 #include "engine/ui/button.hpp"
 
@@ -38,17 +39,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-bool SameFiles(const std::string& a, const std::string& b) {
-  std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
-  std::vector<char> bx(1 << 20), by(1 << 20);
-  while (x && y) {
-    x.read(bx.data(), std::streamsize(bx.size()));
-    y.read(by.data(), std::streamsize(by.size()));
-    if (x.gcount() != y.gcount() || std::memcmp(bx.data(), by.data(), size_t(x.gcount())) != 0) return false;
-  }
-  return x.eof() && y.eof();
-}
 
 struct Figures {
   std::vector<double> app, curl, appCpu, curlCpu, peakAboveIdle, longestFrameMs;
@@ -132,15 +122,7 @@ void RunCase(const fs::path& root, const std::string& source, uint64_t size, boo
   const fs::path data = root / "data";
   fs::create_directories(data);
   std::optional<std::string> sha;
-  if (withSha) {
-    Sha256 digest;
-    std::ifstream in(source, std::ios::binary);
-    std::vector<char> buffer(1 << 20);
-    while (in.read(buffer.data(), std::streamsize(buffer.size())) || in.gcount() > 0) {
-      digest.Update(std::span(reinterpret_cast<const uint8_t*>(buffer.data()), size_t(in.gcount())));
-    }
-    sha = digest.FinishHex();
-  }
+  if (withSha) sha = bench::Sha256Of(source);
   const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/file";
   App app(data, url, sha);
   const std::string stored = (data / "forest_friends.mcaddon").string();
@@ -167,7 +149,7 @@ void RunCase(const fs::path& root, const std::string& source, uint64_t size, boo
       f.appCpu.push_back(bench::CpuSeconds(RUSAGE_SELF) - cpu0);
       f.peakAboveIdle.push_back(bench::StatusMiB("VmHWM") - idleMiB);
       f.longestFrameMs.push_back(longest);
-      if (!SameFiles(stored, source)) {
+      if (!bench::SameFiles(stored, source)) {
         std::fprintf(stderr, "the stored file differs from the server's\n");
         std::exit(1);
       }
@@ -234,19 +216,8 @@ int main(int argc, char** argv) {
   const fs::path root = fs::temp_directory_path() / ("kribble-bench-download-" + std::to_string(::getpid()));
   fs::create_directories(root);
   for (uint64_t size : sizes) {
-    // A file of random bytes, so that nothing along the way can make it smaller.
     const std::string source = (root / "source.bin").string();
-    {
-      std::ofstream out(source, std::ios::binary);
-      std::vector<uint64_t> block(1 << 17);
-      uint64_t x = 0x9E3779B97F4A7C15ull;
-      for (uint64_t done = 0; done < size;) {
-        for (auto& v : block) v = (x ^= x << 13, x ^= x >> 7, x ^= x << 17);
-        const size_t n = size_t(std::min<uint64_t>(size - done, block.size() * 8));
-        out.write(reinterpret_cast<const char*>(block.data()), std::streamsize(n));
-        done += n;
-      }
-    }
+    kribble::bench::WriteRandomFile(source, size);
     ::sync();
     kribble::bench::ChildServers server([&](auto& servers) {
       servers.push_back(std::make_unique<kribble::testing::FileServer>());

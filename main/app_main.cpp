@@ -302,6 +302,7 @@ int RunKribble(const CommandLine& commandLine) {
 #ifdef KRIBBLE_HAS_WINDOW
     // While no other thread runs: it writes the environment.
     Window::NameWindowClass(WindowOptions{}.title);
+    Window::DrawSoftwareRasterInline();
 #endif
     const std::string dataDir = DataDirectory(commandLine);
     if (Status made = Storage::CreateDirectories(dataDir); !made) {

@@ -175,21 +175,55 @@ void Driver::EmitEvent(const std::string& name, const std::vector<std::pair<std:
   WriteLine(line);
 }
 
-void Driver::RunFrame() { runFrame_(); }
+void Driver::RunFrame() {
+  runFrame_();
+  WriteDeferred(false);
+}
+
+void Driver::WriteError(std::string_view command, const std::string& message) {
+  Json::Value reply(Json::objectValue);
+  reply["reply"] = "error";
+  reply["command"] = EchoedCommand(TrimSpaces(command));
+  reply["message"] = message;
+  WriteLine(reply);
+}
+
+void Driver::DeferReply(std::future<Status> done, Json::Value reply) {
+  deferred_.push_back(DeferredReply{executing_, std::move(done), std::move(reply)});
+}
+
+void Driver::WriteDeferred(bool wait) {
+  while (!failed_ && !deferred_.empty()) {
+    DeferredReply& front = deferred_.front();
+    if (!wait && front.done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+    const Status status = front.done.get();
+    if (status.ok()) {
+      WriteLine(front.reply);
+    } else {
+      WriteError(front.command, status.error());
+      failed_ = true;
+    }
+    deferred_.pop_front();
+  }
+}
 
 int Driver::Run(std::istream& in) {
   std::string line;
-  while (!quit_ && std::getline(in, line)) {
+  for (;;) {
+    // With nothing more to read yet, the other side may be waiting for a reply before it sends more.
+    if (in.rdbuf()->in_avail() <= 0) WriteDeferred(true);
+    if (failed_) return 1;
+    if (quit_ || !std::getline(in, line)) break;
     Status status = Execute(line);
+    if (failed_) return 1;
     if (!status.ok()) {
-      Json::Value reply(Json::objectValue);
-      reply["reply"] = "error";
-      reply["command"] = EchoedCommand(TrimSpaces(line));
-      reply["message"] = status.error();
-      WriteLine(reply);
+      WriteDeferred(true);
+      if (!failed_) WriteError(line, status.error());
       return 1;
     }
   }
+  WriteDeferred(true);
+  if (failed_) return 1;
   // The run's output is whole when it ends.
   engine_.log().Drain();
   return 0;
@@ -202,7 +236,12 @@ Status Driver::Execute(const std::string& rawLine) {
   const std::string verb(words.Next());
   const auto* entry = verbs_.Find(verb);
   if (!entry) return Error{"unknown command " + verb};
-  if (auto reply = TRY(entry->handler(words, entry->usage))) WriteLine(*reply);
+  executing_ = std::string(line);
+  if (auto reply = TRY(entry->handler(words, entry->usage))) {
+    // After the replies of the commands before.
+    WriteDeferred(true);
+    if (!failed_) WriteLine(*reply);
+  }
   return Status::Ok();
 }
 
@@ -444,7 +483,7 @@ Reply Driver::Get(Words& w) {
   reply["children"] = children;
   if (auto* text = o->GetComponent<Text>()) {
     reply["text"] = text->text();
-    reply["color"] = ColorJson(text->color);
+    reply["color"] = ColorJson(text->color());
     if (Json::Value layout = LayoutJson(*text); !layout.isNull()) reply["layout"] = layout;
   }
   if (auto* scroll = o->GetComponent<ScrollView>()) {
@@ -454,14 +493,14 @@ Reply Driver::Get(Words& w) {
     reply["scroll"] = range;
   }
   if (auto* image = o->GetComponent<Image>()) {
-    reply["fill"] = image->fillAmount;
-    reply["color"] = ColorJson(image->color);
-    if (image->picture) reply["texture"] = SizeJson(*image->picture);
+    reply["fill"] = image->fillAmount();
+    reply["color"] = ColorJson(image->color());
+    if (image->picture()) reply["texture"] = SizeJson(*image->picture());
   }
   if (auto* zoom = o->GetComponent<Zoom>()) reply["zoom"] = zoom->value();
   if (auto* raw = o->GetComponent<RawImage>()) {
-    reply["color"] = ColorJson(raw->color);
-    if (raw->texture) reply["texture"] = SizeJson(*raw->texture);
+    reply["color"] = ColorJson(raw->color());
+    if (raw->texture()) reply["texture"] = SizeJson(*raw->texture());
   }
   return WithReply(reply);
 }
@@ -503,7 +542,7 @@ Json::Value Driver::LayoutJson(const Text& text) const {
     }
   }
   const TextLayoutInfo info = measure->Measure(text, rect);
-  const Rect box = Intersection(text.scrolls ? info.placed : rect, clip);
+  const Rect box = Intersection(text.scrolls() ? info.placed : rect, clip);
   const Rect ink = info.ink.width > 0 && info.ink.height > 0 ? Intersection(info.ink, clip) : Rect{};
   auto json = [](const Rect& r) {
     Json::Value v(Json::arrayValue);

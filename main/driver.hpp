@@ -1,7 +1,9 @@
 // Driver: runs a scene from a script of commands and writes what happens as JSON lines.
 #pragma once
 
+#include <deque>
 #include <functional>
+#include <future>
 #include <iosfwd>
 #include <memory>
 #include <mutex>
@@ -53,9 +55,12 @@ class Driver {
   int Run(std::istream& in);
   // One command line; comments and blank lines do nothing.
   Status Execute(const std::string& line);
-  // Runs frames until done() holds; after `seconds` of real time an error with failure()'s text. A
-  // verb whose reply waits for work on another thread lets the frames go on with it.
-  Reply WaitUntil(const std::function<bool()>& done, double seconds, const std::function<std::string()>& failure);
+  // For a command whose reply waits for work on another thread: the command ends at once and the
+  // driver goes on with the next ones, frames and all; reply is written once done gives a success,
+  // else done's error ends the run as a failed command does. Deferred replies keep their order, and
+  // another command's reply, the end of the run and a wait for more input (the other side may want
+  // the reply first) wait for them.
+  void DeferReply(std::future<Status> done, Json::Value reply);
 
  private:
   using Words = CommandWords;
@@ -70,6 +75,8 @@ class Driver {
   Reply WaitReal(Words& w);
   Reply WaitFor(Words& w);
   Reply WaitText(Words& w);
+  // Runs frames until done() holds; after `seconds` of real time an error with failure()'s text.
+  Reply WaitUntil(const std::function<bool()>& done, double seconds, const std::function<std::string()>& failure);
   // Every object of that name (or the one at that path).
   std::vector<SceneObject*> Named(const std::string& nameOrPath) const;
   // A unique name or path, or of several objects of that name the only one active in hierarchy.
@@ -90,6 +97,10 @@ class Driver {
 
   // WriteLine without waiting for the log: for the log's own lines.
   void WriteJson(const Json::Value& object);
+  void WriteError(std::string_view command, const std::string& message);
+  // Writes the deferred replies that are done, in order; with wait, all of them, waiting for each. A
+  // failed one is written as the run's error, and the run fails.
+  void WriteDeferred(bool wait);
 
   Engine& engine_;
   std::ostream& out_;
@@ -101,6 +112,14 @@ class Driver {
   std::vector<std::string> recentLogs_;
   std::function<void(const KeyPress&)> keyHandler_;
   bool quit_ = false;
+  struct DeferredReply {
+    std::string command;
+    std::future<Status> done;
+    Json::Value reply;
+  };
+  std::deque<DeferredReply> deferred_;
+  std::string executing_;  // the command line being run
+  bool failed_ = false;    // a deferred reply ended the run
 };
 
 }  // namespace kribble

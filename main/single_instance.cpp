@@ -77,6 +77,9 @@ void SingleInstance::Poll() {
   const auto now = std::chrono::steady_clock::now();
   if (now < nextLook_) return;
   nextLook_ = now + kLookEvery;
+  // Asked first, as an accept that finds nobody still makes and drops a socket.
+  pollfd waiting{listener_.get(), POLLIN, 0};
+  if (::poll(&waiting, 1, 0) <= 0) return;
   for (;;) {
     UniqueFd connection(::accept4(listener_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
     if (!connection) return;

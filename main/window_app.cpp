@@ -7,6 +7,7 @@
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <future>
 #include <mutex>
 #include <sstream>
 #include <string_view>
@@ -22,6 +23,7 @@
 #include "engine/core/background_task.hpp"
 #include "engine/core/class_wide.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/gfx/resources.hpp"
 #include "engine/gfx/texture.hpp"
 #include "engine/ui/keyboard_focus.hpp"
 #include "engine/storage/storage.hpp"
@@ -78,9 +80,21 @@ double CpuMilliseconds() {
 constexpr auto kFrame = std::chrono::microseconds(16667);
 }  // namespace
 
+namespace {
+
+// The frame neither reads nor decodes a picture file: that happens on the engine's disk lane.
+RendererOptions DecodingAside(Engine& engine, RendererOptions options) {
+  if (!options.decodeAside) {
+    options.decodeAside = [&engine](const std::shared_ptr<Texture>& texture) { DecodeAside(engine, texture); };
+  }
+  return options;
+}
+
+}  // namespace
+
 WindowApp::WindowApp(Engine& engine, std::unique_ptr<Window> owned, Window& window, RendererOptions rendererOptions)
-    : engine_(engine), owned_(std::move(owned)), window_(&window), renderer_(std::move(rendererOptions)),
-      input_(engine) {}
+    : engine_(engine), owned_(std::move(owned)), window_(&window),
+      renderer_(DecodingAside(engine, std::move(rendererOptions))), input_(engine) {}
 
 Result<std::unique_ptr<WindowApp>> WindowApp::Open(Engine& engine, const WindowOptions& options,
                                                    RendererOptions rendererOptions) {
@@ -252,9 +266,6 @@ Result<std::shared_ptr<Texture>> WindowApp::Capture() {
 
 namespace {
 
-// Generous: the disk lane may first have a large download's flush to finish.
-constexpr double kScreenshotWriteSeconds = 300;
-
 Status WritePng(const Texture& frame, const std::string& path) {
   auto png = frame.EncodePng();
   if (!png) return Error{"screenshot: " + png.error()};
@@ -270,21 +281,21 @@ Driver::Reply WindowApp::ScreenshotVerb(Driver& driver, std::string_view rest) {
   std::string path(rest);
   std::shared_ptr<Texture> frame = TRY(Capture());
   const glm::ivec2 size = window_->framebufferSize();
-  BackgroundTask<Status> written = RunInBackground(
-      engine_, BackgroundLane::Disk, [frame = std::move(frame), path] { return WritePng(*frame, path); });
-  // Scripts read the file right after the reply.
-  TRY(driver.WaitUntil([&] { return written.isDone(); }, kScreenshotWriteSeconds,
-                       [&] {
-                         return "screenshot: " + path + " was not written within " +
-                                std::to_string(static_cast<int>(kScreenshotWriteSeconds)) + " s";
-                       }));
-  TRY(written.Take());
   Json::Value reply(Json::objectValue);
   reply["reply"] = "screenshot";
   reply["path"] = path;
   reply["size"].append(size.x);
   reply["size"].append(size.y);
-  return std::optional<Json::Value>(reply);
+  // Encoded and written on the disk lane while the next commands run; the reply comes once the file
+  // is there, since scripts read it right after.
+  auto written = std::make_shared<std::promise<Status>>();
+  driver.DeferReply(written->get_future(), std::move(reply));
+  (void)RunInBackground(engine_, BackgroundLane::Disk, [frame = std::move(frame), path, written] {
+    Status status = WritePng(*frame, path);
+    written->set_value(status);
+    return status;
+  });
+  return std::optional<Json::Value>{};
 }
 
 void WindowApp::AddVerbs(Driver& driver) {
@@ -359,6 +370,7 @@ Driver::Reply WindowApp::FrameStatsVerb(CommandWords& words) {
   reply["frames"] = request.count;
   reply["drawnFrames"] = drawn;
   reply["skippedFrames"] = request.count - drawn;
+  reply["recordedFrames"] = static_cast<Json::UInt64>(after.recordedFrames - before.recordedFrames);
   reply["medianMs"] = times[times.size() / 2];
   reply["p95Ms"] = times[std::min(times.size() - 1, times.size() * 95 / 100)];
   reply["maxMs"] = times.back();

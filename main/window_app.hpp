@@ -64,7 +64,7 @@ class WindowApp {
   Window& window() { return *window_; }
   SceneRenderer& renderer() { return renderer_; }
   // `screenshot PATH`: the frame drawn now, encoded and written as a PNG on the disk lane while the
-  // driver's frames go on; the reply once the file is written.
+  // driver goes on with the next commands; the reply (deferred) once the file is written.
   Driver::Reply ScreenshotVerb(Driver& driver, std::string_view rest);
   // `frame-stats N [paced] [hidden]`: runs the frames and replies with their times and counts.
   Driver::Reply FrameStatsVerb(CommandWords& words);

@@ -63,7 +63,7 @@ bool FHBannerCollection::BuildEntry(size_t position, const std::string& director
   kribble::SceneObject& made = engine().Instantiate(*BannerTemplate, BannerParent.get());
   entryObjects_.emplace_back(&made);
   if (auto* rect = made.GetComponent<kribble::LayoutRect>()) {
-    rect->anchoredPosition.y -= EntryStep * static_cast<float>(position);
+    rect->SetAnchoredPosition(rect->anchoredPosition() - glm::vec2(0, EntryStep * static_cast<float>(position)));
   }
   FHBannerDetails* details = made.GetComponent<FHBannerDetails>();
   assert(details && "the banner template carries an FHBannerDetails");
@@ -73,7 +73,7 @@ bool FHBannerCollection::BuildEntry(size_t position, const std::string& director
   std::shared_ptr<kribble::Texture> icon =
       GetTexture(CachePath(directory, entry, MediaKind::Icon), MediaKind::Icon, _currentCrossPromoAsset[position]);
   if (!icon) return false;
-  if (details->image) details->image->texture = std::move(icon);
+  if (details->image) details->image->SetTexture(std::move(icon));
   const int index = static_cast<int>(position);
   kribble::Ref<FHBannerCollection> self(this);
   for (kribble::Button* button : {details->PlayButton.get(), details->BannerButton.get()}) {

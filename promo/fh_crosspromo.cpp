@@ -59,7 +59,7 @@ void FHCrosspromo::SetUpCrosspromo() {
   engine().log().Error("SetUpCrosspromo");
   WireButtons(this, _containerButton.get(), _playButton.get());
   _videoPlayer = _videoPlayerObject ? _videoPlayerObject->GetComponent<kribble::VideoPlayer>() : nullptr;
-  if (_videoContent) _videoContent->texture = _renderTexture;
+  if (_videoContent) _videoContent->SetTexture(_renderTexture);
   if (_videoPlayer) {
     _videoPlayer->targetTexture = _renderTexture;
     if (wiring_.player != _videoPlayer.get()) {

@@ -36,7 +36,7 @@ void FHNativeBanner::LoadNativeBanner() {
   engine().log().Info(path);
   std::shared_ptr<kribble::Texture> texture = GetTexture(path, MediaKind::Banner, _currentCrossPromoAsset);
   if (!texture) return;
-  if (_bannerContent) _bannerContent->texture = std::move(texture);
+  if (_bannerContent) _bannerContent->SetTexture(std::move(texture));
   if (_container) _container->SetActive(true);
   if (_bannerContent) _bannerContent->object().SetActive(true);
 }

@@ -76,9 +76,9 @@ SceneObject& AddText(Engine& engine, SceneObject& parent, std::string name, std:
   object.AddComponent<LayoutRect>().Place(anchor, position, boxSize);
   Text& label = object.AddComponent<Text>();
   label.SetText(std::move(text));
-  label.fontSize = size;
-  label.color = color;
-  label.bold = true;
+  label.SetFontSize(size);
+  label.SetColor(color);
+  label.SetBold(true);
   return object;
 }
 
@@ -87,11 +87,11 @@ SceneObject& BuildInterstitialPanel(Engine& engine, SceneObject& overlay) {
   SceneObject& panel = engine.CreateObject("InterstitialAd", &overlay);
   panel.AddComponent<LayoutRect>().Fill();
   Image& backdrop = panel.AddComponent<Image>();
-  backdrop.color = Color::Black();
+  backdrop.SetColor(Color::Black());
 
   SceneObject& picture = engine.CreateObject("InterstitialPicture", &panel);
   picture.AddComponent<LayoutRect>().Fill();
-  picture.AddComponent<RawImage>().texture = InterstitialPicture();
+  picture.AddComponent<RawImage>().SetTexture(InterstitialPicture());
 
   AddText(engine, panel, "InterstitialLabel", "Advertisement", 34, {0.5f, 1.0f}, {0, -60}, {600, 60},
           Color{1, 1, 1, 0.8f});
@@ -102,7 +102,7 @@ SceneObject& BuildInterstitialPanel(Engine& engine, SceneObject& overlay) {
 
   SceneObject& close = engine.CreateObject("CloseInterstitial", &panel);
   close.AddComponent<LayoutRect>().Place({1.0f, 1.0f}, {-90, -90}, {120, 120});
-  close.AddComponent<Image>().color = Color{0, 0, 0, 0.75f};
+  close.AddComponent<Image>().SetColor(Color{0, 0, 0, 0.75f});
   Button& closeButton = close.AddComponent<Button>();
   // The back key closes the ad rather than leave the screen under it.
   closeButton.backKey = true;
@@ -155,7 +155,7 @@ void BuildAdsAndPushObjects(Engine& engine, const Content& content, const AppSce
 
   SceneObject& banner = engine.CreateObject("bannerImage", anchors.canvas);
   banner.AddComponent<LayoutRect>().Place({0.5f, 0.0f}, {0, 85}, {kCanvasWidth, 170});
-  banner.AddComponent<Image>().color = Color{0.15f, 0.15f, 0.15f, 1};
+  banner.AddComponent<Image>().SetColor(Color{0.15f, 0.15f, 0.15f, 1});
 
   SceneObject& adObject = engine.CreateObject("FernHollowAd");
   FernHollowAd& adManager = adObject.AddComponent<FernHollowAd>();

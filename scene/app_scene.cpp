@@ -130,8 +130,8 @@ SceneObject& Page(UiBuilder& ui, SceneObject& canvas, const std::string& name, c
 Text* Body(UiBuilder& ui, SceneObject& page, int index, float top, float height) {
   Text& text = ui.TextObject("ModeText" + std::to_string(index), &page, {kTop, {0, top - height / 2}, {960, height}}, "",
                              kBody);
-  text.scrolls = true;
-  text.object().AddComponent<ScrollView>().endPadding = 10;
+  text.SetScrolls(true);
+  text.object().AddComponent<ScrollView>().SetEndPadding(10);
   return &text;
 }
 
@@ -194,7 +194,7 @@ void BuildPages(UiBuilder& ui, SceneObject& canvas, Screens& s) {
   s.barBack = &ui.AddImage(bar, kBarBack, false);
   SceneObject& fill = ui.FullPanel("downloadingImageSlider", &bar);
   s.barFill = &ui.AddImage(fill, kBarFill, false);
-  s.barFill->fillAmount = 0;
+  s.barFill->SetFillAmount(0);
   s.percentage = &ui.TextObject("downloadingText", &install, {kBottom, {0, 1100}, {500, 70}}, "+0 %",
                                 {40, kMuted, TextAlignment::Center, false});
   ui.ButtonObject("NextInstallFile", &install, {kBottom, {0, 160}, {640, 120}}, "Next", "UIMAnager.NextInstallFile",

@@ -62,17 +62,21 @@ bool IsLowerHexDigest(std::string_view digest) {
 using PictureCache = std::map<std::string, std::shared_ptr<Texture>>;
 
 // Every picture is read and its header checked before the first frame, so that an unreadable or
-// broken one stops the start; the pixels are decoded only when a picture is first used.
+// broken one stops the start; the pixels are decoded only when a picture is first used. Skins keep
+// their few bytes (the main thread reads a skin's pixels when it is chosen); the modes' pictures keep
+// their paths, are read again when first drawn and, once uploaded, live on the GPU only.
 std::vector<Result<std::shared_ptr<Texture>>> LoadTextureFiles(const std::vector<std::string>& files,
-                                                               PictureCache& cache) {
+                                                               PictureCache& cache, bool skins) {
   std::vector<Result<std::shared_ptr<Texture>>> loaded;
   for (const std::string& file : files) {
     if (auto known = cache.find(file); known != cache.end()) {
       loaded.push_back(known->second);
       continue;
     }
-    loaded.push_back(LoadTextureFileDeferred(file));
-    if (loaded.back()) cache.emplace(file, *loaded.back());
+    loaded.push_back(LoadTextureFileDeferred(file, skins ? PictureBytes::Kept : PictureBytes::ReadAgain));
+    if (!loaded.back()) continue;
+    if (!skins) (*loaded.back())->SetPixelsDroppedOnceUploaded();
+    cache.emplace(file, *loaded.back());
   }
   return loaded;
 }
@@ -112,7 +116,7 @@ void ReadController(ContentReader& r, const toml::table& root, Content& c, Pictu
     if (file.empty()) break;
     files.push_back(std::move(file));
   }
-  auto textures = LoadTextureFiles(files, pictures);
+  auto textures = LoadTextureFiles(files, pictures, true);
   for (size_t i = 0; i < files.size(); ++i) {
     if (!textures[i]) {
       r.Fail("controller.resources", "the skin " + files[i] + " cannot be read: " + textures[i].error());
@@ -183,7 +187,7 @@ void ReadModes(ContentReader& r, const toml::table& root, Content& c, PictureCac
     if (!r.failed()) {
       for (const std::string& sprite : mode.AllModeSprites) files.push_back(Resolve(c.baseDir, sprite));
     }
-    auto textures = LoadTextureFiles(files, pictures);
+    auto textures = LoadTextureFiles(files, pictures, false);
     for (size_t k = 0; k < files.size(); ++k) {
       if (!textures[k]) {
         r.Fail(Indexed(p + ".AllModeSprites", k), "the picture " + files[k] + " cannot be read: " + textures[k].error());

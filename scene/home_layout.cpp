@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/engine.hpp"
 #include "engine/core/scene_object.hpp"
 #include "engine/ui/layout_rect.hpp"
 
@@ -23,10 +24,16 @@ void Put(const Ref<SceneObject>& object, glm::vec2 position, glm::vec2 size) {
   if (!object) return;
   auto* rect = object->GetComponent<LayoutRect>();
   if (!rect) return;
-  rect->anchoredPosition = position;
-  rect->size = size;
+  rect->SetAnchoredPosition(position);
+  rect->SetSize(size);
 }
 }  // namespace
+
+void HomeLayout::OnUpdate() {
+  if (appliedAt_ == engine().pictureRevision()) return;
+  Apply();
+  appliedAt_ = engine().pictureRevision();
+}
 
 void HomeLayout::Apply() {
   const float row = Shown(bannerContainer) ? kRowOverBanner : kBannerBottom;
@@ -34,7 +41,7 @@ void HomeLayout::Apply() {
   if (Shown(videoContainer)) {
     // The video at the right, the list buttons stacked at its left.
     if (videoPanel) {
-      if (auto* rect = videoPanel->GetComponent<LayoutRect>()) rect->anchoredPosition.y = row;
+      if (auto* rect = videoPanel->GetComponent<LayoutRect>()) rect->SetAnchoredPosition({rect->anchoredPosition().x, row});
     }
     Put(moreAppsButton, {kMargin, row}, {300, kButtonHeight});
     Put(allAppsButton, {kMargin, row + kButtonHeight + kMargin}, {300, kButtonHeight});
@@ -53,8 +60,8 @@ void HomeLayout::Apply() {
     const float centreY = kModesTop - height / 2 - static_cast<float>(i) * (height + kModeGap);
     if (!modeButtons[i]) continue;
     if (auto* rect = modeButtons[i]->GetComponent<LayoutRect>()) {
-      rect->anchoredPosition.y = centreY;
-      rect->size.y = height;
+      rect->SetAnchoredPosition({rect->anchoredPosition().x, centreY});
+      rect->SetSize({rect->size().x, height});
     }
   }
 }

@@ -2,6 +2,8 @@
 // move into the room of a hidden video panel or banner, and the mode pictures grow into what is left.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "engine/core/component.hpp"
@@ -26,8 +28,12 @@ class HomeLayout final : public ComponentOf<HomeLayout> {
 
  protected:
   void OnStart() override { Apply(); }
-  // A view shows or hides in some update; the layout follows in the same frame or the next.
-  void OnUpdate() override { Apply(); }
+  // A view shows or hides in some update; the layout follows in the same frame or the next, and only
+  // after something changed.
+  void OnUpdate() override;
+
+ private:
+  std::optional<uint64_t> appliedAt_;  // the scene's revision after the last Apply
 };
 
 }  // namespace kribble

@@ -42,26 +42,26 @@ constexpr int kVideoHeight = 270;
 LayoutRect& Lay(SceneObject& object, glm::vec2 anchor, glm::vec2 pivot, glm::vec2 position, glm::vec2 size) {
   auto& rect = object.AddComponent<LayoutRect>();
   rect.Place(anchor, position, size);
-  rect.pivot = pivot;
+  rect.SetPivot(pivot);
   return rect;
 }
 
 Text& AddText(SceneObject& object, std::string text, int fontSize, TextAlignment alignment, Color color) {
   auto& t = object.AddComponent<Text>();
   t.SetText(std::move(text));
-  t.fontSize = fontSize;
-  t.alignment = alignment;
-  t.color = color;
+  t.SetFontSize(fontSize);
+  t.SetAlignment(alignment);
+  t.SetColor(color);
   return t;
 }
 
 // A green button with a centred label.
 Button& AddLabelledButton(Engine& engine, SceneObject& object, const std::string& label, int fontSize) {
-  object.AddComponent<Image>().color = kButtonColor;
+  object.AddComponent<Image>().SetColor(kButtonColor);
   auto& button = object.AddComponent<Button>();
   auto& caption = engine.CreateObject(object.name() + "Label", &object);
   caption.AddComponent<LayoutRect>().Fill();
-  AddText(caption, label, fontSize, TextAlignment::Center, kLightText).bold = true;
+  AddText(caption, label, fontSize, TextAlignment::Center, kLightText).SetBold(true);
   return button;
 }
 
@@ -93,7 +93,7 @@ CardParts BuildCard(Engine& engine, SceneObject& parent, const std::string& pref
                     const Placement& titlePlace, TextAlignment titleAlignment, const Placement& playPlace) {
   auto& container = engine.CreateObject(prefix + "Container", &parent);
   container.AddComponent<LayoutRect>().Fill();
-  container.AddComponent<Image>().color = kCardColor;
+  container.AddComponent<Image>().SetColor(kCardColor);
   Button& containerButton = container.AddComponent<Button>();
 
   auto& picture = engine.CreateObject(pictureName, &container);
@@ -104,7 +104,7 @@ CardParts BuildCard(Engine& engine, SceneObject& parent, const std::string& pref
   auto& title = engine.CreateObject(prefix + "Title", &container);
   Lay(title, titlePlace.anchor, titlePlace.pivot, titlePlace.position, titlePlace.size);
   Text& titleText = AddText(title, "", 30, titleAlignment, kLightText);
-  titleText.maxLines = 1;
+  titleText.SetMaxLines(1);
 
   auto& play = engine.CreateObject(prefix + "PlayButton", &container);
   Lay(play, playPlace.anchor, playPlace.pivot, playPlace.position, playPlace.size);
@@ -177,7 +177,7 @@ FHNativeBanner& BuildNativeBanner(Engine& engine, const Content& content, SceneO
 SceneObject& BuildEntryTemplate(Engine& engine) {
   auto& entry = engine.CreateTemplate("FHBannerDetails");
   Lay(entry, {0.5f, 1}, {0.5f, 1}, {0, -(kSheetTop + 140)}, {1000, 240});
-  entry.AddComponent<Image>().color = kCardColor;
+  entry.AddComponent<Image>().SetColor(kCardColor);
   auto& details = entry.AddComponent<FHBannerDetails>();
   details.BannerButton = &entry.AddComponent<Button>();
 
@@ -191,8 +191,8 @@ SceneObject& BuildEntryTemplate(Engine& engine) {
   auto& name = engine.CreateObject("EntryName", &entry);
   Lay(name, {0, 1}, {0, 1}, {240, -19}, {450, 86});
   details.gameNameText = &AddText(name, "", 36, TextAlignment::TopLeft, kLightText);
-  details.gameNameText->bold = true;
-  details.gameNameText->maxLines = 2;
+  details.gameNameText->SetBold(true);
+  details.gameNameText->SetMaxLines(2);
 
   auto& description = engine.CreateObject("EntryDescription", &entry);
   Lay(description, {0, 1}, {0, 1}, {240, -72}, {450, 110});
@@ -204,7 +204,7 @@ SceneObject& BuildEntryTemplate(Engine& engine) {
   auto& downloads = engine.CreateObject("EntryDownloads", &entry);
   Lay(downloads, {0, 0}, {0, 0}, {240, 12}, {300, 40});
   details.gameDownloadsText = &AddText(downloads, "", 26, TextAlignment::Left, kLightText);
-  details.gameDownloadsText->maxLines = 1;
+  details.gameDownloadsText->SetMaxLines(1);
 
   auto& play = engine.CreateObject("EntryPlayButton", &entry);
   Lay(play, {1, 0.5f}, {1, 0.5f}, {-20, 0}, {190, 90});
@@ -226,24 +226,23 @@ FHBannerCollection& BuildMoreAppsList(Engine& engine, const Content& content, Sc
   // the backdrop: it covers the whole screen, so nothing beneath takes presses.
   auto& panel = engine.CreateObject("MoreAppsList", &home);
   panel.AddComponent<LayoutRect>().Fill();
-  panel.AddComponent<Image>().color = kBackdropColor;
+  panel.AddComponent<Image>().SetColor(kBackdropColor);
   panel.AddComponent<FHBringtoFront>();
   list.BannerParent = &panel;
   // The entries scroll under the sheet's title, the header (child 0) stays.
   auto& scroll = panel.AddComponent<ScrollView>();
-  scroll.firstScrolledChild = 1;
-  scroll.insetTop = kSheetTop + kSheetTitleHeight;
-  scroll.insetBottom = kCanvasHeight - kSheetTop - kSheetHeight;
-  scroll.endPadding = 10;
+  scroll.SetFirstScrolledChild(1);
+  scroll.SetInsets(kSheetTop + kSheetTitleHeight, kCanvasHeight - kSheetTop - kSheetHeight);
+  scroll.SetEndPadding(10);
 
   // Position 0 of the container survives every rebuild, so it carries the sheet itself, drawn under
   // the entries, with the title and the close button along its top.
   auto& header = engine.CreateObject("MoreAppsHeader", &panel);
   Lay(header, {0.5f, 1}, {0.5f, 1}, {0, -kSheetTop}, {kCanvasWidth, kSheetHeight});
-  header.AddComponent<Image>().color = kPanelColor;
+  header.AddComponent<Image>().SetColor(kPanelColor);
   auto& title = engine.CreateObject("MoreAppsTitle", &header);
   Lay(title, {0, 1}, {0, 0.5f}, {50, -60}, {600, 90});
-  AddText(title, "More Apps", 48, TextAlignment::Left, kLightText).bold = true;
+  AddText(title, "More Apps", 48, TextAlignment::Left, kLightText).SetBold(true);
   auto& close = engine.CreateObject("CloseMoreApps", &header);
   Lay(close, {1, 1}, {1, 0.5f}, {-40, -60}, {180, 80});
   Ref<SceneObject> panelRef(&panel);

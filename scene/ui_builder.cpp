@@ -16,7 +16,7 @@ SceneObject& UiBuilder::Panel(const std::string& name, SceneObject* parent, cons
 
 Image& UiBuilder::AddImage(SceneObject& object, Color color, bool blocksPointer) {
   Image& image = object.AddComponent<Image>();
-  image.color = color;
+  image.SetColor(color);
   image.blocksPointer = blocksPointer;
   return image;
 }
@@ -24,10 +24,10 @@ Image& UiBuilder::AddImage(SceneObject& object, Color color, bool blocksPointer)
 Text& UiBuilder::AddText(SceneObject& object, const std::string& text, const TextStyle& style) {
   Text& t = object.AddComponent<Text>();
   t.SetText(text);
-  t.fontSize = style.fontSize;
-  t.color = style.color;
-  t.alignment = style.alignment;
-  t.bold = style.bold;
+  t.SetFontSize(style.fontSize);
+  t.SetColor(style.color);
+  t.SetAlignment(style.alignment);
+  t.SetBold(style.bold);
   return t;
 }
 

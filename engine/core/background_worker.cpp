@@ -1,8 +1,28 @@
 #include "engine/core/background_worker.hpp"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#include <chrono>
+
 #include "engine/core/engine.hpp"
 
 namespace kribble {
+
+namespace {
+
+// A lane that has been idle this long after work gives the memory freed meanwhile back to the system
+// (glibc keeps freed pages of its heaps, those of the other threads' arenas too, until trimmed).
+constexpr std::chrono::seconds kTrimAfter{1};
+
+void GiveBackFreedMemory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
+
+}  // namespace
 
 BackgroundWorker::BackgroundWorker() {
   for (Lane& lane : lanes_) lane.thread = std::thread([this, &lane] { Loop(lane); });
@@ -45,17 +65,27 @@ void BackgroundWorker::Poll() {
 }
 
 void BackgroundWorker::Loop(Lane& lane) {
+  bool worked = false;
   for (;;) {
     std::shared_ptr<Job> job;
     {
       std::unique_lock lock(mutex_);
-      lane.wake.wait(lock, [&] { return stopping_ || !lane.queue.empty(); });
+      auto woken = [&] { return stopping_ || !lane.queue.empty(); };
+      if (worked && !lane.wake.wait_for(lock, kTrimAfter, woken)) {
+        // Results are delivered in a frame's poll step, so what they freed is free by now.
+        worked = false;
+        lock.unlock();
+        GiveBackFreedMemory();
+        continue;
+      }
+      lane.wake.wait(lock, woken);
       // Stopping empties the compute lane at once and lets the disk lane finish what it was given.
       if (lane.queue.empty()) return;
       job = std::move(lane.queue.front());
       lane.queue.pop_front();
     }
     job->Run();
+    worked = true;
     std::lock_guard lock(mutex_);
     finished_.push_back(std::move(job));
   }

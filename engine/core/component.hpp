@@ -36,6 +36,10 @@ class Component : public Object {
   // The class name that the driver and the operation table use.
   virtual std::string_view typeName() const = 0;
 
+ protected:
+  // For setters of what the component shows: the window draws the next frame anew.
+  void MarkPictureChanged() const;
+
  private:
   friend class SceneObject;
   friend class Engine;

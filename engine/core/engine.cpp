@@ -22,6 +22,7 @@ void Behaviour::RefreshEnabled(bool stopRoutinesOnDisable) {
   if (want == hooksEnabled_) return;
   hooksEnabled_ = want;
   if (want) {
+    engine().startsDue_ = true;
     GuardHook(engine().log(), this, "OnEnable", [this] { OnEnable(); });
   } else {
     GuardHook(engine().log(), this, "OnDisable", [this] { OnDisable(); });
@@ -106,6 +107,7 @@ void Engine::RunCreation(const std::vector<Behaviour*>& behaviours) {
     if (b->object().isDestroyed()) continue;
     b->created_ = true;
     pendingStart_.push_back(ref);
+    startsDue_ = true;
     GuardHook(log_, b, "OnCreate", [b] { b->OnCreate(); });
     if (ref) b->RefreshEnabled(false);
   }
@@ -306,6 +308,8 @@ void Engine::DestroyAll() {
 }
 
 void Engine::RunStartHooks() {
+  if (!startsDue_) return;
+  startsDue_ = false;
   // Start hooks may add components, which join the list and start in this same step.
   for (size_t i = 0; i < pendingStart_.size(); ++i) {
     Behaviour* b = pendingStart_[i].get();

@@ -94,6 +94,11 @@ class Engine {
   // Queues a button click or other UI action for the next frame's input step.
   void QueueUiAction(std::function<void()> action) { queuedUi_.push_back(std::move(action)); }
   void SetDrawHook(std::function<void()> draw) { draw_ = std::move(draw); }
+  // Counts the changes that can alter what a window shows: the tree, active flags, names,
+  // transforms and what the drawn components hold mark it. Textures count theirs themselves
+  // (Texture::changeCount). While both stand still, a frame shows what the last one showed.
+  uint64_t pictureRevision() const { return pictureRevision_; }
+  void MarkPictureChanged() { ++pictureRevision_; }
 
   void AddPoller(BackendPoller* poller);
   void RemovePoller(BackendPoller* poller);
@@ -125,7 +130,10 @@ class Engine {
   void DestroyAll();
   void LoadSceneNow();
   std::unique_ptr<SceneObject> CopyTree(const SceneObject& original, SceneObject* parent, RefRemap& remap);
-  void MarkTreeChanged() { updateListDirty_ = true; }
+  void MarkTreeChanged() {
+    updateListDirty_ = true;
+    ++pictureRevision_;
+  }
 
   GameClock clock_;
   Log log_;
@@ -139,8 +147,12 @@ class Engine {
   std::vector<std::unique_ptr<SceneObject>> roots_;
   std::vector<std::unique_ptr<SceneObject>> templates_;
   std::vector<Ref<Behaviour>> pendingStart_;
+  // Whether a behaviour may have become ready to start since the last start step: the ones waiting
+  // on inactive objects are not looked at every frame.
+  bool startsDue_ = true;
   std::vector<Behaviour*> updateList_;
   bool updateListDirty_ = true;
+  uint64_t pictureRevision_ = 0;
   std::vector<SceneObject*> removeObjects_;
   std::vector<Component*> removeComponents_;
   std::vector<std::function<void()>> queuedUi_;

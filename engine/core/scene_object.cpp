@@ -17,9 +17,42 @@ SceneObject::~SceneObject() {
 
 Engine& Component::engine() const { return object_->engine(); }
 
+// One not yet attached marks nothing: attaching it marks the change.
+void Component::MarkPictureChanged() const {
+  if (object_) object_->engine().MarkPictureChanged();
+}
+
+void SceneObject::SetName(std::string name) {
+  if (name == name_) return;
+  name_ = std::move(name);
+  // The renderer finds its viewer by name.
+  engine_->MarkPictureChanged();
+}
+
+void SceneObject::SetLocalPosition(const glm::vec3& p) {
+  transform_.localPosition = p;
+  engine_->MarkPictureChanged();
+}
+
+void SceneObject::SetLocalRotation(const glm::quat& q) {
+  transform_.localRotation = q;
+  engine_->MarkPictureChanged();
+}
+
+void SceneObject::SetLocalScale(const glm::vec3& s) {
+  transform_.localScale = s;
+  engine_->MarkPictureChanged();
+}
+
+void SceneObject::RotateLocal(const glm::vec3& degrees) {
+  transform_.localRotation = transform_.localRotation * EulerToQuat(degrees);
+  engine_->MarkPictureChanged();
+}
+
 void SceneObject::SetActive(bool active) {
   if (activeSelf_ == active) return;
   activeSelf_ = active;
+  engine_->MarkPictureChanged();
   UpdateActiveInHierarchy(true);
 }
 
@@ -109,6 +142,7 @@ glm::quat SceneObject::worldRotation() const {
 void SceneObject::SetWorldRotation(const glm::quat& q) {
   glm::quat parentWorld = parent_ ? parent_->worldRotation() : glm::quat(1, 0, 0, 0);
   transform_.localRotation = glm::normalize(glm::inverse(parentWorld) * q);
+  engine_->MarkPictureChanged();
 }
 
 glm::mat4 SceneObject::worldMatrix() const {

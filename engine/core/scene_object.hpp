@@ -24,7 +24,7 @@ class SceneObject final : public Object {
   SceneObject& operator=(const SceneObject&) = delete;
 
   const std::string& name() const { return name_; }
-  void SetName(std::string name) { name_ = std::move(name); }
+  void SetName(std::string name);
   Engine& engine() const { return *engine_; }
 
   // Active flags. Activating enables the behaviours below that are enabled; deactivating disables
@@ -61,11 +61,11 @@ class SceneObject final : public Object {
 
   // Transform.
   glm::vec3 localPosition() const { return transform_.localPosition; }
-  void SetLocalPosition(const glm::vec3& p) { transform_.localPosition = p; }
+  void SetLocalPosition(const glm::vec3& p);
   glm::quat localRotation() const { return transform_.localRotation; }
-  void SetLocalRotation(const glm::quat& q) { transform_.localRotation = q; }
+  void SetLocalRotation(const glm::quat& q);
   glm::vec3 localScale() const { return transform_.localScale; }
-  void SetLocalScale(const glm::vec3& s) { transform_.localScale = s; }
+  void SetLocalScale(const glm::vec3& s);
   glm::vec3 worldPosition() const;
   glm::quat worldRotation() const;
   void SetWorldRotation(const glm::quat& q);
@@ -73,7 +73,7 @@ class SceneObject final : public Object {
   glm::vec3 eulerAngles() const { return QuatToEuler(worldRotation()); }
   void SetEulerAngles(const glm::vec3& degrees) { SetWorldRotation(EulerToQuat(degrees)); }
   // Turns the object by Euler angles about its own axes.
-  void RotateLocal(const glm::vec3& degrees) { transform_.localRotation = transform_.localRotation * EulerToQuat(degrees); }
+  void RotateLocal(const glm::vec3& degrees);
   // The world matrix (translation, rotation, scale down the parent chain).
   glm::mat4 worldMatrix() const;
 

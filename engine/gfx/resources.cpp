@@ -1,5 +1,7 @@
 #include "engine/gfx/resources.hpp"
 
+#include "engine/core/background_task.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -89,18 +91,32 @@ Result<std::shared_ptr<Texture>> LoadTextureFile(const std::string& path) {
   return texture;
 }
 
-Result<std::shared_ptr<Texture>> LoadTextureFileDeferred(const std::string& path) {
-  auto bytes = std::make_shared<std::vector<uint8_t>>(TRY(ReadPictureFile(path)));
+Result<std::shared_ptr<Texture>> LoadTextureFileDeferred(const std::string& path, PictureBytes kept) {
+  auto bytes = std::make_shared<const std::vector<uint8_t>>(TRY(ReadPictureFile(path)));
   Result<PictureSize> size = ReadPictureSize(*bytes);
   if (!size) return Error{path + ": " + size.error()};
-  // The file's bytes are kept until the pixels are decoded, then let go.
-  auto texture = Texture::Deferred(*size, [bytes]() mutable {
-    Result<DecodedImage> image = DecodePicture(*bytes);
-    bytes.reset();
-    return image;
-  });
+  std::function<Result<DecodedImage>()> decode = [bytes] { return DecodePicture(*bytes); };
+  if (kept == PictureBytes::ReadAgain) {
+    // The bytes go with this call.
+    decode = [path]() -> Result<DecodedImage> {
+      std::vector<uint8_t> again = TRY(ReadPictureFile(path));
+      return DecodePicture(again);
+    };
+  }
+  auto texture = Texture::Deferred(*size, std::move(decode));
   texture->SetName(std::filesystem::path(path).stem().string());
   return texture;
+}
+
+void DecodeAside(Engine& engine, const std::shared_ptr<Texture>& texture) {
+  std::function<Result<DecodedImage>()> decode = texture->TakeDeferredDecode();
+  if (!decode) return;
+  RunInBackground(engine, BackgroundLane::Disk, std::move(decode),
+                  [weak = std::weak_ptr<Texture>(texture)](Result<Result<DecodedImage>> ran) {
+                    std::shared_ptr<Texture> decoded = weak.lock();
+                    if (!decoded) return;
+                    decoded->AcceptDecoded(ran ? std::move(*ran) : Result<DecodedImage>(Error{ran.error()}));
+                  });
 }
 
 }  // namespace kribble

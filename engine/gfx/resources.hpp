@@ -29,8 +29,17 @@ class Resources {
 
 // Reads and decodes a picture file (PNG or JPEG) at a file system path.
 Result<std::shared_ptr<Texture>> LoadTextureFile(const std::string& path);
+// What a deferred picture keeps until its pixels are decoded: its path (the file is read again then),
+// or the file's bytes, for small pictures whose pixels the main thread reads itself.
+enum class PictureBytes { ReadAgain, Kept };
 // Reads a picture file and checks its header (format, size, limits) only; the pixels are decoded when
 // first used (see Texture::Deferred). Far cheaper for pictures that are not shown at once.
-Result<std::shared_ptr<Texture>> LoadTextureFileDeferred(const std::string& path);
+Result<std::shared_ptr<Texture>> LoadTextureFileDeferred(const std::string& path,
+                                                         PictureBytes kept = PictureBytes::ReadAgain);
+
+class Engine;
+// Decodes a deferred texture on the engine's disk lane (a picture file is read there); the pixels reach
+// the texture in a later poll step. Nothing when it needs no decode or one is already on its way.
+void DecodeAside(Engine& engine, const std::shared_ptr<Texture>& texture);
 
 }  // namespace kribble

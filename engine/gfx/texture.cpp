@@ -22,6 +22,7 @@ Texture& Texture::operator=(const Texture& other) {
   wrap_ = other.wrap_;
   version_ = other.version_;
   name_ = other.name_;
+  changes_.fetch_add(1, std::memory_order_relaxed);
   return *this;
 }
 
@@ -36,7 +37,7 @@ std::shared_ptr<Texture> Texture::Deferred(PictureSize size, std::function<Resul
 
 void Texture::SetDecodeFailureReporter(std::function<void(const std::string&)> report) {
   if (!deferred_) return;
-  std::lock_guard lock(deferred_->reportLock);
+  std::lock_guard lock(deferred_->lock);
   deferred_->report = std::move(report);
 }
 
@@ -47,23 +48,65 @@ const std::string& Texture::decodeError() const {
 }
 
 void Texture::RunDeferredDecode() {
-  auto decode = std::move(deferred_->decode);
-  Result<DecodedImage> image = decode ? decode() : Result<DecodedImage>(Error{"nothing to decode"});
+  std::function<void()> report;
+  {
+    std::lock_guard lock(deferred_->lock);
+    if (deferred_->state.load() == DeferredState::Decoded) return;
+    // The decode is kept: pixels let go of are decoded again from it.
+    report = Apply(deferred_->decode ? deferred_->decode() : Result<DecodedImage>(Error{"nothing to decode"}));
+  }
+  if (report) report();
+}
+
+std::function<Result<DecodedImage>()> Texture::TakeDeferredDecode() {
+  if (!deferred_) return {};
+  std::lock_guard lock(deferred_->lock);
+  if (deferred_->state.load() != DeferredState::Waiting || !deferred_->decode) return {};
+  deferred_->state = DeferredState::Out;
+  return deferred_->decode;
+}
+
+void Texture::AcceptDecoded(Result<DecodedImage> image) {
+  if (!deferred_) return;
+  std::function<void()> report;
+  {
+    std::lock_guard lock(deferred_->lock);
+    if (deferred_->state.load() != DeferredState::Out) return;
+    report = Apply(std::move(image));
+  }
+  MarkChanged();
+  if (report) report();
+}
+
+bool Texture::LetGoOfPixels() {
+  if (!pixelsDroppedOnceUploaded()) return false;
+  std::lock_guard lock(deferred_->lock);
+  if (deferred_->state.load() != DeferredState::Decoded || !deferred_->error.empty()) return false;
+  bool opaque = !pixels_.empty();
+  for (size_t i = 3; opaque && i < pixels_.size(); i += 4) opaque = pixels_[i] == 255;
+  letGoOpaque_ = opaque ? 1 : 0;
+  std::vector<uint8_t>().swap(pixels_);
+  deferred_->state = DeferredState::Waiting;
+  return true;
+}
+
+std::function<void()> Texture::Apply(Result<DecodedImage> image) {
+  deferred_->error.clear();
   if (image && image->width == width_ && image->height == height_) {
     pixels_ = std::move(image->rgba);
-    return;
+    deferred_->state = DeferredState::Decoded;
+    return {};
   }
   deferred_->error = image ? "the picture is " + std::to_string(image->width) + " x " +
                                  std::to_string(image->height) + ", its header said " + std::to_string(width_) +
                                  " x " + std::to_string(height_)
                            : image.error();
   pixels_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4, 0);
-  std::function<void(const std::string&)> report;
-  {
-    std::lock_guard lock(deferred_->reportLock);
-    report = deferred_->report;
-  }
-  if (report) report("the picture " + name_ + " cannot be decoded: " + deferred_->error);
+  deferred_->state = DeferredState::Decoded;
+  if (!deferred_->report) return {};
+  return [report = deferred_->report, line = "the picture " + name_ + " cannot be decoded: " + deferred_->error] {
+    report(line);
+  };
 }
 
 Color32 Texture::GetPixel(int x, int y) const {

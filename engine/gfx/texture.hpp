@@ -1,10 +1,12 @@
 // Texture: an RGBA8 picture with its sampling settings; pictures, skins and video frames are textures.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -39,6 +41,28 @@ class Texture {
   // Empty unless a deferred decode failed; asking decodes first.
   const std::string& decodeError() const;
 
+  // The thread that draws does not decode a deferred picture itself: it takes the decode, runs it on
+  // another thread and hands the outcome back here, on its own thread (then the version changes).
+  // Empty when there is nothing to decode or the decode is already out. Using the pixels meanwhile
+  // decodes them on the calling thread, and the outcome handed back later is dropped.
+  std::function<Result<DecodedImage>()> TakeDeferredDecode();
+  void AcceptDecoded(Result<DecodedImage> image);
+  // False while a deferred picture's decode taken by TakeDeferredDecode is out.
+  bool pixelsReady() const { return !deferred_ || deferred_->state.load() != DeferredState::Out; }
+  // False for a deferred picture not decoded yet (or let go of); reading its pixels decodes it.
+  bool pixelsDecoded() const { return !deferred_ || deferred_->state.load() == DeferredState::Decoded; }
+  // A deferred picture whose pixels are only needed for the renderer's upload: once uploaded, the
+  // texture lets go of its own copy (LetGoOfPixels), and a later use decodes it again.
+  void SetPixelsDroppedOnceUploaded() { dropOnceUploaded_ = true; }
+  bool pixelsDroppedOnceUploaded() const { return dropOnceUploaded_ && deferred_; }
+  // True when the pixels were let go of (and are decoded again when next used).
+  bool LetGoOfPixels();
+  bool pixelsLetGo() const { return letGoOpaque_ >= 0 && !pixelsDecoded(); }
+  // While the pixels are let go of: whether every one of them was opaque.
+  std::optional<bool> opaqueWhileLetGo() const {
+    return pixelsLetGo() ? std::optional<bool>(letGoOpaque_ == 1) : std::nullopt;
+  }
+
   int width() const { return width_; }
   int height() const { return height_; }
   // Rows from the top, four bytes a pixel.
@@ -68,7 +92,13 @@ class Texture {
 
   // Changes with every change of pixels or settings, so a renderer uploads only what changed.
   uint64_t version() const { return version_; }
-  void MarkChanged() { ++version_; }
+  void MarkChanged() {
+    ++version_;
+    changes_.fetch_add(1, std::memory_order_relaxed);
+  }
+  // Changes with every change of any texture: textures belong to no one engine, and a window that
+  // sees it stand still knows that no picture it shows has changed.
+  static uint64_t changeCount() { return changes_.load(std::memory_order_relaxed); }
 
   const std::string& name() const { return name_; }
   void SetName(std::string name) { name_ = std::move(name); }
@@ -78,17 +108,20 @@ class Texture {
   Texture(PictureSize size, std::function<Result<DecodedImage>()> decode);
 
  private:
+  enum class DeferredState { Waiting, Out, Decoded };
   struct DeferredDecode {
-    std::once_flag once;
+    std::atomic<DeferredState> state{DeferredState::Waiting};
+    std::mutex lock;  // the decode and its outcome; the pixels while they are decoded here
     std::function<Result<DecodedImage>()> decode;
-    std::mutex reportLock;
     std::function<void(const std::string&)> report;
     std::string error;
   };
   void DecodeIfDeferred() const {
-    if (deferred_) std::call_once(deferred_->once, [this] { const_cast<Texture*>(this)->RunDeferredDecode(); });
+    if (deferred_ && deferred_->state.load() != DeferredState::Decoded) const_cast<Texture*>(this)->RunDeferredDecode();
   }
   void RunDeferredDecode();
+  // With the lock held; what tells the failure, if it failed, to be called once the lock is let go.
+  std::function<void()> Apply(Result<DecodedImage> image);
 
   std::shared_ptr<DeferredDecode> deferred_;
   int width_;
@@ -98,6 +131,9 @@ class Texture {
   WrapMode wrap_ = WrapMode::Repeat;
   uint64_t version_ = 1;
   std::string name_;
+  bool dropOnceUploaded_ = false;
+  int letGoOpaque_ = -1;  // -1: not let go of
+  inline static std::atomic<uint64_t> changes_{0};
 };
 
 }  // namespace kribble

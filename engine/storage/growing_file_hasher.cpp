@@ -22,11 +22,19 @@ GrowingFileHasher::~GrowingFileHasher() {
 }
 
 void GrowingFileHasher::Grow(uint64_t size) {
+  bool wake = false;
   {
     std::lock_guard lock(mutex_);
     available_ = size;
+    wake = Due();
   }
-  changed_.notify_all();
+  if (wake) changed_.notify_all();
+}
+
+bool GrowingFileHasher::Due() const {
+  // A body arrives in pieces of a few KiB: woken for each, the hasher would cost more in wake-ups
+  // than in hashing. It reads once a step has gathered, and everything once the end is known.
+  return readError_.empty() && hashed_ < available_ && (finishing_ || available_ - hashed_ >= kStep);
 }
 
 void GrowingFileHasher::Restart() {
@@ -40,6 +48,8 @@ void GrowingFileHasher::Restart() {
 Result<std::string> GrowingFileHasher::Finish() {
   {
     std::unique_lock lock(mutex_);
+    finishing_ = true;
+    changed_.notify_all();
     changed_.wait(lock, [this] { return (hashed_ == available_ && !restart_) || !readError_.empty(); });
     stopping_ = true;
   }
@@ -53,7 +63,7 @@ void GrowingFileHasher::Run() {
   std::vector<uint8_t> buffer(1 << 20);
   std::unique_lock lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [this] { return stopping_ || restart_ || (hashed_ < available_ && readError_.empty()); });
+    changed_.wait(lock, [this] { return stopping_ || restart_ || Due(); });
     if (restart_) {
       sha_.Reset();
       hashed_ = 0;

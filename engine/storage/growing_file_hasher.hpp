@@ -33,6 +33,10 @@ class GrowingFileHasher {
 
  private:
   void Run();
+  // With the mutex held: there is enough to read.
+  bool Due() const;
+
+  static constexpr uint64_t kStep = uint64_t{1} << 20;
 
   UniqueFd fd_;
   Sha256 sha_;
@@ -41,6 +45,7 @@ class GrowingFileHasher {
   uint64_t available_ = 0;
   uint64_t hashed_ = 0;
   bool restart_ = false;
+  bool finishing_ = false;
   bool stopping_ = false;
   std::string readError_;
   std::thread thread_;

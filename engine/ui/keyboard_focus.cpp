@@ -35,8 +35,8 @@ bool IsScope(const SceneObject& object, const Rect& rect) {
   if (!Covers(rect, kCanvas)) return false;
   for (const auto& c : object.components()) {
     if (c->isDestroyed()) continue;
-    if (auto* image = dynamic_cast<const Image*>(c.get()); image && image->blocksPointer && image->color.a > 0) return true;
-    if (auto* raw = dynamic_cast<const RawImage*>(c.get()); raw && raw->blocksPointer && raw->color.a > 0) return true;
+    if (auto* image = dynamic_cast<const Image*>(c.get()); image && image->blocksPointer && image->color().a > 0) return true;
+    if (auto* raw = dynamic_cast<const RawImage*>(c.get()); raw && raw->blocksPointer && raw->color().a > 0) return true;
   }
   return false;
 }

@@ -6,15 +6,15 @@
 namespace kribble {
 
 Rect LayoutRect::Resolve(const Rect& parent) const {
-  float minX = parent.x + anchorMin.x * parent.width;
-  float maxX = parent.x + anchorMax.x * parent.width;
-  float minY = parent.y + anchorMin.y * parent.height;
-  float maxY = parent.y + anchorMax.y * parent.height;
-  float w = (maxX - minX) + size.x;
-  float h = (maxY - minY) + size.y;
-  float px = minX + (maxX - minX) * pivot.x + anchoredPosition.x;
-  float py = minY + (maxY - minY) * pivot.y + anchoredPosition.y;
-  return {px - w * pivot.x, py - h * pivot.y, w, h};
+  float minX = parent.x + anchorMin_.x * parent.width;
+  float maxX = parent.x + anchorMax_.x * parent.width;
+  float minY = parent.y + anchorMin_.y * parent.height;
+  float maxY = parent.y + anchorMax_.y * parent.height;
+  float w = (maxX - minX) + size_.x;
+  float h = (maxY - minY) + size_.y;
+  float px = minX + (maxX - minX) * pivot_.x + anchoredPosition_.x;
+  float py = minY + (maxY - minY) * pivot_.y + anchoredPosition_.y;
+  return {px - w * pivot_.x, py - h * pivot_.y, w, h};
 }
 
 Rect CanvasRect(const SceneObject& object) {

@@ -22,28 +22,50 @@ class LayoutRect final : public ComponentOf<LayoutRect, Component> {
  public:
   static constexpr const char* kTypeName = "LayoutRect";
 
-  glm::vec2 anchorMin{0.5f, 0.5f};
-  glm::vec2 anchorMax{0.5f, 0.5f};
-  glm::vec2 pivot{0.5f, 0.5f};
-  glm::vec2 anchoredPosition{0.0f, 0.0f};
+  // What the rectangle shows depends on these: each setter marks the frame changed.
+  glm::vec2 anchorMin() const { return anchorMin_; }
+  glm::vec2 anchorMax() const { return anchorMax_; }
+  glm::vec2 pivot() const { return pivot_; }
+  glm::vec2 anchoredPosition() const { return anchoredPosition_; }
   // Size added to the span between the anchors (the full size when both anchors are equal).
-  glm::vec2 size{100.0f, 100.0f};
+  glm::vec2 size() const { return size_; }
+  void SetAnchorMin(glm::vec2 v) { Set(anchorMin_, v); }
+  void SetAnchorMax(glm::vec2 v) { Set(anchorMax_, v); }
+  void SetAnchors(glm::vec2 min, glm::vec2 max) {
+    Set(anchorMin_, min);
+    Set(anchorMax_, max);
+  }
+  void SetPivot(glm::vec2 v) { Set(pivot_, v); }
+  void SetAnchoredPosition(glm::vec2 v) { Set(anchoredPosition_, v); }
+  void SetSize(glm::vec2 v) { Set(size_, v); }
 
   // Anchored at a point of the parent with a fixed size.
   void Place(glm::vec2 anchor, glm::vec2 position, glm::vec2 fixedSize) {
-    anchorMin = anchorMax = anchor;
-    anchoredPosition = position;
-    size = fixedSize;
+    SetAnchors(anchor, anchor);
+    SetAnchoredPosition(position);
+    SetSize(fixedSize);
   }
   // Stretched over the whole parent, inset by margin on every side.
   void Fill(float margin = 0) {
-    anchorMin = {0, 0};
-    anchorMax = {1, 1};
-    anchoredPosition = {0, 0};
-    size = {-2 * margin, -2 * margin};
+    SetAnchors({0, 0}, {1, 1});
+    SetAnchoredPosition({0, 0});
+    SetSize({-2 * margin, -2 * margin});
   }
 
   Rect Resolve(const Rect& parent) const;
+
+ private:
+  void Set(glm::vec2& field, glm::vec2 value) {
+    if (field == value) return;
+    field = value;
+    MarkPictureChanged();
+  }
+
+  glm::vec2 anchorMin_{0.5f, 0.5f};
+  glm::vec2 anchorMax_{0.5f, 0.5f};
+  glm::vec2 pivot_{0.5f, 0.5f};
+  glm::vec2 anchoredPosition_{0.0f, 0.0f};
+  glm::vec2 size_{100.0f, 100.0f};
 };
 
 // The rectangle of an object on the canvas: its layout rect resolved down the chain of parents;

@@ -13,9 +13,25 @@ class RawImage final : public ComponentOf<RawImage, Component> {
  public:
   static constexpr const char* kTypeName = "RawImage";
 
-  std::shared_ptr<Texture> texture;
-  Color color = Color::White();
   bool blocksPointer = true;
+
+  // What it shows; each setter marks the frame changed (the texture's pixels count their own changes).
+  const std::shared_ptr<Texture>& texture() const { return texture_; }
+  Color color() const { return color_; }
+  void SetTexture(std::shared_ptr<Texture> texture) {
+    if (texture == texture_) return;
+    texture_ = std::move(texture);
+    MarkPictureChanged();
+  }
+  void SetColor(Color color) {
+    if (color == color_) return;
+    color_ = color;
+    MarkPictureChanged();
+  }
+
+ private:
+  std::shared_ptr<Texture> texture_;
+  Color color_ = Color::White();
 };
 
 }  // namespace kribble

@@ -10,7 +10,7 @@ namespace kribble {
 
 bool ScrollView::Scrolls(const SceneObject& child) const {
   const SceneObject& self = object();
-  for (size_t i = firstScrolledChild; i < self.childCount(); ++i) {
+  for (size_t i = firstScrolledChild_; i < self.childCount(); ++i) {
     if (&self.child(i) == &child) return true;
   }
   return false;
@@ -26,12 +26,12 @@ float ScrollView::max() const {
   float bottom = seen.y + seen.height;
   auto textBottom = [&](const SceneObject& holder, const Rect& rect) {
     auto* text = holder.GetComponent<Text>();
-    if (text && text->scrolls && measure && !text->text().empty()) {
+    if (text && text->scrolls() && measure && !text->text().empty()) {
       bottom = std::min(bottom, measure->Measure(*text, rect).placed.y);
     }
   };
   textBottom(self, own);
-  for (size_t i = firstScrolledChild; i < self.childCount(); ++i) {
+  for (size_t i = firstScrolledChild_; i < self.childCount(); ++i) {
     const SceneObject& child = self.child(i);
     if (child.isDestroyed() || !child.activeSelf()) continue;
     Rect rect = own;
@@ -39,12 +39,12 @@ float ScrollView::max() const {
     bottom = std::min(bottom, rect.y);
     textBottom(child, rect);
   }
-  return std::max(0.0f, seen.y - bottom + (bottom < seen.y ? endPadding : 0.0f));
+  return std::max(0.0f, seen.y - bottom + (bottom < seen.y ? endPadding_ : 0.0f));
 }
 
 float ScrollView::ScrollBy(float dy) {
   const float before = offset_;
-  offset_ = std::clamp(offset_ + dy, 0.0f, max());
+  Set(offset_, std::clamp(offset_ + dy, 0.0f, max()));
   return offset_ - before;
 }
 

@@ -17,13 +17,20 @@ class ScrollView final : public ComponentOf<ScrollView, Behaviour> {
   // Canvas units one notch of a mouse wheel scrolls.
   static constexpr float kWheelNotch = 120.0f;
 
+  // How the view is laid out; each setter marks the frame changed.
   // Children before this stay put (a sheet's header drawn under the entries).
-  size_t firstScrolledChild = 0;
+  size_t firstScrolledChild() const { return firstScrolledChild_; }
   // The view is the object's rectangle less these, in canvas units.
-  float insetTop = 0;
-  float insetBottom = 0;
+  float insetTop() const { return insetTop_; }
+  float insetBottom() const { return insetBottom_; }
   // Room below the last child once scrolled to the end.
-  float endPadding = 0;
+  float endPadding() const { return endPadding_; }
+  void SetFirstScrolledChild(size_t index) { Set(firstScrolledChild_, index); }
+  void SetInsets(float top, float bottom) {
+    Set(insetTop_, top);
+    Set(insetBottom_, bottom);
+  }
+  void SetEndPadding(float padding) { Set(endPadding_, padding); }
 
   // Canvas units the content has moved up (towards the end).
   float offset() const { return offset_; }
@@ -34,15 +41,26 @@ class ScrollView final : public ComponentOf<ScrollView, Behaviour> {
   // Where the content is seen, on the canvas.
   Rect view() const;
   Rect ViewOf(const Rect& ownRect) const {
-    return {ownRect.x, ownRect.y + insetBottom, ownRect.width, ownRect.height - insetTop - insetBottom};
+    return {ownRect.x, ownRect.y + insetBottom_, ownRect.width, ownRect.height - insetTop_ - insetBottom_};
   }
   // Whether a child of the object is one that scrolls.
   bool Scrolls(const SceneObject& child) const;
 
   // A view shown again starts at the top.
-  void OnDisable() override { offset_ = 0; }
+  void OnDisable() override { Set(offset_, 0.0f); }
 
  private:
+  template <class T>
+  void Set(T& field, T value) {
+    if (field == value) return;
+    field = value;
+    MarkPictureChanged();
+  }
+
+  size_t firstScrolledChild_ = 0;
+  float insetTop_ = 0;
+  float insetBottom_ = 0;
+  float endPadding_ = 0;
   float offset_ = 0;
 };
 

@@ -2,6 +2,9 @@
 // line or two), its bottom where it is: the text below gets the room the one above leaves.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 #include "engine/core/component.hpp"
 #include "engine/core/object.hpp"
 #include "engine/ui/text.hpp"
@@ -16,11 +19,13 @@ class TextBelow final : public ComponentOf<TextBelow, Behaviour> {
   // Between the lines above and this object's top, in canvas units.
   float gap = 0;
 
+  // Follows after something changed in the scene (the text above, a layout, an active flag).
   void OnUpdate() override;
-  // Places the object now (also called each frame).
+  // Places the object now.
   void Follow();
 
  private:
+  std::optional<uint64_t> followedAt_;  // the scene's revision after the last Follow
   float bottom_ = 0;  // from the parent's top, kept from the first placement
   bool placed_ = false;
 };

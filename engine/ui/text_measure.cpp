@@ -5,7 +5,7 @@
 namespace kribble {
 
 TextRequest TextMeasure::RequestFor(const Text& text, const Rect& rect) {
-  return {text.text(), text.fontSize, text.bold, text.alignment, text.maxLines, rect.width, rect.height, text.scrolls};
+  return {text.text(), text.fontSize(), text.bold(), text.alignment(), text.maxLines(), rect.width, rect.height, text.scrolls()};
 }
 
 Rect TextMeasure::Place(const Rect& rect, TextAlignment alignment, float height) {
@@ -42,7 +42,7 @@ int TextKeyLess::Compare(const TextRequest& a, std::string_view aText, const Tex
 TextLayoutInfo TextMeasure::Measure(const Text& text, const Rect& rect) {
   TextLayoutInfo info;
   const TextLines lines = Layout(RequestFor(text, rect));
-  info.placed = Place(rect, text.alignment, lines.height);
+  info.placed = Place(rect, text.alignment(), lines.height);
   if (lines.ink.width > 0 && lines.ink.height > 0) {
     const float top = info.placed.y + info.placed.height;
     info.ink = {info.placed.x + lines.ink.x, top - lines.ink.y - lines.ink.height, lines.ink.width, lines.ink.height};

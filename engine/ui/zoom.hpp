@@ -19,7 +19,11 @@ class Zoom final : public ComponentOf<Zoom, Component> {
   float value() const { return value_; }
   void Set(float value) {
     // A factor that is not a number leaves the view as it was.
-    if (value == value) value_ = std::clamp(value, kMin, kMax);
+    if (value != value) return;
+    value = std::clamp(value, kMin, kMax);
+    if (value == value_) return;
+    value_ = value;
+    MarkPictureChanged();
   }
   void ZoomBy(float factor) {
     if (factor > 0) Set(value_ * factor);

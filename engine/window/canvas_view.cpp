@@ -24,6 +24,12 @@ PixelRect CanvasView::ToPixels(const Rect& r) const {
   return {x0, y0, x1 - x0, y1 - y0};
 }
 
+Rect CanvasView::ToCanvas(const PixelRect& p) const {
+  if (scale <= 0) return {};
+  return {(static_cast<float>(p.x) - offsetX) / scale, (static_cast<float>(p.y) - offsetY) / scale,
+          static_cast<float>(p.width) / scale, static_cast<float>(p.height) / scale};
+}
+
 glm::vec2 CanvasView::FramebufferToCanvas(glm::vec2 p) const {
   if (scale <= 0) return {-1, -1};
   float fromBottom = static_cast<float>(framebufferHeight) - p.y;

@@ -24,6 +24,8 @@ struct CanvasView {
   // The canvas itself, in framebuffer pixels.
   PixelRect canvasPixels() const { return ToPixels({0, 0, kCanvasWidth, kCanvasHeight}); }
   PixelRect ToPixels(const Rect& canvasRect) const;
+  // The canvas rectangle whose edges are those pixels' edges.
+  Rect ToCanvas(const PixelRect& pixels) const;
   // A point in framebuffer pixels counted from the top left (as windows report them) on the canvas.
   glm::vec2 FramebufferToCanvas(glm::vec2 topLeftPixel) const;
   bool IsOnCanvas(glm::vec2 canvasPoint) const {

@@ -106,11 +106,45 @@ PixelRect Intersection(const PixelRect& a, const PixelRect& b) {
 
 bool Empty(const PixelRect& r) { return r.width <= 0 || r.height <= 0; }
 
+bool Inside(const PixelRect& inner, const PixelRect& outer) {
+  return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
+         inner.y + inner.height <= outer.y + outer.height;
+}
+
 PixelRect Bounds(const CanvasView& view, const DrawItem& item) {
+  if (item.kind == DrawItem::Kind::Model) return item.reach;
   PixelRect r = view.ToPixels(item.rect);
   PixelRect clip = view.ToPixels(item.clip);
   return Intersection({r.x - 2, r.y - 2, r.width + 4, r.height + 4}, clip);
 }
+
+namespace {
+
+// A picture cut further or less far along its width (a filling bar) differs only between its two
+// ends, as long as what both show of it is the same part of its texture in the same place.
+bool OnlyItsEndMoved(const DrawItem& x, const DrawItem& y) {
+  if (x.kind != DrawItem::Kind::Quad || y.kind != DrawItem::Kind::Quad || x.texture != y.texture ||
+      x.version != y.version || x.backendTexture != y.backendTexture || x.textSerial != y.textSerial ||
+      !(x.color == y.color) || !Same(x.clip, y.clip) || x.rect.x != y.rect.x || x.rect.y != y.rect.y ||
+      x.rect.height != y.rect.height || x.uv.x != y.uv.x || x.uv.y != y.uv.y || x.uv.w != y.uv.w ||
+      !(x.rect.width > 0) || !(y.rect.width > 0)) {
+    return false;
+  }
+  // Texture units a canvas unit, within the rounding of the width and the cut.
+  const float a = (x.uv.z - x.uv.x) / x.rect.width, b = (y.uv.z - y.uv.x) / y.rect.width;
+  return std::abs(a - b) <= 1e-6f * std::max(std::abs(a), std::abs(b));
+}
+
+PixelRect ItemDamage(const CanvasView& view, const DrawItem& x, const DrawItem& y) {
+  if (!OnlyItsEndMoved(x, y)) return Union(Bounds(view, x), Bounds(view, y));
+  const float from = std::min(x.rect.x + x.rect.width, y.rect.x + y.rect.width);
+  const float to = std::max(x.rect.x + x.rect.width, y.rect.x + y.rect.width);
+  DrawItem between = x;
+  between.rect = {from, x.rect.y, to - from, x.rect.height};
+  return Bounds(view, between);
+}
+
+}  // namespace
 
 PixelRect Damage(const DrawList& now, const DrawList& before) {
   const PixelRect all{0, 0, now.view.framebufferWidth, now.view.framebufferHeight};
@@ -125,10 +159,77 @@ PixelRect Damage(const DrawList& now, const DrawList& before) {
     const DrawItem& x = now.items[i];
     const DrawItem& y = before.items[j];
     if (x.kind != y.kind) return all;
-    if (!SameItem(now, x, before, y)) damage = Union(Union(damage, Bounds(now.view, x)), Bounds(now.view, y));
+    if (!SameItem(now, x, before, y)) damage = Union(damage, ItemDamage(now.view, x, y));
     ++i;
     ++j;
   }
+}
+
+namespace {
+
+PixelRect Reach(const DrawItem& pass, const std::vector<PartItem>& parts) {
+  // Each box lies within the rectangle round its corners on screen; a corner at or behind the eye
+  // has no place on screen, and then the whole scissor may be touched.
+  float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+  for (size_t i = pass.firstPart; i < pass.firstPart + pass.partCount; ++i) {
+    const glm::mat4 mvp = pass.viewProjection * parts[i].model;
+    for (int corner = 0; corner < 8; ++corner) {
+      glm::vec4 unit{(corner & 1) ? 0.5f : -0.5f, (corner & 2) ? 0.5f : -0.5f, (corner & 4) ? 0.5f : -0.5f, 1.0f};
+      glm::vec4 clip = mvp * unit;
+      if (!(clip.w > 1e-6f)) return pass.scissor;
+      float x = (clip.x / clip.w + 1.0f) * 0.5f, y = (clip.y / clip.w + 1.0f) * 0.5f;
+      x0 = std::min(x0, x);
+      x1 = std::max(x1, x);
+      y0 = std::min(y0, y);
+      y1 = std::max(y1, y);
+    }
+  }
+  if (!(x1 >= x0 && y1 >= y0)) return pass.scissor;
+  // A pixel of margin for the rasteriser's rounding; far outside, kept within what an int holds.
+  const PixelRect& v = pass.viewport;
+  auto edge = [](int origin, int size, double at, bool up) {
+    double p = static_cast<double>(origin) + static_cast<double>(size) * at;
+    p = up ? std::ceil(p) + 1 : std::floor(p) - 1;
+    return static_cast<int>(std::clamp(p, -1e6, 1e6));
+  };
+  int left = edge(v.x, v.width, x0, false), right = edge(v.x, v.width, x1, true);
+  int bottom = edge(v.y, v.height, y0, false), top = edge(v.y, v.height, y1, true);
+  return Intersection({left, bottom, right - left, top - bottom}, pass.scissor);
+}
+
+}  // namespace
+
+void FindBackdrop(const DrawList& list, size_t index, Backdrop& out) {
+  out.valid = false;
+  out.items.clear();
+  if (index >= list.items.size() || list.items[index].kind != DrawItem::Kind::Model) return;
+  out.rect = list.items[index].scissor;
+  out.view = list.view;
+  out.bars = list.bars;
+  for (size_t i = 0; i < index; ++i) {
+    const DrawItem& item = list.items[i];
+    if (item.culled || Empty(Intersection(Bounds(list.view, item), out.rect))) continue;
+    // Another model's parts live in its own list: not worth comparing for the one viewer there is.
+    if (item.kind != DrawItem::Kind::Quad) {
+      out.items.clear();
+      return;
+    }
+    out.items.push_back(item);
+  }
+  out.valid = true;
+}
+
+bool Same(const Backdrop& a, const Backdrop& b) {
+  if (!a.valid || !b.valid || !Same(a.rect, b.rect) || !Same(a.view, b.view) || !(a.bars == b.bars) ||
+      a.items.size() != b.items.size()) {
+    return false;
+  }
+  // Quads only: their comparison needs no part list.
+  const DrawList none;
+  for (size_t i = 0; i < a.items.size(); ++i) {
+    if (!SameItem(none, a.items[i], none, b.items[i])) return false;
+  }
+  return true;
 }
 
 float DrawRecorder::SnapX(float canvasX) const {
@@ -145,6 +246,7 @@ void DrawRecorder::Record(const Engine& engine, glm::ivec2 framebufferSize, Draw
   list_ = &list;
   list.Clear();
   list.view = view_;
+  stateChanged_ = false;
   drawnViewer_ = nullptr;
   drawnSlot_ = nullptr;
   // Found again after a scene load replaced the objects.
@@ -192,14 +294,15 @@ void DrawRecorder::PlaceAll(DrawList& list) {
   }
 }
 
-void DrawRecorder::PrepareHidden(const Engine& engine, std::chrono::microseconds budget) {
-  if (view_.scale <= 0) return;
+bool DrawRecorder::PrepareHidden(const Engine& engine, std::chrono::microseconds budget) {
+  if (view_.scale <= 0) return true;
   constexpr size_t kRemembered = 4096;
   if (prepared_.size() > kRemembered) prepared_.clear();
   const auto until = std::chrono::steady_clock::now() + budget;
   for (const auto& root : engine.roots()) {
-    if (!PrepareHiddenUnder(*root, false, until)) return;
+    if (!PrepareHiddenUnder(*root, false, until)) return false;
   }
+  return true;
 }
 
 bool DrawRecorder::PrepareHiddenUnder(const SceneObject& object, bool hidden,
@@ -215,7 +318,7 @@ bool DrawRecorder::PrepareHiddenUnder(const SceneObject& object, bool hidden,
       auto [it, added] = prepared_.try_emplace(text, text->version());
       if (!added && it->second == text->version()) continue;
       it->second = text->version();
-      layouter_->Rasterise(TextMeasure::RequestFor(*text, CanvasRect(object)), text->color, view_.scale);
+      layouter_->Rasterise(TextMeasure::RequestFor(*text, CanvasRect(object)), text->color(), view_.scale);
       if (std::chrono::steady_clock::now() >= until) return false;
     }
   }
@@ -232,6 +335,12 @@ void DrawRecorder::Sweep() {
 bool DrawRecorder::Opaque(const DrawItem& item) {
   if (!item.texture) return item.backendTexture == backend_.white();
   const Texture& texture = *item.texture;
+  if (std::optional<bool> known = texture.opaqueWhileLetGo()) return *known;
+  if (options_.decodeAside && !texture.pixelsDecoded()) {
+    // Not there yet: it covers nothing until it arrives (its version changes then).
+    options_.decodeAside(item.texture);
+    return false;
+  }
   auto [it, added] = opacity_.try_emplace(&texture);
   Opacity& known = it->second;
   if (!added && known.owner.lock() == item.texture && known.version == texture.version()) return known.opaque;
@@ -246,6 +355,12 @@ void DrawRecorder::AddQuad(std::shared_ptr<Texture> texture, BackendTexture back
                            const Rect& rect, glm::vec4 uv, Color color) {
   // What the painter would not draw is no part of the frame.
   if (rect.width <= 0 || rect.height <= 0 || color.a <= 0) return;
+  // A picture in view is decoded as soon as it is recorded, also under something opaque (the home
+  // screen under the splash), so that it is there when it shows.
+  if (texture && options_.decodeAside && !texture->pixelsDecoded() && !texture->pixelsLetGo() && rect.x < clip_.x + clip_.width &&
+      clip_.x < rect.x + rect.width && rect.y < clip_.y + clip_.height && clip_.y < rect.y + rect.height) {
+    options_.decodeAside(texture);
+  }
   DrawItem& item = list_->items.emplace_back();
   item.kind = DrawItem::Kind::Quad;
   item.version = texture ? texture->version() : 0;
@@ -303,7 +418,7 @@ void DrawRecorder::Visit(SceneObject& object, const Rect& parentRect, const Rect
   const auto& children = object.children();
   for (size_t i = 0; i < children.size(); ++i) {
     // The children a scroll view scrolls are those from its first scrolled one on.
-    const bool scrolled = scroll && i >= scroll->firstScrolledChild;
+    const bool scrolled = scroll && i >= scroll->firstScrolledChild();
     Visit(*children[i], rect, scrolled ? inner : clip, scrolled && scroll->offset() != 0 ? scroll : nullptr);
   }
   if (scroll) {
@@ -331,19 +446,19 @@ void DrawRecorder::RecordScrollIndicator(const ScrollView& scroll, const Rect& r
 void DrawRecorder::RecordImage(const Image& image, const Rect& rect, const SceneObject& object) {
   Rect r = rect;
   std::shared_ptr<Texture> texture;
-  if (image.picture && image.picture->width() > 0 && image.picture->height() > 0) {
-    texture = image.picture;
-    if (image.preserveAspect) {
-      float pictureAspect = static_cast<float>(image.picture->width()) / static_cast<float>(image.picture->height());
+  if (image.picture() && image.picture()->width() > 0 && image.picture()->height() > 0) {
+    texture = image.picture();
+    if (image.preserveAspect()) {
+      float pictureAspect = static_cast<float>(image.picture()->width()) / static_cast<float>(image.picture()->height());
       float fitW = std::min(r.width, r.height * pictureAspect);
       float fitH = fitW / pictureAspect;
       r = {r.x + (r.width - fitW) * 0.5f, r.y + (r.height - fitH) * 0.5f, fitW, fitH};
     }
   }
-  float fill = std::clamp(image.fillAmount, 0.0f, 1.0f);
+  float fill = std::clamp(image.fillAmount(), 0.0f, 1.0f);
   if (fill <= 0) return;
   r.width *= fill;
-  Color color = image.color;
+  Color color = image.color();
   if (&object == pressed_.get()) {
     color = PressedColor(color);
   } else if (&object == hovered_.get()) {
@@ -392,17 +507,17 @@ void DrawRecorder::RecordNotice() {
 
 void DrawRecorder::RecordRawImage(const RawImage& raw, const Rect& rect) {
   std::shared_ptr<Texture> texture;
-  if (raw.texture && raw.texture->width() > 0 && raw.texture->height() > 0) texture = raw.texture;
-  AddQuad(std::move(texture), backend_.white(), 0, rect, {0, 0, 1, 1}, raw.color);
+  if (raw.texture() && raw.texture()->width() > 0 && raw.texture()->height() > 0) texture = raw.texture();
+  AddQuad(std::move(texture), backend_.white(), 0, rect, {0, 0, 1, 1}, raw.color());
 }
 
 void DrawRecorder::RecordText(const Text& text, const Rect& rect) {
-  if (text.text().empty() || view_.scale <= 0 || text.color.a <= 0) return;
+  if (text.text().empty() || view_.scale <= 0 || text.color().a <= 0) return;
   DrawItem& item = list_->items.emplace_back();
   item.pendingText = &text;
   item.rect = rect;
   item.uv = {0, 0, 1, 1};
-  item.color = text.color;
+  item.color = text.color();
   item.clip = clip_;
 }
 
@@ -411,19 +526,19 @@ void DrawRecorder::PlaceText(DrawItem& item) {
   const Rect rect = item.rect;
   item.pendingText = nullptr;
   // Drawn in its colour (colour glyphs keep theirs); only the alpha is left to the painter.
-  const Color rgb{text.color.r, text.color.g, text.color.b, 1};
+  const Color rgb{text.color().r, text.color().g, text.color().b, 1};
   auto image = backend_.LayOut(*layouter_, TextMeasure::RequestFor(text, rect), rgb, view_.scale);
   if (!image) {
     item.culled = true;  // nothing to draw
     return;
   }
-  item.color = {1, 1, 1, text.color.a};
+  item.color = {1, 1, 1, text.color().a};
   float w = static_cast<float>(image->width) / view_.scale;
-  const Rect placed = TextMeasure::Place(rect, text.alignment, static_cast<float>(image->height) / view_.scale);
+  const Rect placed = TextMeasure::Place(rect, text.alignment(), static_cast<float>(image->height) / view_.scale);
   float h = placed.height;
   // The layout aligns the lines within the text's width; a narrower picture is aligned here.
   float x = rect.x + (rect.width - w) * 0.5f;
-  switch (text.alignment) {
+  switch (text.alignment()) {
     case TextAlignment::TopLeft:
     case TextAlignment::Left:
     case TextAlignment::BottomLeft: x = rect.x; break;
@@ -513,7 +628,9 @@ void DrawRecorder::RecordViewer(SceneObject& viewerObject) {
     }
   }
   pass.partCount = list_->parts.size() - pass.firstPart;
-  if (pass.partCount > 0) list_->items.push_back(std::move(pass));
+  if (pass.partCount == 0) return;
+  pass.reach = Reach(pass, list_->parts);
+  list_->items.push_back(std::move(pass));
 }
 
 }  // namespace kribble

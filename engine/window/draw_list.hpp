@@ -56,6 +56,7 @@ struct DrawItem {
   const Text* pendingText = nullptr;
   // The model: viewport and scissor in framebuffer pixels, and its parts in the list's part list.
   PixelRect viewport, scissor;
+  PixelRect reach;  // the model: the pixels within the scissor that its parts' boxes can cover
   glm::mat4 viewProjection{1.0f};
   size_t firstPart = 0, partCount = 0;
 };
@@ -92,12 +93,28 @@ bool Same(const CanvasView& a, const CanvasView& b);
 PixelRect Union(const PixelRect& a, const PixelRect& b);
 PixelRect Intersection(const PixelRect& a, const PixelRect& b);
 bool Empty(const PixelRect& r);
+bool Inside(const PixelRect& inner, const PixelRect& outer);
 
-// The pixels an item may touch, with a margin for rounding and filtering at its edges.
+// The pixels an item may touch: a rectangle's with a margin for rounding and filtering at its edges,
+// a model's its reach.
 PixelRect Bounds(const CanvasView& view, const DrawItem& item);
 // Where the two frames differ, in framebuffer pixels: empty when they show the same (culled items
 // count for nothing), everything when more than the items' places changed.
 PixelRect Damage(const DrawList& now, const DrawList& before);
+
+// What a model pass is drawn over: the pixels of its scissor as the items before it leave them. Two
+// passes with the same backdrop are drawn over the same pixels, so a backend may keep them once and
+// put them back instead of drawing those items again while only the model moves.
+struct Backdrop {
+  PixelRect rect;  // the pass's scissor
+  CanvasView view;
+  Color bars = Color::Black();
+  std::vector<DrawItem> items;  // before the pass, not culled, touching the rectangle
+  bool valid = false;  // false: none (no such pass, or one over another model)
+};
+// The backdrop of the model pass at `index` of the list, into `out` (its memory reused).
+void FindBackdrop(const DrawList& list, size_t index, Backdrop& out);
+bool Same(const Backdrop& a, const Backdrop& b);
 
 // What recording needs of the backend that will draw the list.
 class DrawBackend {
@@ -135,7 +152,8 @@ class DrawRecorder {
   void Sweep();
   // Lays out and draws, once, texts of what is hidden (a list built before it is shown), one after
   // another until the time is spent, so that their first showing finds their lines and glyphs ready.
-  void PrepareHidden(const Engine& engine, std::chrono::microseconds budget);
+  // True when every hidden text is ready.
+  bool PrepareHidden(const Engine& engine, std::chrono::microseconds budget);
 
   const CanvasView& view() const { return view_; }
   SceneObject* drawnViewer() const { return drawnViewer_.get(); }
@@ -143,12 +161,24 @@ class DrawRecorder {
   Rect viewerArea() const { return drawnArea_; }
 
   void SetPointerState(SceneObject* hovered, SceneObject* pressed) {
+    if (hovered == hovered_.get() && pressed == pressed_.get()) return;
     hovered_ = hovered;
     pressed_ = pressed;
+    stateChanged_ = true;
   }
-  void SetNotice(std::string text) { notice_ = std::move(text); }
+  void SetNotice(const std::string& text) {
+    if (text == notice_) return;
+    notice_ = text;
+    stateChanged_ = true;
+  }
   // The control that has the keyboard's focus, ringed; null: no ring.
-  void SetFocusRing(SceneObject* focused) { focusRing_ = focused; }
+  void SetFocusRing(SceneObject* focused) {
+    if (focused == focusRing_.get()) return;
+    focusRing_ = focused;
+    stateChanged_ = true;
+  }
+  // Whether the pointer state, the focus ring or the notice changed since the last recording.
+  bool stateChanged() const { return stateChanged_; }
 
  private:
   struct ModelPart {
@@ -204,6 +234,7 @@ class DrawRecorder {
   Ref<SceneObject> pressed_;
   Ref<SceneObject> focusRing_;
   std::string notice_;
+  bool stateChanged_ = true;
   std::unordered_map<const Texture*, Opacity> opacity_;
   std::vector<Cover> covers_;
   std::unordered_map<const Text*, uint64_t> prepared_;  // the version of each text prepared

@@ -19,6 +19,7 @@
   X(PFNGLCLEARPROC, glClear) \
   X(PFNGLCLEARCOLORPROC, glClearColor) \
   X(PFNGLCOMPILESHADERPROC, glCompileShader) \
+  X(PFNGLCOPYTEXIMAGE2DPROC, glCopyTexImage2D) \
   X(PFNGLCREATEPROGRAMPROC, glCreateProgram) \
   X(PFNGLCREATESHADERPROC, glCreateShader) \
   X(PFNGLDELETEBUFFERSPROC, glDeleteBuffers) \
@@ -88,6 +89,7 @@ std::string LoadGlFunctions(void* (*getProcAddress)(const char*));
 #define glClear kribble_gl_glClear
 #define glClearColor kribble_gl_glClearColor
 #define glCompileShader kribble_gl_glCompileShader
+#define glCopyTexImage2D kribble_gl_glCopyTexImage2D
 #define glCreateProgram kribble_gl_glCreateProgram
 #define glCreateShader kribble_gl_glCreateShader
 #define glDeleteBuffers kribble_gl_glDeleteBuffers

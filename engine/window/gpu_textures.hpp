@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 
@@ -12,7 +13,10 @@ namespace kribble {
 
 class GpuTextures {
  public:
-  GpuTextures() = default;
+  using DecodeAside = std::function<void(const std::shared_ptr<Texture>&)>;
+  // decodeAside (see RendererOptions), read at each upload; none or empty: a deferred picture is
+  // decoded where it is first uploaded.
+  explicit GpuTextures(const DecodeAside* decodeAside = nullptr) : decodeAside_(decodeAside) {}
   ~GpuTextures();
   GpuTextures(const GpuTextures&) = delete;
   GpuTextures& operator=(const GpuTextures&) = delete;
@@ -33,7 +37,9 @@ class GpuTextures {
     GLuint id = 0;
     uint64_t version = 0;
     uint64_t lastUsed = 0;
+    bool only = false;  // the texture let go of its pixels: this is their one copy
   };
+  const DecodeAside* decodeAside_;
   std::unordered_map<const Texture*, Entry> entries_;
   uint64_t uploads_ = 0;
   uint64_t renderTextureUploads_ = 0;

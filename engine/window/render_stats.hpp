@@ -6,7 +6,8 @@
 namespace kribble {
 
 struct RenderStats {
-  uint64_t frames = 0;               // recorded, drawn or not
+  uint64_t frames = 0;               // drawn or not
+  uint64_t recordedFrames = 0;       // of those, the ones whose draw list was built (something changed)
   uint64_t drawnFrames = 0;
   uint64_t skippedFrames = 0;        // same as the frame on screen, not drawn
   uint64_t textureUploads = 0;      // engine textures sent to the GPU, in total

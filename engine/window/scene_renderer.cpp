@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 
+#include "engine/core/engine.hpp"
+#include "engine/gfx/texture.hpp"
 #include "engine/window/draw_list.hpp"
 #include "engine/window/gl_functions.hpp"
 #include "engine/window/gpu_textures.hpp"
@@ -20,10 +24,19 @@ constexpr uint64_t kSweepEvery = 60;
 // Hidden texts are made ready a few milliseconds at a time, every few frames.
 constexpr uint64_t kPrepareEvery = 6;
 constexpr std::chrono::microseconds kPrepareBudget{3000};
+
+// Binds a texture that holds pixels of a frame, to be drawn back one texel a pixel.
+void BindPixelCopy(GLuint texture) {
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
 }  // namespace
 
 struct SceneRenderer::Impl final : DrawBackend {
-  explicit Impl(RendererOptions o) : options(std::move(o)), recorder(options, *this) {}
+  explicit Impl(RendererOptions o) : options(std::move(o)), textures(&options.decodeAside), recorder(options, *this) {}
   RendererOptions options;
   UiPainter ui;
   ModelPainter model;
@@ -33,6 +46,19 @@ struct SceneRenderer::Impl final : DrawBackend {
   bool ready = false;
   RenderStats stats;
   uint64_t frame = 0;
+  // What the last recording saw. While none of it has moved, the frame shows what that one showed
+  // and no list is built.
+  struct Seen {
+    const Engine* engine = nullptr;
+    uint64_t scene = 0;
+    uint64_t textures = 0;
+    glm::ivec2 size{-1, -1};
+  };
+  Seen recorded;
+  bool Unchanged(const Engine& engine, glm::ivec2 framebufferSize) const;
+  // The scene's revision when every hidden text was last found ready; none yet.
+  std::optional<uint64_t> hiddenReadyAt;
+  bool sweepTexts = false, sweepTextures = false;  // due at the next recording, the next drawing
   DrawList building;  // this frame's
   DrawList shown;     // the one last presented
 
@@ -45,9 +71,12 @@ struct SceneRenderer::Impl final : DrawBackend {
   }
 
   enum class Mode { Changes, Whole, Direct };
+  // A few milliseconds of getting hidden texts ready, every few frames while some may not be.
+  void PrepareHidden(const Engine& engine);
   bool Render(const Engine& engine, glm::ivec2 framebufferSize, Mode mode);
-  // direct: into the window's framebuffer, not the offscreen frame.
-  void Execute(PixelRect damage, bool direct);
+  // direct: into the window's framebuffer, not the offscreen frame. Returns the pixels drawn, the
+  // damage or more.
+  PixelRect Execute(PixelRect damage, bool direct);
   // True when the target was made or resized: what it held is gone.
   bool EnsureTarget(int width, int height);
   // The scissor of an item: the canvas, narrowed to the item's clip and to what changed.
@@ -61,11 +90,18 @@ struct SceneRenderer::Impl final : DrawBackend {
   PixelRect presented;  // what the last drawn frame changed
   int drawCalls = 0;  // of the last drawn frame, the copy to the window not counted
   PixelRect scissor;  // the one set last
+  // The pixels under the model pass as last kept, and what they were drawn of; the backdrop of this
+  // frame's pass and of the last drawn frame's.
+  Backdrop backdrop, under, seen;
+  GLuint backdropTexture = 0;
+  // Copies what the framebuffer holds under this frame's pass, drawn up to it, as the backdrop.
+  void KeepBackdrop();
   const CanvasView& view() const { return recorder.view(); }
 };
 
 SceneRenderer::SceneRenderer(RendererOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {}
 SceneRenderer::~SceneRenderer() {
+  if (impl_->backdropTexture) glDeleteTextures(1, &impl_->backdropTexture);
   if (impl_->target) {
     glDeleteFramebuffers(1, &impl_->target);
     glDeleteTextures(1, &impl_->targetColor);
@@ -90,11 +126,14 @@ void SceneRenderer::SetPointerState(SceneObject* hovered, SceneObject* pressed) 
   impl_->recorder.SetPointerState(hovered, pressed);
 }
 
-void SceneRenderer::SetNotice(std::string text) { impl_->recorder.SetNotice(std::move(text)); }
+void SceneRenderer::SetNotice(const std::string& text) { impl_->recorder.SetNotice(text); }
 void SceneRenderer::SetFocusRing(SceneObject* focused) { impl_->recorder.SetFocusRing(focused); }
 
 void SceneRenderer::Draw(const Engine& engine, glm::ivec2 framebufferSize) {
+  // A frame drawn to be read back shows every picture it holds: they are decoded here if need be.
+  auto aside = std::exchange(impl_->options.decodeAside, {});
   impl_->Render(engine, framebufferSize, Impl::Mode::Whole);
+  impl_->options.decodeAside = std::move(aside);
   // Drawn but not necessarily shown (a capture reads it back): the next frame is drawn in any case.
   impl_->shown.valid = false;
 }
@@ -117,10 +156,29 @@ void SceneRenderer::SetBackBufferKept(bool kept) {
 
 PixelRect SceneRenderer::damage() const { return impl_->presented; }
 
+bool SceneRenderer::Impl::Unchanged(const Engine& engine, glm::ivec2 framebufferSize) const {
+  // The viewer's meshes mark no change of their own: a frame that draws the model is recorded.
+  return shown.valid && recorded.engine == &engine && recorded.scene == engine.pictureRevision() &&
+         recorded.textures == Texture::changeCount() && recorded.size == framebufferSize &&
+         !recorder.stateChanged() && !recorder.drawnViewer();
+}
+
 bool SceneRenderer::Impl::Render(const Engine& engine, glm::ivec2 framebufferSize, Mode mode) {
   if (!ready) return false;
   ++frame;
   ++stats.frames;
+  if (frame % kSweepEvery == 0) {
+    sweepTexts = sweepTextures = true;
+    recorder.Sweep();
+  }
+  if (mode == Mode::Changes && Unchanged(engine, framebufferSize)) {
+    ++stats.skippedFrames;
+    PrepareHidden(engine);
+    return false;
+  }
+  // Read before recording, so that a change made meanwhile is seen by the next frame.
+  recorded = {&engine, engine.pictureRevision(), Texture::changeCount(), framebufferSize};
+  ++stats.recordedFrames;
   recorder.Record(engine, framebufferSize, building);
   if (mode == Mode::Direct) {
     recorder.PlaceAll(building);
@@ -141,25 +199,30 @@ bool SceneRenderer::Impl::Render(const Engine& engine, glm::ivec2 framebufferSiz
     const bool direct = backBufferKept || mode == Mode::Direct || (large && lastChangeLarge);
     if (mode == Mode::Changes) lastChangeLarge = large;
     if (direct && !backBufferKept) damage = whole;
-    Execute(damage, direct);
-    presented = damage;
+    presented = Execute(damage, direct);
     std::swap(building, shown);
     ++stats.drawnFrames;
     stats.drawCalls = drawCalls;
   } else {
     ++stats.skippedFrames;
   }
-  if (frame % kPrepareEvery == 0) recorder.PrepareHidden(engine, kPrepareBudget);
-  if (frame % kSweepEvery == 0) {
-    // GL copies are only used, and so only dropped, when a frame is drawn.
-    if (draw) textures.Sweep(frame);
-    texts.Sweep(frame);
-    recorder.Sweep();
-  }
+  PrepareHidden(engine);
+  // Texts are used, and so only dropped, when a list is recorded, GL copies of textures when a frame
+  // is drawn: what a still frame shows is kept.
+  if (sweepTexts) texts.Sweep(frame);
+  if (draw && sweepTextures) textures.Sweep(frame);
+  sweepTexts = false;
+  sweepTextures = sweepTextures && !draw;
   stats.textureUploads = textures.uploads();
   stats.renderTextureUploads = textures.renderTextureUploads();
   stats.textRasterisations = texts.rasterisations();
   return draw;
+}
+
+void SceneRenderer::Impl::PrepareHidden(const Engine& engine) {
+  if (frame % kPrepareEvery != 0 || hiddenReadyAt == engine.pictureRevision()) return;
+  const uint64_t revision = engine.pictureRevision();
+  if (recorder.PrepareHidden(engine, kPrepareBudget)) hiddenReadyAt = revision;
 }
 
 bool SceneRenderer::Impl::EnsureTarget(int width, int height) {
@@ -169,11 +232,7 @@ bool SceneRenderer::Impl::EnsureTarget(int width, int height) {
     glGenTextures(1, &targetColor);
     glGenRenderbuffers(1, &targetDepth);
   }
-  glBindTexture(GL_TEXTURE_2D, targetColor);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  BindPixelCopy(targetColor);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
   glBindRenderbuffer(GL_RENDERBUFFER, targetDepth);
   glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
@@ -185,6 +244,14 @@ bool SceneRenderer::Impl::EnsureTarget(int width, int height) {
   return true;
 }
 
+void SceneRenderer::Impl::KeepBackdrop() {
+  if (!backdropTexture) glGenTextures(1, &backdropTexture);
+  BindPixelCopy(backdropTexture);
+  const PixelRect& r = under.rect;
+  glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, r.x, r.y, r.width, r.height, 0);
+  backdrop = under;
+}
+
 void SceneRenderer::Impl::Clip(const PixelRect& damage, const Rect& clip) {
   PixelRect r = Intersection(Intersection(view().canvasPixels(), view().ToPixels(clip)), damage);
   if (Same(r, scissor)) return;
@@ -192,7 +259,7 @@ void SceneRenderer::Impl::Clip(const PixelRect& damage, const Rect& clip) {
   glScissor(r.x, r.y, r.width, r.height);
 }
 
-void SceneRenderer::Impl::Execute(PixelRect damage, bool direct) {
+PixelRect SceneRenderer::Impl::Execute(PixelRect damage, bool direct) {
   const CanvasView& view = this->view();
   ui.ResetCount();
   model.ResetCount();
@@ -210,14 +277,35 @@ void SceneRenderer::Impl::Execute(PixelRect damage, bool direct) {
     targetCurrent = true;
   }
   glBindFramebuffer(GL_FRAMEBUFFER, direct ? destination : target);
-  glEnable(GL_SCISSOR_TEST);
-  glScissor(damage.x, damage.y, damage.width, damage.height);
-  glViewport(0, 0, view.framebufferWidth, view.framebufferHeight);
-  glClearColor(building.bars.r, building.bars.g, building.bars.b, 1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  // While only the turning model changes, the pixels under it are put back from the last time they
+  // were drawn instead of drawing again everything under it.
+  size_t pass = building.items.size();
+  for (size_t i = 0; i < building.items.size(); ++i) {
+    const DrawItem& item = building.items[i];
+    if (item.kind == DrawItem::Kind::Model && !item.culled && !Empty(Intersection(item.scissor, damage))) {
+      pass = i;
+      break;
+    }
+  }
+  FindBackdrop(building, pass, under);
+  const bool restore = under.valid && Inside(damage, under.rect) && Same(under, backdrop);
+  // A backdrop not kept yet is drawn whole once, to be kept, when it stood still since the last frame
+  // drawn: one that changes all the time is not copied every frame.
+  const bool keep = !restore && under.valid && !Same(under, backdrop) && Same(under, seen);
+  if (keep) damage = Union(damage, under.rect);
   ui.Begin(view);
-  scissor = view.canvasPixels();
-  for (const DrawItem& item : building.items) {
+  glScissor(damage.x, damage.y, damage.width, damage.height);
+  if (restore) {
+    glDisable(GL_BLEND);  // the pixels as they were, alpha too
+    ui.Draw(backdropTexture, view.ToCanvas(under.rect), {0, 1, 1, 0}, Color::White());  // rows from the bottom
+    glEnable(GL_BLEND);
+  } else {
+    glClearColor(building.bars.r, building.bars.g, building.bars.b, 1);
+    glClear(GL_COLOR_BUFFER_BIT);  // the model pass clears the depth it uses
+  }
+  scissor = damage;
+  for (size_t i = restore ? pass : 0; i < building.items.size(); ++i) {
+    const DrawItem& item = building.items[i];
     if (item.culled || Empty(Intersection(Bounds(view, item), damage))) continue;
     if (item.kind == DrawItem::Kind::Quad) {
       Clip(damage, item.clip);
@@ -225,7 +313,8 @@ void SceneRenderer::Impl::Execute(PixelRect damage, bool direct) {
       ui.Draw(id, item.rect, item.uv, item.color);
       continue;
     }
-    PixelRect clip = Intersection(item.scissor, damage);
+    if (i == pass && keep) KeepBackdrop();
+    PixelRect clip = Intersection(item.reach, damage);
     glScissor(clip.x, clip.y, clip.width, clip.height);
     model.Begin(item.viewport.x, item.viewport.y, item.viewport.width, item.viewport.height, item.viewProjection);
     for (size_t i = item.firstPart; i < item.firstPart + item.partCount; ++i) {
@@ -240,9 +329,10 @@ void SceneRenderer::Impl::Execute(PixelRect damage, bool direct) {
     scissor = view.canvasPixels();
   }
   drawCalls = ui.drawCalls() + model.drawCalls();
+  std::swap(seen, under);
   if (direct) {
     glDisable(GL_SCISSOR_TEST);
-    return;
+    return damage;
   }
   // Copied to the window as one picture with the program that drew it: a blit would make the
   // software renderer build another program for it, which costs the first frame tens of ms.
@@ -256,6 +346,7 @@ void SceneRenderer::Impl::Execute(PixelRect damage, bool direct) {
     ui.Draw(targetColor, window, {0, 1, 1, 0}, Color::White());  // rows from the bottom
     glEnable(GL_BLEND);
   }
+  return damage;
 }
 
 }  // namespace kribble

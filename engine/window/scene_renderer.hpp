@@ -61,7 +61,7 @@ class SceneRenderer {
   // The control that has the keyboard's focus, ringed; null: no ring.
   void SetFocusRing(SceneObject* focused);
   // A notice of the platform, drawn over everything; empty: none.
-  void SetNotice(std::string text);
+  void SetNotice(const std::string& text);
 
  private:
   struct Impl;

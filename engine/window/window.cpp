@@ -209,6 +209,8 @@ void Window::NameWindowClass(const std::string& title) {
   setenv("SDL_VIDEO_WAYLAND_WMCLASS", title.c_str(), 0);
 }
 
+void Window::DrawSoftwareRasterInline() { setenv("LP_NUM_THREADS", "0", 0); }
+
 Result<std::unique_ptr<Window>> Window::Open(const WindowOptions& options) {
   // Read while the video may still be coming up aside.
   Texture icon(0, 0);

@@ -31,6 +31,11 @@ class Window {
   // environment, and writing the environment while another thread reads it (fontconfig does) can
   // crash that thread: call this before the program starts any thread. Whoever set it keeps it.
   static void NameWindowClass(const std::string& title);
+  // Mesa's software renderer draws on the thread that draws unless LP_NUM_THREADS asks for raster
+  // threads (whoever set it keeps it). Its threads all wake for every frame however little of it
+  // changed, which costs more than drawing the few pixels a frame of the window changes. Through the
+  // environment too: call this before the program starts any thread.
+  static void DrawSoftwareRasterInline();
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;

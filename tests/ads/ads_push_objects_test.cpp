@@ -73,8 +73,8 @@ TEST_F(AdsPushObjects, TheManagersStandInTheSceneWithTheirSettings) {
 TEST_F(AdsPushObjects, ThePanelShowsTheMakersPictureAndItsCloseButtonClosesTheAd) {
   const RawImage* picture = Find("InterstitialPicture").GetComponentInChildren<RawImage>(true);
   ASSERT_NE(picture, nullptr);
-  ASSERT_TRUE(picture->texture);
-  const Texture& texture = *picture->texture;
+  ASSERT_TRUE(picture->texture());
+  const Texture& texture = *picture->texture();
   EXPECT_NE(texture.GetPixel(5, texture.height() - 5), texture.GetPixel(5, 5)) << "sky and ground differ";
 
   ASSERT_TRUE(t.FramesUntil([&] { return sdk->IsInterstitialReady(); }, 60));

@@ -33,7 +33,7 @@ class DownloadCommitTest : public ::testing::Test {
   }
   static bool BarIsFull(AppHarness& app) {
     return app.TextOf("downloadingText").text() == "+100 %" ||
-           app.Object("downloadingImageSlider").GetComponent<Image>()->fillAmount >= 1.0f;
+           app.Object("downloadingImageSlider").GetComponent<Image>()->fillAmount() >= 1.0f;
   }
   // Runs frames until done() holds, checking after each one that a full bar comes with the stored
   // file: "play", the mode downloaded, SaveWorldData's lines written.

@@ -118,7 +118,7 @@ TEST_F(DownloadTest, ShowsTheProgressWhileTheTransferIsHalfDone) {
   Select(app, 0, "/half");
   app.ui().onPressedDownloadOrInstallButton();
   EXPECT_TRUE(app.RunUntil([&] { return app.TextOf("downloadingText").text() == "+50 %"; }));
-  EXPECT_FLOAT_EQ(app.Object("downloadingImageSlider").GetComponent<Image>()->fillAmount, 0.5f);
+  EXPECT_FLOAT_EQ(app.Object("downloadingImageSlider").GetComponent<Image>()->fillAmount(), 0.5f);
   EXPECT_TRUE(app.log().Contains("Checking the progress : 0.5"));
   EXPECT_EQ(app.TextOf("downloadInstallText").text(), "Download");
   halfGate_.Open();
@@ -132,7 +132,7 @@ TEST_F(DownloadTest, AnHttpErrorShowsItsStatusLineAndPutsTheBarBackAtZero) {
   app.ui().onPressedDownloadOrInstallButton();
   ASSERT_TRUE(app.RunUntil([&] { return !app.Toasts().empty(); }));
   EXPECT_EQ(app.Toasts(), std::vector<std::string>{"HTTP/1.1 404 Not Found"});
-  EXPECT_FLOAT_EQ(app.Object("downloadingImageSlider").GetComponent<Image>()->fillAmount, 0.0f);
+  EXPECT_FLOAT_EQ(app.Object("downloadingImageSlider").GetComponent<Image>()->fillAmount(), 0.0f);
   EXPECT_EQ(app.TextOf("downloadingText").text(), "+0 %");
   EXPECT_EQ(app.TextOf("downloadInstallText").text(), "Download");
   EXPECT_EQ(app.ui().OnDownloadindex, 0);

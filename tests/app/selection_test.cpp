@@ -17,7 +17,7 @@ TEST(SelectMode, FillsTheModeScreensWithTheModesPicturesAndTexts) {
   ASSERT_EQ(ui.AllModesImageReference.size(), kModeSpritesNeeded);
   ASSERT_EQ(ui.AllModesTextReference.size(), kModeStringsNeeded);
   for (size_t i = 0; i < kModeSpritesNeeded; ++i) {
-    EXPECT_EQ(app.Object("ModeImage" + std::to_string(i)).GetComponent<Image>()->picture, content.modes[2].pictures[i]);
+    EXPECT_EQ(app.Object("ModeImage" + std::to_string(i)).GetComponent<Image>()->picture(), content.modes[2].pictures[i]);
   }
   for (size_t i = 0; i < kModeStringsNeeded; ++i) {
     EXPECT_EQ(app.TextOf("ModeText" + std::to_string(i)).text(), content.modes[2].ModDataStrings[i]);
@@ -47,7 +47,7 @@ TEST(SelectMode, ThenAnotherModeLeavesOnlyTheSecondOnShowAndTheSkinIndexAsItWas)
   EXPECT_EQ(app.ui().currentSkinIndex, 1);
   EXPECT_EQ(app.TextOf("ModeText0").text(), content.modes[0].ModDataStrings[0]);
   EXPECT_EQ(app.TextOf("ModeText5").text(), content.modes[0].ModDataStrings[5]);
-  EXPECT_EQ(app.Object("ModeImage3").GetComponent<Image>()->picture, content.modes[0].pictures[3]);
+  EXPECT_EQ(app.Object("ModeImage3").GetComponent<Image>()->picture(), content.modes[0].pictures[3]);
 }
 
 // The skins are read before the first frame; showing one reads no file, so a resources folder that
@@ -74,14 +74,14 @@ TEST(SelectMode, ADownloadedModeShowsPlayAndAFullBarWithoutTheNetwork) {
   app.Click("SelectMode1");
   EXPECT_EQ(app.ui().OnDownloadindex, 2);
   EXPECT_EQ(app.TextOf("downloadInstallText").text(), "play");
-  EXPECT_FLOAT_EQ(app.Object("downloadingImageSlider").GetComponent<Image>()->fillAmount, 1.0f);
+  EXPECT_FLOAT_EQ(app.Object("downloadingImageSlider").GetComponent<Image>()->fillAmount(), 1.0f);
   EXPECT_EQ(app.TextOf("downloadingText").text(), "+100 %");
   EXPECT_TRUE(app.log().Contains("Checking the progress : 1"));
   app.Click("SelectMode0");
   EXPECT_EQ(app.ui().OnDownloadindex, 0);
   EXPECT_EQ(app.TextOf("downloadInstallText").text(), "Download");
   EXPECT_EQ(app.TextOf("downloadingText").text(), "+0 %");
-  EXPECT_FLOAT_EQ(app.Object("downloadingImageSlider").GetComponent<Image>()->fillAmount, 0.0f);
+  EXPECT_FLOAT_EQ(app.Object("downloadingImageSlider").GetComponent<Image>()->fillAmount(), 0.0f);
 }
 
 TEST(SelectMode, UpdateDownloadProgressShowsTheFigureInTheGeneralFormat) {
@@ -99,7 +99,7 @@ TEST(SelectMode, UpdateDownloadProgressShowsTheFigureInTheGeneralFormat) {
   for (const Case& c : cases) {
     app.ui().UpdateDownloadProgress(c.progress);
     EXPECT_EQ(app.TextOf("downloadingText").text(), c.text);
-    EXPECT_FLOAT_EQ(app.Object("downloadingImageSlider").GetComponent<Image>()->fillAmount, c.progress);
+    EXPECT_FLOAT_EQ(app.Object("downloadingImageSlider").GetComponent<Image>()->fillAmount(), c.progress);
     EXPECT_EQ(app.log().entries.back().text, c.logged);
   }
 }
@@ -118,7 +118,7 @@ TEST(StartHook, PutsEachModesFirstPictureOnTheHomeScreen) {
   app.Build();
   const Content& content = DemoContent();
   for (size_t i = 0; i < content.modes.size(); ++i) {
-    EXPECT_EQ(app.Object("SelectMode" + std::to_string(i)).GetComponent<Image>()->picture, content.modes[i].pictures[0]);
+    EXPECT_EQ(app.Object("SelectMode" + std::to_string(i)).GetComponent<Image>()->picture(), content.modes[i].pictures[0]);
   }
 }
 

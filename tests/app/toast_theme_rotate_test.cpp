@@ -23,7 +23,7 @@ TEST(Toasts, EachCallMakesItsOwnToastThatGoesOneSecondLater) {
   toasts.ShowDataLoading();
   EXPECT_EQ(app.Toasts(), (std::vector<std::string>{"one", "", "Data is Loading..."}));
   for (const auto& child : app.Object("ToastParent").children()) {
-    EXPECT_EQ(child->GetComponent<LayoutRect>()->anchoredPosition, glm::vec2(0, 300));
+    EXPECT_EQ(child->GetComponent<LayoutRect>()->anchoredPosition(), glm::vec2(0, 300));
   }
   app.Frames(3);  // 0.75 s later
   EXPECT_EQ(app.Toasts().size(), 3u);
@@ -67,14 +67,14 @@ TEST(Theme, GroupsApplyInOrderAndALaterGroupWins) {
   });
   const Color red{1, 0, 0, 1}, blue{0, 0, 1, 1}, green{0, 1, 0, 1};
   theme->ChangeTheme();
-  EXPECT_EQ(shared->color, Color::White());
+  EXPECT_EQ(shared->color(), Color::White());
   theme->themeDataQuandle.push_back({red, green, {shared, only}, {text}});
   theme->themeDataQuandle.push_back({blue, red, {shared}, {}});
-  EXPECT_EQ(shared->color, Color::White()) << "nothing is applied before ChangeTheme";
+  EXPECT_EQ(shared->color(), Color::White()) << "nothing is applied before ChangeTheme";
   theme->ChangeTheme();
-  EXPECT_EQ(shared->color, blue);
-  EXPECT_EQ(only->color, red);
-  EXPECT_EQ(text->color, green);
+  EXPECT_EQ(shared->color(), blue);
+  EXPECT_EQ(only->color(), red);
+  EXPECT_EQ(text->color(), green);
 }
 
 TEST(Theme, TheSceneThemeButtonRecoloursTheContentsGroups) {
@@ -86,10 +86,10 @@ TEST(Theme, TheSceneThemeButtonRecoloursTheContentsGroups) {
   for (const ThemeGroupContent& group : content.theme) {
     for (const std::string& name : group.allImages) {
       // A later group may recolour the same object; the demo's groups do not overlap.
-      EXPECT_EQ(app.Object(name).GetComponent<Image>()->color, group.MainPanelColor) << name;
+      EXPECT_EQ(app.Object(name).GetComponent<Image>()->color(), group.MainPanelColor) << name;
     }
     for (const std::string& name : group.allText) {
-      EXPECT_EQ(app.Object(name).GetComponent<Text>()->color, group.textColor) << name;
+      EXPECT_EQ(app.Object(name).GetComponent<Text>()->color(), group.textColor) << name;
     }
   }
 }

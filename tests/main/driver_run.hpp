@@ -20,6 +20,19 @@ struct DriverRun {
   std::vector<Json::Value> lines;
 };
 
+// Each line of a driver's output, parsed.
+inline std::vector<Json::Value> ParseDriverLines(const std::string& raw) {
+  std::vector<Json::Value> lines;
+  std::istringstream read(raw);
+  for (std::string line; std::getline(read, line);) {
+    Json::Value v;
+    std::istringstream one(line);
+    EXPECT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), one, &v, nullptr)) << line;
+    lines.push_back(v);
+  }
+  return lines;
+}
+
 inline DriverRun RunDriverScript(TestEngine& test, const std::string& script) {
   DriverRun run;
   std::ostringstream out;
@@ -29,13 +42,7 @@ inline DriverRun RunDriverScript(TestEngine& test, const std::string& script) {
     run.code = driver.Run(in);
   }
   run.raw = out.str();
-  std::istringstream read(run.raw);
-  for (std::string line; std::getline(read, line);) {
-    Json::Value v;
-    std::istringstream one(line);
-    EXPECT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), one, &v, nullptr)) << line;
-    run.lines.push_back(v);
-  }
+  run.lines = ParseDriverLines(run.raw);
   return run;
 }
 

@@ -3,6 +3,8 @@
 
 #include <json/json.h>
 
+#include <future>
+#include <map>
 #include <sstream>
 
 #include "engine/ui/button.hpp"
@@ -42,7 +44,7 @@ class DriverTest : public ::testing::Test {
       auto& label = e.CreateObject("Label", &screen);
       label.AddComponent<Text>().SetText("hello");
       auto& bar = e.CreateObject("Bar", &screen);
-      bar.AddComponent<Image>().fillAmount = 0.25f;
+      bar.AddComponent<Image>().SetFillAmount(0.25f);
       auto& bump = e.CreateObject("Bump", &screen);
       counter = &bump.AddComponent<Counter>();
       counter->label = label.GetComponent<Text>();
@@ -173,6 +175,53 @@ TEST_F(DriverTest, AFailedCommandIsEchoedByItsFirst200BytesAtMost) {
     auto errors = Replies("error");
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0]["command"].asString(), c.echoed);
+  }
+}
+
+// `later NAME` defers its reply until `finish NAME ok|fail` says how its work ended.
+TEST_F(DriverTest, DeferredRepliesKeepTheirOrderAndAFailedOneEndsTheRun) {
+  struct Case {
+    std::string script;
+    int code;
+    std::vector<std::string> replies;  // "later NAME", "get", or "error COMMAND"
+    int presses;
+  };
+  const std::vector<Case> cases = {
+      {"later a\nlater b\nfinish b ok\nframes 2\nfinish a ok\nget Label\ntap Bump\n", 0,
+       {"later a", "later b", "get"}, 1},
+      {"later a\ntap Bump\nfinish a fail\nframes 1\ntap Bump\n", 1, {"error later a"}, 1},
+      {"later a\nfinish a ok\n", 0, {"later a"}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    counter->presses = 0;
+    std::map<std::string, std::promise<Status>> work;
+    std::ostringstream out;
+    Driver driver(test.engine(), out, [this] { test->RunFrame(); });
+    driver.AddVerb("later", "later NAME", [&](CommandWords& w, std::string_view) -> Driver::Reply {
+      const std::string name(w.Next());
+      Json::Value reply(Json::objectValue);
+      reply["reply"] = "later";
+      reply["name"] = name;
+      driver.DeferReply(work[name].get_future(), reply);
+      return std::optional<Json::Value>{};
+    });
+    driver.AddVerb("finish", "finish NAME ok|fail", [&](CommandWords& w, std::string_view) -> Driver::Reply {
+      const std::string name(w.Next());
+      work[name].set_value(w.Next() == "ok" ? Status::Ok() : Status(Error{"it broke"}));
+      return std::optional<Json::Value>{};
+    });
+    std::istringstream in(c.script);
+    EXPECT_EQ(driver.Run(in), c.code) << out.str();
+    std::vector<std::string> replies;
+    for (const Json::Value& v : testing::ParseDriverLines(out.str())) {
+      const std::string kind = v.get("reply", "").asString();
+      if (kind == "later") replies.push_back("later " + v["name"].asString());
+      if (kind == "get") replies.push_back("get");
+      if (kind == "error") replies.push_back("error " + v["command"].asString());
+    }
+    EXPECT_EQ(replies, c.replies) << out.str();
+    EXPECT_EQ(counter->presses, c.presses);
   }
 }
 

@@ -128,7 +128,7 @@ TEST(FHCrosspromo, EnabledBeforeTheCatalogueItWaitsThenLoadsPlaysAndOpensTheStor
   EXPECT_TRUE(Active(world, "CrosspromoVideo"));
   ASSERT_TRUE(panel->_videoPlayer);
   EXPECT_TRUE(panel->_videoPlayer->isPlaying());
-  EXPECT_EQ(Object(world, "CrosspromoVideo").GetComponent<kribble::RawImage>()->texture, panel->_renderTexture);
+  EXPECT_EQ(Object(world, "CrosspromoVideo").GetComponent<kribble::RawImage>()->texture(), panel->_renderTexture);
 
   // A second set-up: the buttons and the player still carry one handler each.
   Reenable(*panel);
@@ -179,7 +179,7 @@ TEST(FHNativeBanner, ShowsADecodedCachedBannerAlternatingAndOpensOnePagePerClick
   EXPECT_EQ(lines[1], path) << "the bare path, before decoding";
   EXPECT_TRUE(Active(world, "NativeBannerContainer"));
   EXPECT_TRUE(Active(world, "NativeBannerPicture"));
-  auto texture = Object(world, "NativeBannerPicture").GetComponent<kribble::RawImage>()->texture;
+  auto texture = Object(world, "NativeBannerPicture").GetComponent<kribble::RawImage>()->texture();
   ASSERT_NE(texture, nullptr);
   // Decoded on the worker: the picture's own size replaces the 2 x 2 a few frames later.
   EXPECT_EQ(texture->width(), 2);
@@ -264,7 +264,7 @@ TEST_F(MoreAppsList, BuildsAtMostMaxBannerLoadEntriesInCatalogueOrder) {
   // The icons are decoded on the worker; once the last has come, all have.
   ASSERT_TRUE(world.te().RunUntil([&] {
     auto* last = entries.back()->GetComponent<FHBannerDetails>();
-    return last && last->image->texture && last->image->texture->width() != 2;
+    return last && last->image->texture() && last->image->texture()->width() != 2;
   }));
   for (size_t i = 0; i < entries.size(); ++i) {
     auto* details = entries[i]->GetComponent<FHBannerDetails>();
@@ -272,8 +272,8 @@ TEST_F(MoreAppsList, BuildsAtMostMaxBannerLoadEntriesInCatalogueOrder) {
     EXPECT_EQ(details->gameNameText->text(), "App" + std::to_string(i));
     EXPECT_EQ(details->gameDescriptionText->text(), "About App" + std::to_string(i));
     EXPECT_EQ(details->gameDownloadsText->text(), std::to_string(i) + "K+");
-    ASSERT_NE(details->image->texture, nullptr);
-    EXPECT_EQ(details->image->texture->width(), 256);
+    ASSERT_NE(details->image->texture(), nullptr);
+    EXPECT_EQ(details->image->texture()->width(), 256);
     EXPECT_EQ(details->PlayButton->listenerCount(), 1u);
     EXPECT_EQ(details->BannerButton->listenerCount(), 1u);
   }
@@ -415,10 +415,10 @@ TEST(CachedMedia, ABrokenCachedPictureIsDeletedAndFetchedAgainOncePerLaunch) {
     auto* list = Find<FHBannerCollection>(world, "FHBannerCollection");
     ASSERT_TRUE(banner && list);
     auto shownTexture = [&]() -> std::shared_ptr<kribble::Texture> {
-      if (c.banner) return Object(world, "NativeBannerPicture").GetComponent<kribble::RawImage>()->texture;
+      if (c.banner) return Object(world, "NativeBannerPicture").GetComponent<kribble::RawImage>()->texture();
       kribble::SceneObject& parent = Object(world, "MoreAppsList");
       if (parent.childCount() < 2) return nullptr;
-      return parent.child(parent.childCount() - 1).GetComponent<FHBannerDetails>()->image->texture;
+      return parent.child(parent.childCount() - 1).GetComponent<FHBannerDetails>()->image->texture();
     };
     kribble::Behaviour& view = c.banner ? static_cast<kribble::Behaviour&>(*banner) : *list;
     Reenable(view);

@@ -38,7 +38,7 @@ bool PictureUnder(const SceneObject& object, const Rect& area) {
   const Rect r = CanvasRect(object);
   const bool overlaps = r.x < area.x + area.width && area.x < r.x + r.width && r.y < area.y + area.height &&
                         area.y < r.y + r.height;
-  if (overlaps && (object.GetComponent<RawImage>() || (object.GetComponent<Image>() && object.GetComponent<Image>()->picture))) {
+  if (overlaps && (object.GetComponent<RawImage>() || (object.GetComponent<Image>() && object.GetComponent<Image>()->picture()))) {
     return true;
   }
   for (const auto& child : object.children()) {
@@ -61,8 +61,8 @@ std::vector<Color> Under(const SceneObject& object) {
     if (parent->GetComponent<RawImage>()) return anything;
     const Image* image = parent->GetComponent<Image>();
     if (!image) continue;
-    if (image->picture) return anything;
-    if (image->color.a >= 1) return {image->color};
+    if (image->picture()) return anything;
+    if (image->color().a >= 1) return {image->color()};
   }
   return anything;
 }
@@ -71,7 +71,7 @@ std::vector<Color> Under(const SceneObject& object) {
 std::vector<Color> Layer(const Image& image, Color tint, const std::vector<Color>& under) {
   std::vector<Color> out;
   for (const Color& u : under) {
-    if (image.picture) {
+    if (image.picture()) {
       for (float v : {0.0f, 1.0f}) out.push_back(Over({v * tint.r, v * tint.g, v * tint.b, tint.a}, u));
     } else {
       out.push_back(Over(tint, u));
@@ -95,17 +95,17 @@ void CollectLabels(const SceneObject& object, const SceneObject* button, std::ve
 double LowestContrast(const Label& label, Color (*state)(Color)) {
   const Image* face = label.button->GetComponent<Image>();
   std::vector<Color> shown = Under(*label.button);
-  if (face) shown = Layer(*face, state(face->color), shown);
+  if (face) shown = Layer(*face, state(face->color()), shown);
   // What lies between the button and its text (the strip under a mode picture's name).
   std::vector<const SceneObject*> between;
   for (const SceneObject* o = &label.text->object(); o != label.button; o = o->parent()) between.push_back(o);
   std::reverse(between.begin(), between.end());
   for (const SceneObject* o : between) {
-    if (const Image* image = o->GetComponent<Image>()) shown = Layer(*image, image->color, shown);
+    if (const Image* image = o->GetComponent<Image>()) shown = Layer(*image, image->color(), shown);
   }
   double lowest = INFINITY;
   for (const Color& background : shown) {
-    lowest = std::min(lowest, Contrast(Over(label.text->color, background), background));
+    lowest = std::min(lowest, Contrast(Over(label.text->color(), background), background));
   }
   return lowest;
 }
@@ -144,8 +144,8 @@ TEST(Contrast, ThePicturesThatAreButtonsShowWhenThePointerIsOverThem) {
   for (int i = 0; i < 3; ++i) {
     const Image* picture = app.Object("SelectMode" + std::to_string(i)).GetComponent<Image>();
     ASSERT_NE(picture, nullptr);
-    EXPECT_FALSE(HoveredColor(picture->color) == picture->color) << i;
-    EXPECT_FALSE(PressedColor(picture->color) == HoveredColor(picture->color)) << i;
+    EXPECT_FALSE(HoveredColor(picture->color()) == picture->color()) << i;
+    EXPECT_FALSE(PressedColor(picture->color()) == HoveredColor(picture->color())) << i;
   }
 }
 

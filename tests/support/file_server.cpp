@@ -9,7 +9,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
+#include "engine/storage/unique_fd.hpp"
 #include "tests/support/loopback_socket.hpp"
 
 namespace kribble::testing {
@@ -188,35 +190,42 @@ bool FileServer::SendBody(int connection, uint64_t from, uint64_t to, const Repl
     std::lock_guard lock(mutex_);
     path = path_;
   }
-  if (path.empty()) {
-    while (from < to) {
-      const size_t n = size_t(std::min<uint64_t>(to - from, 256 * 1024));
+  UniqueFd file;
+  if (!path.empty()) {
+    file.reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file) return false;
+  }
+  const uint64_t pace = pace_.load();
+  const uint64_t slice = pace > 0 ? std::max<uint64_t>(pace / 100, 1) : uint64_t{1} << 30;
+  const auto start = std::chrono::steady_clock::now();
+  uint64_t paced = 0;
+  while (from < to) {
+    const uint64_t most = std::min(to - from, slice);
+    uint64_t n = 0;
+    if (file) {
+      off_t offset = off_t(from);
+      const ssize_t sent = ::sendfile(connection, file.get(), &offset, size_t(most));
+      if (sent < 0 && errno == EINTR) continue;
+      n = sent > 0 ? uint64_t(sent) : 0;
+    } else {
       std::string piece;
       {
         std::lock_guard lock(mutex_);
-        piece = content_.substr(size_t(from), n);
+        piece = content_.substr(size_t(from), size_t(std::min<uint64_t>(most, 256 * 1024)));
       }
-      if (!SendAll(connection, piece.data(), piece.size())) return false;
-      from += n;
-      sent_ += n;
+      n = SendAll(connection, piece.data(), piece.size()) ? piece.size() : 0;
     }
-    return true;
-  }
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  off_t offset = off_t(from);
-  bool ok = true;
-  while (uint64_t(offset) < to) {
-    const ssize_t n = ::sendfile(connection, fd, &offset, size_t(std::min<uint64_t>(to - uint64_t(offset), 1 << 30)));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
+    if (n == 0) return false;
+    from += n;
+    sent_ += n;
+    paced += n;
+    if (pace > 0) {
+      if (stopping_) return false;
+      std::this_thread::sleep_until(start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                std::chrono::duration<double>(double(paced) / double(pace))));
     }
-    sent_ += uint64_t(n);
   }
-  ::close(fd);
-  return ok;
+  return true;
 }
 
 }  // namespace kribble::testing

@@ -2,7 +2,7 @@
 // validators, and misbehaves on request: cuts the body at an offset, stalls, ignores ranges, refuses
 // them, answers a chosen status, or sends a body that never ends. One connection at a time, each
 // closed after its reply. The body may come from memory or from a file on disk (sent by sendfile,
-// fast enough to anchor a download benchmark).
+// fast enough to anchor a download benchmark), at full speed or paced to a rate.
 #pragma once
 
 #include <atomic>
@@ -47,6 +47,9 @@ class FileServer {
   void SetFilePath(std::string path, uint64_t size, std::string etag);
   // The next requests are answered so, in order; after them the file is served honestly.
   void Queue(Reply reply);
+  // Bodies go out at this many bytes a second, in slices a hundredth of a second apart, as a
+  // rate-limited web server sends them (0: as fast as the client takes them).
+  void SetPace(uint64_t bytesPerSecond) { pace_ = bytesPerSecond; }
 
   std::string url(const std::string& path = "/file") const {
     return "http://127.0.0.1:" + std::to_string(listener_.port()) + path;
@@ -76,6 +79,7 @@ class FileServer {
   std::deque<Reply> queue_;
   std::vector<Seen> seen_;
   std::atomic<uint64_t> sent_{0};
+  std::atomic<uint64_t> pace_{0};
   LoopbackSocket listener_;
   std::atomic<bool> stopping_{false};
   std::thread thread_;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "engine/gfx/resources.hpp"
@@ -166,6 +168,99 @@ TEST(DeferredTexture, DecodesOnceWhenUsedFromSeveralThreads) {
   Texture copy = *unused;
   EXPECT_EQ(copy.pixels(), (std::vector<uint8_t>{5, 6, 7, 8}));
   EXPECT_EQ(unused->pixels(), copy.pixels());
+}
+
+// A deferred picture keeps its path and reads the file when it is decoded (one that keeps its bytes
+// does not); a file gone meanwhile leaves it transparent with an error naming the file.
+TEST_F(ResourcesTest, ADeferredPictureReadsItsFileWhenDecodedUnlessItKeptItsBytes) {
+  const std::string file = dir.Write("picture.png", SolidPng(2, 2, {255, 0, 0, 255}));
+  auto again = LoadTextureFileDeferred(file);
+  auto kept = LoadTextureFileDeferred(file, PictureBytes::Kept);
+  auto gone = LoadTextureFileDeferred(file);
+  ASSERT_TRUE(again.ok() && kept.ok() && gone.ok());
+  dir.Write("picture.png", SolidPng(2, 2, {0, 0, 255, 255}));
+  EXPECT_EQ((*again)->GetPixel(1, 1), (Color32{0, 0, 255, 255})) << "read when decoded";
+  EXPECT_EQ((*kept)->GetPixel(1, 1), (Color32{255, 0, 0, 255})) << "the bytes read at load";
+  std::filesystem::remove(file);
+  EXPECT_EQ((*gone)->GetPixel(1, 1), (Color32{0, 0, 0, 0}));
+  EXPECT_NE((*gone)->decodeError().find(file), std::string::npos) << (*gone)->decodeError();
+}
+
+// The thread that draws takes a deferred decode out and hands its outcome back: the pixels arrive then,
+// with a new version, once; using them meanwhile decodes them on the spot and the late outcome is
+// dropped; a failed outcome leaves the picture transparent and tells the reporter.
+TEST(DeferredTexture, ADecodeTakenOutIsHandedBackOnce) {
+  auto blue = [] { return Result<DecodedImage>(DecodedImage{1, 1, {0, 0, 255, 255}}); };
+  auto texture = Texture::Deferred({1, 1}, blue);
+  auto decode = texture->TakeDeferredDecode();
+  ASSERT_TRUE(decode);
+  EXPECT_FALSE(texture->TakeDeferredDecode()) << "already out";
+  EXPECT_FALSE(texture->pixelsReady());
+  EXPECT_FALSE(texture->pixelsDecoded());
+  const uint64_t version = texture->version();
+  texture->AcceptDecoded(decode());
+  EXPECT_TRUE(texture->pixelsDecoded());
+  EXPECT_GT(texture->version(), version);
+  EXPECT_EQ(texture->pixels(), (std::vector<uint8_t>{0, 0, 255, 255}));
+  const uint64_t arrived = texture->version();
+  texture->AcceptDecoded(DecodedImage{1, 1, {9, 9, 9, 9}});
+  EXPECT_EQ(texture->version(), arrived) << "a second outcome changes nothing";
+  EXPECT_EQ(texture->pixels(), (std::vector<uint8_t>{0, 0, 255, 255}));
+
+  auto used = Texture::Deferred({1, 1}, blue);
+  auto late = used->TakeDeferredDecode();
+  EXPECT_EQ(used->GetPixel(0, 0), (Color32{0, 0, 255, 255})) << "decoded where it is used";
+  used->AcceptDecoded(DecodedImage{1, 1, {9, 9, 9, 9}});
+  EXPECT_EQ(used->GetPixel(0, 0), (Color32{0, 0, 255, 255})) << "the late outcome is dropped";
+
+  std::vector<std::string> told;
+  auto broken = Texture::Deferred({1, 1}, blue);
+  broken->SetName("broken");
+  broken->SetDecodeFailureReporter([&told](const std::string& line) { told.push_back(line); });
+  ASSERT_TRUE(broken->TakeDeferredDecode());
+  broken->AcceptDecoded(Error{"no such file"});
+  EXPECT_EQ(broken->GetPixel(0, 0), (Color32{0, 0, 0, 0}));
+  EXPECT_EQ(told, std::vector<std::string>{"the picture broken cannot be decoded: no such file"});
+  EXPECT_FALSE(broken->TakeDeferredDecode()) << "a failure is final";
+}
+
+// A picture that lets go of its pixels once uploaded decodes them again when next used, and knows
+// meanwhile whether they were all opaque; others, and pictures that failed, keep what they have.
+TEST(DeferredTexture, PixelsLetGoOfAreDecodedAgainWhenUsed) {
+  struct Case {
+    const char* name;
+    bool dropped;
+    uint8_t alpha;
+    bool fails;
+    bool letGo;
+  };
+  const Case cases[] = {
+      {"opaque", true, 255, false, true},
+      {"see-through", true, 128, false, true},
+      {"not marked", false, 255, false, false},
+      {"failed", true, 255, true, false},
+  };
+  for (const Case& c : cases) {
+    int decodes = 0;
+    auto texture = Texture::Deferred({1, 1}, [&decodes, c]() -> Result<DecodedImage> {
+      ++decodes;
+      if (c.fails) return Error{"broken"};
+      return DecodedImage{1, 1, {1, 2, 3, c.alpha}};
+    });
+    if (c.dropped) texture->SetPixelsDroppedOnceUploaded();
+    EXPECT_FALSE(texture->LetGoOfPixels()) << c.name << ": nothing decoded yet";
+    texture->pixels();
+    EXPECT_EQ(texture->LetGoOfPixels(), c.letGo) << c.name;
+    EXPECT_EQ(texture->pixelsLetGo(), c.letGo) << c.name;
+    if (!c.letGo) {
+      EXPECT_FALSE(texture->opaqueWhileLetGo()) << c.name;
+      continue;
+    }
+    EXPECT_EQ(texture->opaqueWhileLetGo(), std::optional<bool>(c.alpha == 255)) << c.name;
+    EXPECT_EQ(texture->GetPixel(0, 0), (Color32{1, 2, 3, c.alpha})) << c.name;
+    EXPECT_EQ(decodes, 2) << c.name;
+    EXPECT_FALSE(texture->pixelsLetGo()) << c.name;
+  }
 }
 
 }  // namespace

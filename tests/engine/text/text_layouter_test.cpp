@@ -211,24 +211,23 @@ TEST(ScrollView, ScrollingAsFarAsItGoesShowsTheEndOfAPageAndOfAList) {
     text.AddComponent<LayoutRect>().Place({0.5f, 0.5f}, {0, 0}, {960, 800});
     page = &text.AddComponent<Text>();
     page->SetText(kLongDescription);
-    page->scrolls = true;
-    page->alignment = TextAlignment::TopLeft;
+    page->SetScrolls(true);
+    page->SetAlignment(TextAlignment::TopLeft);
     pageView = &text.AddComponent<ScrollView>();
-    pageView->endPadding = 10;
+    pageView->SetEndPadding(10);
 
     SceneObject& list = e.CreateObject("List", &canvas);
     list.AddComponent<LayoutRect>().Fill();
     listView = &list.AddComponent<ScrollView>();
-    listView->firstScrolledChild = 1;
-    listView->insetTop = 250;
-    listView->insetBottom = 370;
-    listView->endPadding = 10;
+    listView->SetFirstScrolledChild(1);
+    listView->SetInsets(250, 370);
+    listView->SetEndPadding(10);
     e.CreateObject("Header", &list).AddComponent<LayoutRect>().Place({0.5f, 1}, {0, -100}, {1080, 200});
     for (int i = 0; i < 8; ++i) {
       lastEntry = &e.CreateObject("Entry" + std::to_string(i), &list);
       auto& rect = lastEntry->AddComponent<LayoutRect>();
       rect.Place({0.5f, 1}, {0, -270.0f - 250.0f * static_cast<float>(i)}, {1000, 240});
-      rect.pivot = {0.5f, 1};
+      rect.SetPivot({0.5f, 1});
     }
   });
   ASSERT_GT(pageView->max(), 0) << "the page is longer than its view";

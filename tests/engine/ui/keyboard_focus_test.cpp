@@ -21,10 +21,10 @@ SceneObject& Put(Engine& e, const std::string& name, SceneObject* parent, float 
                  float height) {
   SceneObject& o = e.CreateObject(name, parent);
   auto& rect = o.AddComponent<LayoutRect>();
-  rect.anchorMin = rect.anchorMax = {0, 1};
-  rect.pivot = {0, 1};
-  rect.anchoredPosition = {left, -top};
-  rect.size = {width, height};
+  rect.SetAnchors({0, 1}, {0, 1});
+  rect.SetPivot({0, 1});
+  rect.SetAnchoredPosition({left, -top});
+  rect.SetSize({width, height});
   return o;
 }
 
@@ -41,7 +41,7 @@ class FocusOverScrollViews : public ::testing::Test {
   void SetUp() override {
     test_.Build([&](Engine& e) {
       SceneObject& screen = Put(e, "Screen", nullptr, 0, 0, kCanvasWidth, kCanvasHeight);
-      screen.AddComponent<Image>().color = {0.1f, 0.1f, 0.1f, 1};
+      screen.AddComponent<Image>().SetColor({0.1f, 0.1f, 0.1f, 1});
       PutButton(e, "Top", &screen, 100, 100, 300, 100);
       // A list of six entries, 200 high, in a view 400 high: four lie below it.
       list_ = &Put(e, "List", &screen, 100, 300, 880, 400);

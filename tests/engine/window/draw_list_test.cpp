@@ -53,8 +53,8 @@ class DrawListTest : public ::testing::Test {
       label_ = still.label;
       if (withCover) {
         cover_ = &PlaceObject(e, "Cover", &canvas, coverRect).AddComponent<Image>();
-        cover_->color = coverColor;
-        cover_->picture = std::move(coverPicture);
+        cover_->SetColor(coverColor);
+        cover_->SetPicture(std::move(coverPicture));
       }
     });
   }
@@ -87,8 +87,8 @@ TEST_F(DrawListTest, RecordsTheSceneInHierarchyOrderWithTextsLaidOutInPlace) {
   DrawList list = Frame();
   ASSERT_EQ(list.items.size(), 3u);
   EXPECT_EQ(list.items[0].backendTexture, kWhite);
-  EXPECT_EQ(list.items[1].texture, picture_->picture);
-  EXPECT_EQ(list.items[1].version, picture_->picture->version());
+  EXPECT_EQ(list.items[1].texture, picture_->picture());
+  EXPECT_EQ(list.items[1].version, picture_->picture()->version());
   const DrawItem& text = list.items[2];
   EXPECT_EQ(text.pendingText, nullptr);
   EXPECT_EQ(text.backendTexture, 100u);
@@ -137,14 +137,14 @@ TEST_F(DrawListTest, DamageIsWhereTheFramesDiffer) {
   DrawList same = Frame();
   EXPECT_TRUE(Empty(Damage(same, before)));
 
-  picture_->color = {1, 1, 1, 0.5f};
+  picture_->SetColor({1, 1, 1, 0.5f});
   DrawList tinted = Frame();
   PixelRect damage = Damage(tinted, before);
   EXPECT_TRUE(Same(damage, Bounds(tinted.view, tinted.items[1]))) << damage.x << "," << damage.y;
   EXPECT_LT(damage.width * damage.height, all.width * all.height / 10);
 
   // The picture's texture changing in place shows as its version.
-  picture_->picture->SetPixel(0, 0, {0, 0, 0, 255});
+  picture_->picture()->SetPixel(0, 0, {0, 0, 0, 255});
   DrawList repainted = Frame();
   EXPECT_TRUE(Same(Damage(repainted, tinted), Bounds(repainted.view, repainted.items[1])));
 
@@ -167,13 +167,45 @@ TEST_F(DrawListTest, DamageIsWhereTheFramesDiffer) {
   EXPECT_TRUE(Same(Damage(Frame(), unknown), all));
 }
 
+TEST_F(DrawListTest, AFillingBarDamagesOnlyBetweenItsOldAndNewEnds) {
+  Build(false);
+  struct Case {
+    const char* name;
+    float before, after;  // fill amounts of the picture, 300 wide from x = 100
+    float widthAfter;     // the picture's width afterwards: drawn over another width, all of it moves
+  } cases[] = {
+      {"growing", 0.25f, 0.26f, 300},
+      {"shrinking", 0.8f, 0.5f, 300},
+      {"full", 0.9f, 1, 300},
+      {"growing and stretched", 0.25f, 0.5f, 400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto& layout = *picture_->object().GetComponent<LayoutRect>();
+    layout.SetSize({300, 300});
+    picture_->SetFillAmount(c.before);
+    DrawList before = Frame();
+    picture_->SetFillAmount(c.after);
+    layout.SetSize({c.widthAfter, 300});
+    DrawList after = Frame();
+    const PixelRect damage = Damage(after, before);
+    PixelRect expected = Union(Bounds(after.view, after.items[1]), Bounds(before.view, before.items[1]));
+    if (c.widthAfter == 300) {
+      const float from = 100 + 300 * std::min(c.before, c.after), to = 100 + 300 * std::max(c.before, c.after);
+      expected = Bounds(after.view, DrawItem{.rect = {from, 1500, to - from, 300}});
+    }
+    EXPECT_TRUE(Same(damage, expected)) << damage.x << "+" << damage.width << " where " << expected.x << "+"
+                                        << expected.width;
+  }
+}
+
 TEST_F(DrawListTest, ChangesUnderAnOpaqueCoverAreNoDamage) {
   Build(true);
   DrawList before = Frame();
-  picture_->color = {0, 0, 1, 1};
+  picture_->SetColor({0, 0, 1, 1});
   label_->SetText("Loading");
   EXPECT_TRUE(Empty(Damage(Frame(), before)));
-  cover_->color = {0, 0, 0, 0.5f};
+  cover_->SetColor({0, 0, 0, 0.5f});
   PixelRect all{0, 0, kWindow.x, kWindow.y};
   EXPECT_TRUE(Same(Damage(Frame(), before), all)) << "the uncovered items appear";
 }
@@ -231,6 +263,65 @@ TEST_F(DrawListTest, TheModelShowsTheOuterLayerWhereTheSkinHasOne) {
     EXPECT_EQ(recorder.drawnViewer()->name(), "MainCharacterObject");
     EXPECT_TRUE(Same(recorder.viewerArea(), {140, 100, 800, 800}));
   }
+}
+
+TEST_F(DrawListTest, ATurningModelDamagesOnlyWhereItsBoxesReachOverTheSameBackdrop) {
+  Image* under = nullptr;
+  SceneObject* model = nullptr;
+  test_ = std::make_unique<TestEngine>();
+  test_->Build([&](Engine& e) {
+    StillScene still = BuildStillScene(e);  // its picture and label lie above the viewer
+    under = &PlaceObject(e, "Under", still.canvas, {100, 150, 880, 700}).AddComponent<Image>();
+    under->SetColor({0.5f, 0.5f, 0.9f, 0.5f});
+    SceneObject& viewer = PlaceObject(e, "MainCharacterObject", still.canvas, {140, 100, 800, 800});
+    model = &BuildPlayerModel(e, "Model", &viewer, false, SolidTexture(64, 64, {90, 90, 90, 255}));
+  });
+  auto pass = [](const DrawList& list) {
+    for (size_t i = 0; i < list.items.size(); ++i) {
+      if (list.items[i].kind == DrawItem::Kind::Model) return i;
+    }
+    return list.items.size();
+  };
+  DrawList before = Frame();
+  const size_t m = pass(before);
+  ASSERT_LT(m, before.items.size());
+  const PixelRect area = before.items[m].scissor;
+  const PixelRect reach = Bounds(before.view, before.items[m]);
+  EXPECT_TRUE(Inside(reach, area));
+  EXPECT_LT(reach.width * reach.height, area.width * area.height / 2) << "a man-shaped model is narrow";
+
+  model->SetEulerAngles({0, 60, 0});
+  DrawList turned = Frame();
+  ASSERT_EQ(pass(turned), m);
+  PixelRect damage = Damage(turned, before);
+  EXPECT_TRUE(Same(damage, Union(reach, Bounds(turned.view, turned.items[m]))));
+  EXPECT_TRUE(Inside(damage, area));
+  EXPECT_FALSE(Same(damage, reach)) << "turned, it reaches elsewhere";
+
+  // The backdrop: what lies under the pass and touches its area, in order; the same while only the
+  // model turns, another once something under it changes.
+  Backdrop first, second;
+  FindBackdrop(before, m, first);
+  FindBackdrop(turned, m, second);
+  ASSERT_TRUE(first.valid);
+  ASSERT_EQ(first.items.size(), 2u);
+  EXPECT_EQ(first.items[0].backendTexture, kWhite);  // the whole canvas's backdrop
+  EXPECT_TRUE(first.items[1].color == under->color());
+  EXPECT_TRUE(Same(first.rect, area));
+  EXPECT_TRUE(Same(first, second));
+  under->SetColor({0.5f, 0.5f, 0.9f, 0.6f});
+  DrawList tinted = Frame();
+  Backdrop third;
+  FindBackdrop(tinted, m, third);
+  EXPECT_FALSE(Same(third, second));
+  DrawList resized;
+  recorder_.Record(test_->engine(), {600, 960}, resized);
+  recorder_.Cull(resized);
+  FindBackdrop(resized, pass(resized), second);
+  EXPECT_FALSE(Same(second, third)) << "another window size";
+  // Only a model pass has a backdrop.
+  FindBackdrop(tinted, 0, second);
+  EXPECT_FALSE(second.valid);
 }
 
 }  // namespace

@@ -2,13 +2,18 @@
 // an opaque rectangle covers is neither drawn nor a change, and a hidden window draws nothing.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <sstream>
 
 #include "app/rotate.hpp"
 #include "engine/gfx/render_texture.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/raw_image.hpp"
+#include "engine/ui/scroll_view.hpp"
+#include "engine/ui/zoom.hpp"
 #include "engine/ui/text.hpp"
 #include "main/driver.hpp"
 #include "main/window_app.hpp"
@@ -18,6 +23,16 @@
 
 namespace kribble::testing {
 namespace {
+
+void SetHeight(Component& c, float height) {
+  auto* rect = c.object().GetComponent<LayoutRect>();
+  rect->SetSize({rect->size().x, height});
+}
+
+void MoveRight(Component& c, float by) {
+  auto* rect = c.object().GetComponent<LayoutRect>();
+  rect->SetAnchoredPosition(rect->anchoredPosition() + glm::vec2(by, 0));
+}
 
 class FrameChanges : public SharedWindowTest {
  protected:
@@ -62,7 +77,7 @@ class FrameChanges : public SharedWindowTest {
       video_->Create();
       video_->Fill({10, 20, 30, 255});
       screen_ = &PlaceObject(e, "Video", &canvas, {100, 1000, 320, 180}).AddComponent<RawImage>();
-      screen_->texture = video_;
+      screen_->SetTexture(video_);
       SceneObject& viewer = PlaceObject(e, "MainCharacterObject", &canvas, {140, 100, 800, 800});
       model_ = &BuildPlayerModel(e, "Model", &viewer, false, SolidTexture(64, 64, {90, 90, 90, 255}));
       if (more) more(e, canvas);
@@ -89,14 +104,14 @@ TEST_F(FrameChanges, ASteadySceneIsDrawnOnceAndEveryChangeDrawsItAgain) {
     std::function<void()> make;
   };
   const Change changes[] = {
-      {"a colour", [&] { backdrop_->color.g = 0.4f; }},
+      {"a colour", [&] { backdrop_->SetColor({backdrop_->color().r, 0.4f, backdrop_->color().b, backdrop_->color().a}); }},
       {"a fill amount", [&] { picture_->SetFillAmount(0.5f); }},
-      {"a picture's pixels", [&] { picture_->picture->SetPixel(1, 1, {0, 0, 255, 255}); }},
-      {"another picture", [&] { picture_->picture = SolidTexture(8, 8, {200, 40, 40, 255}); }},
+      {"a picture's pixels", [&] { picture_->picture()->SetPixel(1, 1, {0, 0, 255, 255}); }},
+      {"another picture", [&] { picture_->SetPicture(SolidTexture(16, 8, {200, 40, 40, 255})); }},
       {"a text", [&] { label_->SetText("Loading 10 %"); }},
-      {"a text's colour", [&] { label_->color = {1, 1, 0, 1}; }},
+      {"a text's colour", [&] { label_->SetColor({1, 1, 0, 1}); }},
       {"a video frame", [&] { video_->Fill({40, 20, 30, 255}); }},
-      {"a place", [&] { picture_->object().GetComponent<LayoutRect>()->anchoredPosition.x += 10; }},
+      {"a place", [&] { MoveRight(*picture_, 10); }},
       {"an object shown", [&] { picture_->object().SetActive(false); }},
       {"the model turned", [&] { model_->SetEulerAngles({0, 30, 0}); }},
       {"the model's skin",
@@ -123,12 +138,43 @@ TEST_F(FrameChanges, ASteadySceneIsDrawnOnceAndEveryChangeDrawsItAgain) {
   EXPECT_TRUE(Settles());
 }
 
+// A deferred picture is decoded on the engine's disk lane, not by the frame that first draws it; it
+// shows, in one more drawn frame, once its pixels arrive, and after the upload its pixels live on the
+// GPU only, shown again without another decode.
+TEST_F(FrameChanges, ADeferredPictureIsDecodedAsideAndShowsWhenItArrives) {
+  BuildScene();
+  ASSERT_TRUE(Settles());
+  const std::thread::id drawing = std::this_thread::get_id();
+  std::atomic<int> decodes{0};
+  std::atomic<bool> decodedByTheFrame{false};
+  auto picture = Texture::Deferred({8, 8}, [&] {
+    ++decodes;
+    if (std::this_thread::get_id() == drawing) decodedByTheFrame = true;
+    return Result<DecodedImage>(DecodedImage{8, 8, std::vector<uint8_t>(8 * 8 * 4, 255)});
+  });
+  picture->SetPixelsDroppedOnceUploaded();
+  picture_->SetPicture(picture);
+  for (int frame = 0; frame < 600 && !picture->pixelsLetGo(); ++frame) {
+    app_->RunFrame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_TRUE(picture->pixelsLetGo()) << "uploaded, then let go of";
+  EXPECT_EQ(decodes.load(), 1);
+  EXPECT_FALSE(decodedByTheFrame.load());
+  EXPECT_TRUE(Settles());
+  // The picture's middle, in window pixels counted from the bottom.
+  auto frame = app_->Capture();
+  ASSERT_TRUE(frame.ok()) << frame.error();
+  EXPECT_EQ((*frame)->GetPixel(125, 825), (Color32{255, 255, 255, 255}));
+  EXPECT_EQ(decodes.load(), 1) << "its GPU copy is what is drawn";
+}
+
 TEST_F(FrameChanges, WhatAnOpaqueRectangleCoversIsNeitherDrawnNorAChange) {
   Image* cover = nullptr;
   SceneObject* title = nullptr;
   BuildScene([&](Engine& e, SceneObject& canvas) {
     cover = &PlaceObject(e, "Splash", &canvas, {0, 0, 1080, 1920}).AddComponent<Image>();
-    cover->color = {0.16f, 0.35f, 0.18f, 1};
+    cover->SetColor({0.16f, 0.35f, 0.18f, 1});
     title = &PlaceObject(e, "SplashTitle", &cover->object(), {0, 800, 1080, 200});
     title->AddComponent<Text>().SetText("Kribble");
     title->SetActive(false);
@@ -153,27 +199,27 @@ TEST_F(FrameChanges, WhatAnOpaqueRectangleCoversIsNeitherDrawnNorAChange) {
     std::function<void()> make;
   };
   const SeeThrough seeThrough[] = {
-      {"a translucent colour", [&] { cover->color.a = 0.9f; }},
+      {"a translucent colour", [&] { cover->SetColor({cover->color().r, cover->color().g, cover->color().b, 0.9f}); }},
       {"a picture with a transparent pixel",
        [&] {
          auto picture = SolidTexture(4, 4, {255, 255, 255, 255});
          picture->SetPixel(2, 2, {255, 255, 255, 0});
-         cover->picture = picture;
+         cover->SetPicture(picture);
        }},
-      {"smaller than what it was over", [&] { cover->object().GetComponent<LayoutRect>()->size.y = 1000; }},
+      {"smaller than what it was over", [&] { SetHeight(*cover, 1000); }},
   };
   for (const SeeThrough& s : seeThrough) {
-    cover->color.a = 1;
-    cover->picture = nullptr;
-    cover->object().GetComponent<LayoutRect>()->size.y = 1920;
+    cover->SetColor({cover->color().r, cover->color().g, cover->color().b, 1});
+    cover->SetPicture(nullptr);
+    SetHeight(*cover, 1920);
     s.make();
     ASSERT_EQ(DrawnIn(1), 1) << s.what;
     EXPECT_GT(stats.drawCalls, 4) << s.what;
   }
 
   // An opaque picture covers as a plain colour does; the text on it is drawn.
-  cover->object().GetComponent<LayoutRect>()->size.y = 1920;
-  cover->picture = SolidTexture(4, 4, {20, 90, 40, 255});
+  SetHeight(*cover, 1920);
+  cover->SetPicture(SolidTexture(4, 4, {20, 90, 40, 255}));
   title->SetActive(true);
   ASSERT_EQ(DrawnIn(1), 1);
   EXPECT_EQ(stats.drawCalls, 2);
@@ -195,7 +241,7 @@ TEST_F(FrameChanges, WhatChangedIsDrawnAgainAndTheFrameMatchesOneDrawnWhole) {
   const Change changes[] = {
       {"the model turned", [&] { model_->SetEulerAngles({0, 75, 0}); }},
       {"a video frame", [&] { video_->Fill({200, 120, 30, 255}); }},
-      {"a picture moved", [&] { picture_->object().GetComponent<LayoutRect>()->anchoredPosition.x += 40; }},
+      {"a picture moved", [&] { MoveRight(*picture_, 40); }},
       {"a text changed", [&] { label_->SetText("Loading 90 %"); }},
   };
   // The first frame goes straight to the window and the first change after it draws the new kept
@@ -221,6 +267,64 @@ TEST_F(FrameChanges, WhatChangedIsDrawnAgainAndTheFrameMatchesOneDrawnWhole) {
   auto whole = window_->ReadFramebuffer();
   ASSERT_TRUE(direct.ok() && whole.ok());
   EXPECT_TRUE((*direct)->pixels() == (*whole)->pixels());
+}
+
+// While only the model turns, the pixels under it are put back as they were drawn, not drawn again:
+// the frames stay those of every item drawn straight into the window, over a backdrop of a picture,
+// a translucent panel and a text, also when the backdrop changes, in the back buffer kept from frame
+// to frame and in the kept offscreen frame.
+TEST_F(FrameChanges, WhileOnlyTheModelTurnsWhatLiesUnderItIsPutBackAsItWas) {
+  Image* under = nullptr;
+  test_.Build([&](Engine& e) {
+    StillScene still = BuildStillScene(e);
+    auto stripes = SolidTexture(16, 16, {30, 160, 90, 255});
+    for (int x = 0; x < 16; x += 4) PaintRect(*stripes, x, 0, 2, 16, {230, 200, 40, 255});
+    PaintRect(*stripes, 0, 5, 16, 3, {20, 20, 160, 255});
+    under = &PlaceObject(e, "Under", still.canvas, {100, 150, 880, 700}).AddComponent<Image>();
+    under->SetPicture(stripes);
+    PlaceObject(e, "Panel", still.canvas, {140, 100, 800, 800}).AddComponent<Image>().SetColor({1, 1, 1, 0.2f});
+    Text& label = PlaceObject(e, "Caption", still.canvas, {0, 400, 1080, 120}).AddComponent<Text>();
+    label.SetText("Forest Friends");
+    SceneObject& viewer = PlaceObject(e, "MainCharacterObject", still.canvas, {140, 100, 800, 800});
+    model_ = &BuildPlayerModel(e, "Model", &viewer, false, SolidTexture(64, 64, {90, 90, 90, 255}));
+  });
+  SceneRenderer& renderer = app_->renderer();
+  const glm::ivec2 size = window_->framebufferSize();
+  for (bool kept : {true, false}) {
+    SCOPED_TRACE(kept ? "the back buffer kept" : "the kept offscreen frame");
+    renderer.SetBackBufferKept(kept);
+    renderer.Draw(test_.engine(), size);
+    const PixelRect area = renderer.view().ToPixels({140, 100, 800, 800});
+    std::vector<std::vector<uint8_t>> shown;
+    int putBack = 0;
+    const int kTurns = 8;
+    for (int turn = 0; turn < kTurns; ++turn) {
+      model_->SetEulerAngles({0, 20.0f * static_cast<float>(turn), 0});
+      if (turn == 5) under->SetColor({1, 0.8f, 0.8f, 1});  // what lies under the model changes
+      ASSERT_TRUE(renderer.DrawIfChanged(test_.engine(), size)) << turn;
+      const RenderStats& stats = renderer.stats();
+      // The backdrop put back in one draw, then the model's parts.
+      if (stats.drawCalls == 1 + stats.modelParts) {
+        ++putBack;
+        PixelRect damage = renderer.damage();
+        EXPECT_LT(damage.width * damage.height, area.width * area.height) << turn << ": only where the model reaches";
+      }
+      auto frame = window_->ReadFramebuffer();
+      ASSERT_TRUE(frame.ok());
+      shown.push_back((*frame)->pixels());
+    }
+    EXPECT_GE(putBack, kTurns - 4) << "the backdrop is kept and put back while it stays the same";
+    under->SetColor(Color::White());
+    for (int turn = 0; turn < kTurns; ++turn) {
+      model_->SetEulerAngles({0, 20.0f * static_cast<float>(turn), 0});
+      if (turn == 5) under->SetColor({1, 0.8f, 0.8f, 1});
+      renderer.DrawDirect(test_.engine(), size);
+      auto whole = window_->ReadFramebuffer();
+      ASSERT_TRUE(whole.ok());
+      EXPECT_TRUE((*whole)->pixels() == shown[static_cast<size_t>(turn)]) << "turn " << turn;
+    }
+    under->SetColor(Color::White());
+  }
 }
 
 // The first frame goes straight to the window; the kept frame made for the first change after it
@@ -256,6 +360,115 @@ TEST_F(FrameChanges, AHiddenWindowDrawsNothingAndIsDrawnWhenShownAgain) {
   window_->SetHidden(false);
   EXPECT_TRUE(window_->visible());
   EXPECT_EQ(DrawnIn(3), 1);
+}
+
+// Nothing that could change the picture goes unseen, and a frame in which nothing did builds no draw
+// list: each kind of change records the next frame and draws it; the frames after it record nothing.
+TEST_F(FrameChanges, AnUnchangedFrameRecordsNothingAndEveryKindOfChangeRecordsAndDraws) {
+  ScrollView* scroll = nullptr;
+  SceneObject* extra = nullptr;
+  BuildScene([&](Engine& e, SceneObject& canvas) {
+    SceneObject& list = PlaceObject(e, "List", &canvas, {600, 100, 400, 400});
+    list.AddComponent<Image>().SetColor({0.2f, 0.2f, 0.3f, 1});
+    scroll = &list.AddComponent<ScrollView>();
+    for (int i = 0; i < 4; ++i) {
+      auto& entry = PlaceObject(e, "Entry", &list, {0, 300.0f - 200.0f * i, 400, 150}).AddComponent<Image>();
+      entry.SetColor({0.9f, 0.3f * i, 0.1f, 1});
+    }
+    extra = &PlaceObject(e, "Extra", &canvas, {50, 1500, 200, 200});
+    extra->AddComponent<Image>().SetColor({0.5f, 0.5f, 0.9f, 1});
+    extra->SetActive(false);
+  });
+  // The viewer records every frame it draws (its meshes mark nothing): it is shown by one change.
+  SceneObject& viewer = *model_->parent();
+  viewer.SetActive(false);
+  SceneRenderer& renderer = app_->renderer();
+  const RenderStats& stats = renderer.stats();
+  Engine& engine = test_.engine();
+  const glm::ivec2 size = window_->framebufferSize();
+  ASSERT_TRUE(renderer.DrawIfChanged(engine, size));
+
+  // Whether the next frame records and draws, and the few after it record and draw nothing.
+  const auto recordsAndDraws = [&](const char* what) {
+    const uint64_t recorded = stats.recordedFrames;
+    EXPECT_TRUE(renderer.DrawIfChanged(engine, size)) << what;
+    EXPECT_EQ(stats.recordedFrames, recorded + 1) << what;
+    for (int i = 0; i < 5; ++i) EXPECT_FALSE(renderer.DrawIfChanged(engine, size)) << what;
+    EXPECT_EQ(stats.recordedFrames, recorded + 1) << what << ": recorded again though nothing changed";
+  };
+
+  auto* entry = &scroll->object().child(1);
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+  };
+  const Change changes[] = {
+      {"a colour", [&] { backdrop_->SetColor({0.3f, 0.6f, 0.3f, 1}); }},
+      {"a fill amount", [&] { picture_->SetFillAmount(0.4f); }},
+      {"a picture's pixels", [&] { picture_->picture()->SetPixel(1, 1, {0, 0, 255, 255}); }},
+      {"another picture", [&] { picture_->SetPicture(SolidTexture(16, 8, {200, 40, 40, 255})); }},
+      {"a picture kept in its aspect", [&] { picture_->SetPreserveAspect(true); }},
+      {"a text", [&] { label_->SetText("Loading 20 %"); }},
+      {"a text's colour", [&] { label_->SetColor({1, 1, 0, 1}); }},
+      {"a text's size", [&] { label_->SetFontSize(60); }},
+      {"a text's alignment", [&] { label_->SetAlignment(TextAlignment::Left); }},
+      {"a bold text", [&] { label_->SetBold(true); }},
+      {"a video frame", [&] { video_->Fill({40, 20, 30, 255}); }},
+      {"another video texture", [&] { screen_->SetTexture(SolidTexture(16, 9, {1, 200, 3, 255})); }},
+      {"a raw image's colour", [&] { screen_->SetColor({1, 1, 1, 0.5f}); }},
+      {"a place", [&] { MoveRight(*picture_, 10); }},
+      {"a size", [&] { SetHeight(*picture_, 90); }},
+      {"anchors", [&] { entry->GetComponent<LayoutRect>()->SetAnchors({0.1f, 0}, {0.1f, 0}); }},
+      {"a pivot", [&] { entry->GetComponent<LayoutRect>()->SetPivot({0.5f, 0.5f}); }},
+      {"an object hidden", [&] { picture_->object().SetActive(false); }},
+      {"an object shown", [&] { extra->SetActive(true); }},
+      {"a parent hidden", [&] { scroll->object().SetActive(false); }},
+      {"a parent shown", [&] { scroll->object().SetActive(true); }},
+      {"an object added", [&] { PlaceObject(engine, "Added", extra, {0, 0, 50, 50}).AddComponent<Image>(); }},
+      {"a component added", [&] { extra->AddComponent<Text>().SetText("new"); }},
+      {"a component destroyed", [&] { engine.Destroy(*extra->GetComponent<Text>()); }},
+      {"an object destroyed", [&] { engine.Destroy(*extra); }},
+      {"drawn over its siblings", [&] { scroll->object().child(0).SetAsLastSibling(); }},
+      {"scrolled", [&] { EXPECT_GT(scroll->ScrollBy(80), 0) << "the list scrolls"; }},
+      {"a view's insets", [&] { scroll->SetInsets(30, 20); }},
+      {"a button under the pointer", [&] { renderer.SetPointerState(&backdrop_->object(), nullptr); }},
+      {"a button pressed", [&] { renderer.SetPointerState(&backdrop_->object(), &backdrop_->object()); }},
+      {"the pointer gone", [&] { renderer.SetPointerState(nullptr, nullptr); }},
+      {"the focus ring", [&] { renderer.SetFocusRing(&scroll->object()); }},
+      {"the focus ring gone", [&] { renderer.SetFocusRing(nullptr); }},
+      {"a notice", [&] { renderer.SetNotice("Copied to the clipboard"); }},
+      {"the notice gone", [&] { renderer.SetNotice(""); }},
+      {"the window's pixels lost", [&] { renderer.Invalidate(); }},
+  };
+  for (const Change& c : changes) {
+    c.make();
+    recordsAndDraws(c.what);
+  }
+
+  // While the viewer shows, its frames are recorded; once it goes, they are not.
+  viewer.SetActive(true);
+  EXPECT_TRUE(renderer.DrawIfChanged(engine, size)) << "the viewer shown";
+  viewer.SetActive(false);
+  recordsAndDraws("the viewer hidden");
+
+  // Another size of window: a list of its own.
+  const uint64_t recorded = stats.recordedFrames;
+  EXPECT_TRUE(renderer.DrawIfChanged(engine, {size.x / 2, size.y / 2}));
+  EXPECT_EQ(stats.recordedFrames, recorded + 1);
+
+  // A change that shows nothing is recorded and drawn nowhere: the marks lead to the list, the list
+  // to what is drawn.
+  ASSERT_TRUE(renderer.DrawIfChanged(engine, size));
+  const uint64_t before = stats.recordedFrames;
+  label_->object().SetLocalPosition({5, 5, 0});
+  EXPECT_FALSE(renderer.DrawIfChanged(engine, size));
+  EXPECT_EQ(stats.recordedFrames, before + 1);
+
+  // The engine's own frames with nothing changing record nothing.
+  EXPECT_TRUE(Settles());
+  const uint64_t settled = stats.recordedFrames;
+  EXPECT_EQ(DrawnIn(30), 0);
+  EXPECT_EQ(stats.recordedFrames, settled);
 }
 
 TEST_F(FrameChanges, FrameStatsTellDrawnAndSkippedFrames) {

@@ -44,7 +44,7 @@ class ModelDrawing : public WindowFixture {
     Frame();
     test_.Build([&](Engine& e) {
       SceneObject& canvas = e.CreateObject("Canvas");
-      PlaceObject(e, "Screen", &canvas, {0, 0, 1080, 1920}).AddComponent<Image>().color = {0, 0, 80 / 255.0f, 1};
+      PlaceObject(e, "Screen", &canvas, {0, 0, 1080, 1920}).AddComponent<Image>().SetColor({0, 0, 80 / 255.0f, 1});
       SceneObject& viewer = PlaceObject(e, "MainCharacterObject", &canvas, kArea);
       model = &BuildPlayerModel(e, "Model", &viewer, slim, std::move(skin));
     });
@@ -232,7 +232,7 @@ TEST_F(ModelDrawing, TinyWindowsDrawWithoutFaultAndTheModelReturnsAtFullSize) {
     SceneObject& label = PlaceObject(e, "Label", nullptr, {0, 1700, 1080, 200});
     Text& text = label.AddComponent<Text>();
     text.SetText("A long label that has to wrap somewhere when the window is narrow");
-    text.fontSize = 90;
+    text.SetFontSize(90);
   });
   const glm::ivec2 sizes[] = {{1, 1}, {1, 960}, {540, 1}, {3, 7}, {20, 2000}};
   for (glm::ivec2 size : sizes) {

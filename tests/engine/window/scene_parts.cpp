@@ -5,10 +5,10 @@ namespace kribble::testing {
 SceneObject& PlaceObject(Engine& engine, const char* name, SceneObject* parent, Rect r) {
   SceneObject& o = engine.CreateObject(name, parent);
   auto& layout = o.AddComponent<LayoutRect>();
-  layout.anchorMin = layout.anchorMax = {0, 0};
-  layout.pivot = {0, 0};
-  layout.anchoredPosition = {r.x, r.y};
-  layout.size = {r.width, r.height};
+  layout.SetAnchors({0, 0}, {0, 0});
+  layout.SetPivot({0, 0});
+  layout.SetAnchoredPosition({r.x, r.y});
+  layout.SetSize({r.width, r.height});
   return o;
 }
 
@@ -28,9 +28,9 @@ StillScene BuildStillScene(Engine& e) {
   StillScene scene;
   scene.canvas = &e.CreateObject("Canvas");
   scene.backdrop = &PlaceObject(e, "Backdrop", scene.canvas, {0, 0, 1080, 1920}).AddComponent<Image>();
-  scene.backdrop->color = {0.2f, 0.3f, 0.2f, 1};
+  scene.backdrop->SetColor({0.2f, 0.3f, 0.2f, 1});
   scene.picture = &PlaceObject(e, "Picture", scene.canvas, {100, 1500, 300, 300}).AddComponent<Image>();
-  scene.picture->picture = SolidTexture(8, 8, {200, 40, 40, 255});
+  scene.picture->SetPicture(SolidTexture(8, 8, {200, 40, 40, 255}));
   scene.label = &PlaceObject(e, "Label", scene.canvas, {100, 1300, 800, 120}).AddComponent<Text>();
   scene.label->SetText("Tap to Continue");
   return scene;

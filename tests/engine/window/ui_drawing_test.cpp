@@ -25,15 +25,15 @@ TEST_F(UiDrawing, ImagesShowTheirColourTintedPictureAndFill) {
   Image* bar = nullptr;
   test_.Build([&](Engine& e) {
     SceneObject& canvas = e.CreateObject("Canvas");
-    PlaceObject(e, "Red", &canvas, {0, 1520, 540, 400}).AddComponent<Image>().color = {1, 0, 0, 1};
+    PlaceObject(e, "Red", &canvas, {0, 1520, 540, 400}).AddComponent<Image>().SetColor({1, 0, 0, 1});
     // A white picture tinted blue, and a grey picture tinted nothing.
     auto& tinted = PlaceObject(e, "Tinted", &canvas, {540, 1520, 540, 400}).AddComponent<Image>();
-    tinted.picture = SolidTexture(4, 4, {255, 255, 255, 255});
-    tinted.color = {0, 0, 1, 1};
-    PlaceObject(e, "Grey", &canvas, {0, 1000, 1080, 400}).AddComponent<Image>().picture =
-        SolidTexture(2, 2, {128, 128, 128, 255});
+    tinted.SetPicture(SolidTexture(4, 4, {255, 255, 255, 255}));
+    tinted.SetColor({0, 0, 1, 1});
+    PlaceObject(e, "Grey", &canvas, {0, 1000, 1080, 400}).AddComponent<Image>().SetPicture(
+        SolidTexture(2, 2, {128, 128, 128, 255}));
     bar = &PlaceObject(e, "Bar", &canvas, {40, 400, 1000, 100}).AddComponent<Image>();
-    bar->color = {0, 1, 0, 1};
+    bar->SetColor({0, 1, 0, 1});
     bar->SetFillAmount(0.5f);
   });
   Frame();
@@ -66,10 +66,10 @@ TEST_F(UiDrawing, LaterSiblingsAndChildrenDrawOverEarlierOnesAndInactiveOnesNotA
   test_.Build([&](Engine& e) {
     SceneObject& canvas = e.CreateObject("Canvas");
     screen = &PlaceObject(e, "Screen", &canvas, {0, 0, 1080, 1920});
-    screen->AddComponent<Image>().color = {0, 0, 1, 1};
-    PlaceObject(e, "Child", screen, {0, 0, 540, 1920}).AddComponent<Image>().color = {0, 1, 0, 1};
+    screen->AddComponent<Image>().SetColor({0, 0, 1, 1});
+    PlaceObject(e, "Child", screen, {0, 0, 540, 1920}).AddComponent<Image>().SetColor({0, 1, 0, 1});
     top = &PlaceObject(e, "Top", &canvas, {0, 0, 270, 1920});
-    top->AddComponent<Image>().color = {1, 0, 0, 1};
+    top->AddComponent<Image>().SetColor({1, 0, 0, 1});
   });
   Frame();
   auto frame = Capture();
@@ -96,7 +96,7 @@ TEST_F(UiDrawing, RawImagesShowTheirTexturesPixelsWithPointFiltering) {
   PaintRect(*texture, 1, 1, 1, 1, {255, 255, 0, 255});  // bottom right
   test_.Build([&](Engine& e) {
     SceneObject& canvas = e.CreateObject("Canvas");
-    PlaceObject(e, "Video", &canvas, {0, 0, 1080, 1920}).AddComponent<RawImage>().texture = texture;
+    PlaceObject(e, "Video", &canvas, {0, 0, 1080, 1920}).AddComponent<RawImage>().SetTexture(texture);
   });
   Frame();
   auto frame = Capture();
@@ -130,8 +130,8 @@ TEST_F(UiDrawing, TextsAreDrawnAlignedInsideTheirRectangle) {
     SceneObject& canvas = e.CreateObject("Canvas");
     text = &PlaceObject(e, "Label", &canvas, {100, 900, 880, 120}).AddComponent<Text>();
     text->SetText("Tap to Continue");
-    text->color = {1, 1, 1, 1};
-    text->fontSize = 60;
+    text->SetColor({1, 1, 1, 1});
+    text->SetFontSize(60);
   });
   // Framebuffer rows of the label: canvas y 900..1020 is 450..510 from the top.
   struct Case {
@@ -144,7 +144,7 @@ TEST_F(UiDrawing, TextsAreDrawnAlignedInsideTheirRectangle) {
       {TextAlignment::Center, 60, 260, 280, 480},
   };
   for (const Case& c : cases) {
-    text->alignment = c.alignment;
+    text->SetAlignment(c.alignment);
     Frame();
     Ink ink = FindInk(*Capture(), 450, 510);
     EXPECT_GT(ink.count, 200) << "text not drawn";
@@ -159,7 +159,7 @@ TEST_F(UiDrawing, TextsAreDrawnAlignedInsideTheirRectangle) {
   // Nothing drawn outside the label's rows.
   EXPECT_EQ(FindInk(*Capture(), 0, 445).count, 0);
   EXPECT_EQ(FindInk(*Capture(), 515, 960).count, 0);
-  text->color = {1, 1, 1, 0};
+  text->SetColor({1, 1, 1, 0});
   EXPECT_EQ(FindInk(*Capture(), 450, 510).count, 0);
 }
 
@@ -169,8 +169,8 @@ TEST_F(UiDrawing, LongTextsWrapWithinTheWidth) {
     SceneObject& canvas = e.CreateObject("Canvas");
     text = &PlaceObject(e, "Page", &canvas, {200, 400, 680, 1200}).AddComponent<Text>();
     text->SetText("Open the game, find the add-on in the settings and switch it on for the world you play");
-    text->color = {1, 1, 1, 1};
-    text->fontSize = 50;
+    text->SetColor({1, 1, 1, 1});
+    text->SetFontSize(50);
   });
   Frame();
   Ink ink = FindInk(*Capture(), 0, 960);
@@ -184,7 +184,7 @@ TEST_F(UiDrawing, SteadyFramesUploadAndRasteriseNothing) {
   Text* text = nullptr;
   test_.Build([&](Engine& e) {
     SceneObject& canvas = e.CreateObject("Canvas");
-    PlaceObject(e, "Picture", &canvas, {0, 0, 1080, 960}).AddComponent<Image>().picture = picture;
+    PlaceObject(e, "Picture", &canvas, {0, 0, 1080, 960}).AddComponent<Image>().SetPicture(picture);
     text = &PlaceObject(e, "Label", &canvas, {0, 960, 1080, 200}).AddComponent<Text>();
     text->SetText("Loading  50 %");
   });
@@ -212,9 +212,9 @@ TEST_F(UiDrawing, TheCanvasIsLetterboxedInAWiderWindow) {
   test_.Build([&](Engine& e) {
     SceneObject& canvas = e.CreateObject("Canvas");
     // A row short of the whole canvas, so that it gives the bars no colour of its own.
-    PlaceObject(e, "All", &canvas, {0, 0, 1080, 1919}).AddComponent<Image>().color = {1, 1, 1, 1};
+    PlaceObject(e, "All", &canvas, {0, 0, 1080, 1919}).AddComponent<Image>().SetColor({1, 1, 1, 1});
     // Far outside the canvas: clipped.
-    PlaceObject(e, "Outside", &canvas, {-2000, 0, 1900, 1920}).AddComponent<Image>().color = {1, 0, 0, 1};
+    PlaceObject(e, "Outside", &canvas, {-2000, 0, 1900, 1920}).AddComponent<Image>().SetColor({1, 0, 0, 1});
   });
   window_->Resize(800, 960);
   Frame();
@@ -231,12 +231,12 @@ TEST_F(UiDrawing, TheBarsBesideTheCanvasTakeTheColourOfTheScreenOnShow) {
   SceneObject* second = nullptr;
   test_.Build([&](Engine& e) {
     SceneObject& canvas = e.CreateObject("Canvas");
-    PlaceObject(e, "First", &canvas, {0, 0, 1080, 1920}).AddComponent<Image>().color = {0.2f, 0.4f, 0.6f, 1};
+    PlaceObject(e, "First", &canvas, {0, 0, 1080, 1920}).AddComponent<Image>().SetColor({0.2f, 0.4f, 0.6f, 1});
     second = &PlaceObject(e, "Second", &canvas, {0, 0, 1080, 1920});
-    second->AddComponent<Image>().color = {0.6f, 0.2f, 0.2f, 1};
+    second->AddComponent<Image>().SetColor({0.6f, 0.2f, 0.2f, 1});
     second->SetActive(false);
     // A translucent panel over the whole canvas leaves the screen's colour to the bars.
-    PlaceObject(e, "Dim", &canvas, {0, 0, 1080, 1920}).AddComponent<Image>().color = {0, 0, 0, 0.5f};
+    PlaceObject(e, "Dim", &canvas, {0, 0, 1080, 1920}).AddComponent<Image>().SetColor({0, 0, 0, 0.5f});
   });
   window_->Resize(800, 960);
   Frame();

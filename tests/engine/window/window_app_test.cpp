@@ -155,7 +155,7 @@ TEST_F(WindowAppTest, TheWheelAndAPinchZoomTheViewerUnderThePointer) {
   Zoom* zoom = nullptr;
   test_.Build([&](Engine& e) {
     SceneObject& canvas = e.CreateObject("Canvas");
-    PlaceObject(e, "Back", &canvas, {0, 0, 1080, 1920}).AddComponent<Image>().color = {0, 0, 0, 1};
+    PlaceObject(e, "Back", &canvas, {0, 0, 1080, 1920}).AddComponent<Image>().SetColor({0, 0, 0, 1});
     SceneObject& viewer = PlaceObject(e, "MainCharacterObject", &canvas, {140, 400, 800, 1200});
     zoom = &viewer.AddComponent<Zoom>();
     BuildPlayerModel(e, "Model", &viewer, false, SolidTexture(64, 64, {90, 90, 90, 255}));
@@ -197,11 +197,11 @@ TEST_F(WindowAppTest, ButtonsShowHoverAndPressedStatesAndTheHandCursor) {
   const Color grey{0.5f, 0.5f, 0.5f, 1};
   test_.Build([&](Engine& e) {
     SceneObject& canvas = e.CreateObject("Canvas");
-    PlaceObject(e, "Screen", &canvas, {0, 0, 1080, 1920}).AddComponent<Image>().color = {0, 0, 0, 1};
+    PlaceObject(e, "Screen", &canvas, {0, 0, 1080, 1920}).AddComponent<Image>().SetColor({0, 0, 0, 1});
     SceneObject& button = PlaceObject(e, "Button", &canvas, {100, 100, 400, 200});
-    button.AddComponent<Image>().color = grey;
+    button.AddComponent<Image>().SetColor(grey);
     button.AddComponent<Button>();
-    PlaceObject(e, "Picture", &canvas, {600, 100, 400, 200}).AddComponent<Image>().color = grey;
+    PlaceObject(e, "Picture", &canvas, {600, 100, 400, 200}).AddComponent<Image>().SetColor(grey);
   });
   app_->RunFrame();  // whatever the window had queued goes first
   auto shade = [this] {
@@ -302,7 +302,7 @@ TEST_F(WindowAppTest, EscapePressesTheBackButtonOnShow) {
 TEST_F(WindowAppTest, PlatformNoticesShowOverEverythingAndGo) {
   test_.Build([&](Engine& e) {
     SceneObject& canvas = e.CreateObject("Canvas");
-    PlaceObject(e, "Screen", &canvas, {0, 0, 1080, 1920}).AddComponent<Image>().color = {0.2f, 0.6f, 0.2f, 1};
+    PlaceObject(e, "Screen", &canvas, {0, 0, 1080, 1920}).AddComponent<Image>().SetColor({0.2f, 0.6f, 0.2f, 1});
   });
   auto strip = [this] {
     auto frame = app_->Capture();
@@ -373,8 +373,8 @@ TEST_F(WindowAppTest, TheWindowCarriesTheAppsIconAndAMinimumSize) {
 TEST_F(WindowAppTest, TheScreenshotCommandWritesTheFrameAsPng) {
   test_.Build([&](Engine& e) {
     SceneObject& canvas = e.CreateObject("Canvas");
-    PlaceObject(e, "Top", &canvas, {0, 960, 1080, 960}).AddComponent<Image>().color = {1, 0, 0, 1};
-    PlaceObject(e, "Bottom", &canvas, {0, 0, 1080, 960}).AddComponent<Image>().color = {0, 0, 1, 1};
+    PlaceObject(e, "Top", &canvas, {0, 960, 1080, 960}).AddComponent<Image>().SetColor({1, 0, 0, 1});
+    PlaceObject(e, "Bottom", &canvas, {0, 0, 1080, 960}).AddComponent<Image>().SetColor({0, 0, 1, 1});
   });
   auto dir = std::filesystem::temp_directory_path() / ("kribble-shot-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
@@ -420,12 +420,12 @@ TEST_F(WindowAppTest, TheScreenshotCommandWritesTheFrameAsPng) {
   std::filesystem::remove_all(dir);
 }
 
-// The picture is encoded and written on the disk lane: the driver's frames go on while the lane is
-// busy, and the reply comes once the file is there.
+// The picture is encoded and written on the disk lane: the next commands' frames go on while the lane
+// is busy, the screenshot runs no frame of its own, and its reply comes once the file is there.
 TEST_F(WindowAppTest, TheScreenshotIsWrittenWhileFramesGoOnAndRepliedOnceWritten) {
   test_.Build([&](Engine& e) {
     SceneObject& canvas = e.CreateObject("Canvas");
-    PlaceObject(e, "Top", &canvas, {0, 0, 1080, 1920}).AddComponent<Image>().color = {0, 1, 0, 1};
+    PlaceObject(e, "Top", &canvas, {0, 0, 1080, 1920}).AddComponent<Image>().SetColor({0, 1, 0, 1});
   });
   auto dir = std::filesystem::temp_directory_path() / ("kribble-shot-held-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
@@ -443,9 +443,9 @@ TEST_F(WindowAppTest, TheScreenshotIsWrittenWhileFramesGoOnAndRepliedOnceWritten
     }
   });
   app_->AddVerbs(driver);
-  std::istringstream script("screenshot " + path + "\n");
+  std::istringstream script("screenshot " + path + "\nframes 10\n");
   ASSERT_EQ(driver.Run(script), 0) << out.str();
-  EXPECT_GE(frames, 5);
+  EXPECT_EQ(frames, 10);
   EXPECT_NE(out.str().find("\"reply\":\"screenshot\""), std::string::npos) << out.str();
   std::ifstream file(path, std::ios::binary);
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
