@@ -294,16 +294,31 @@ void TextLayouter::WarmUpAside() {
     const Face others[] = {{40, false}, {64, true}, {56, true}, {38, false}, {48, true}, {40, true}, {26, true}};
     const char* latin = "Kribble 0123456789 %";
     const char* scripts = "Kribble 你好世界 こんにちは 안녕 مرحبا بالعالم नमस्ते Привет Γειά שלום ไทย 😀";
-    auto warm = [&](const char* sample, const Face& face) {
+    auto warm = [&](const char* sample, const Face& face, bool drawn = false) {
       if (stop.stop_requested()) return false;
       std::lock_guard hold(state.mutex);
-      TextLines ignored;
+      TextLines lines;
       TextRequest request{sample, face.size, face.bold, TextAlignment::Center, 0, 1000, 1000, true};
-      g_object_unref(MakeLayout(state.Context(), request, ignored));
+      PangoLayout* layout = MakeLayout(state.Context(), request, lines);
+      // Drawn too, at the scale of a first window (half the canvas): a face's first glyphs cost
+      // FreeType's look at the whole face, which the first frame then need not wait for.
+      if (drawn) {
+        constexpr double kScale = 0.5;
+        cairo_surface_t* surface = cairo_image_surface_create(
+            CAIRO_FORMAT_ARGB32, static_cast<int>(std::ceil(lines.width * kScale)),
+            static_cast<int>(std::ceil(lines.height * kScale)));
+        cairo_t* cr = cairo_create(surface);
+        cairo_scale(cr, kScale, kScale);
+        cairo_move_to(cr, 0, lines.top);
+        pango_cairo_show_layout(cr, layout);
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+      }
+      g_object_unref(layout);
       return true;
     };
     for (const Face& face : splash) {
-      if (!warm(latin, face)) return;
+      if (!warm(latin, face, true)) return;
     }
     // The rest waits until the first frames are out (the splash shows for seconds), so that it holds
     // neither the layout nor a core from them.
