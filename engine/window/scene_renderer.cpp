@@ -68,7 +68,7 @@ struct SceneRenderer::Impl final : DrawBackend {
                                     float scale) override {
     const TextImage* image = texts.Get(layouter, request, color, scale, frame);
     if (!image) return std::nullopt;
-    return LaidOutText{image->texture, image->width, image->height, image->serial};
+    return LaidOutText{image->texture, image->width, image->height, image->serial, image->inkLeft, image->inkRight};
   }
 
   enum class Mode { Changes, Whole, Direct };
