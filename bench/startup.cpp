@@ -4,6 +4,10 @@
 // - windowed (when DISPLAY is set): spawning kribble with a window and a script until it answers the
 //   same get after its first drawn frame, against an SDL2 + OpenGL program that presents one cleared
 //   frame (target: 1.3 x that floor).
+// A display connection of this program's own stays open through the windowed runs, as a desktop's
+// clients (its window manager at least) do: Xvfb without clients resets itself when the last one
+// goes, and the next program's first connection would wait tens of ms for that, whichever program
+// came next (the floor, right after a windowed kribble).
 // The in-app startToFirstFrameMs (counted from the process's own start time) is printed beside.
 // A second kribble (an earlier build, to compare against) is measured in the same rounds when given.
 //
@@ -20,9 +24,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "engine/core/shared_library.hpp"
 
 extern char** environ;
 
@@ -92,6 +99,29 @@ Start TimeOneStart(const std::vector<std::string>& args, const std::string& scri
   return result;
 }
 
+// The connection described above, when there is a display and libX11.
+class HeldDisplay {
+ public:
+  HeldDisplay() {
+    std::string error;
+    void* x11 = kribble::OpenSharedLibrary("libX11.so.6", error);
+    void* (*open)(const char*) = nullptr;
+    kribble::ResolveFunction(x11, "XOpenDisplay", open, error);
+    kribble::ResolveFunction(x11, "XCloseDisplay", close_, error);
+    if (open && close_) display_ = open(nullptr);
+  }
+  ~HeldDisplay() {
+    if (display_) close_(display_);
+  }
+  HeldDisplay(const HeldDisplay&) = delete;
+  HeldDisplay& operator=(const HeldDisplay&) = delete;
+  bool held() const { return display_ != nullptr; }
+
+ private:
+  int (*close_)(void*) = nullptr;
+  void* display_ = nullptr;
+};
+
 struct Spread {
   double min = 0, median = 0, max = 0;
 };
@@ -117,6 +147,8 @@ int main(int argc, char** argv) {
   const std::string curlFloor = (here / "bench_floor_curl").string();
   const std::string sdlFloor = (here / "bench_floor_sdl_gl").string();
   const bool windowed = std::getenv("DISPLAY") && fs::exists(sdlFloor);
+  std::optional<HeldDisplay> display;
+  if (windowed) display.emplace();
   const fs::path data = fs::temp_directory_path() / ("kribble-startup-" + std::to_string(::getpid()));
   fs::create_directories(data);
   const std::vector<std::string> headless = {exe, "--headless", "--data-dir", data.string(), "--pictures-dir",
@@ -184,6 +216,7 @@ int main(int argc, char** argv) {
   bool met = h.median <= 2 * c.median;
   std::printf("  headless: %.2f x the floor (target 2 x) -> %s\n", h.median / c.median, met ? "met" : "NOT met");
   if (windowed) {
+    if (!display->held()) std::printf("  (no display connection of its own held: starts may wait for the display server's reset)\n");
     Spread w = Of(kribbleWindow), f = Of(sdl);
     Print("kribble in a window, first drawn frame", w);
     if (!beforeWindow.empty()) Print("earlier kribble in a window, first frame", Of(beforeWindow));

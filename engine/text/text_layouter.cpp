@@ -3,6 +3,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <chrono>
 #include <condition_variable>
@@ -27,6 +28,19 @@ struct PangoState {
   PangoFontMap* map = nullptr;
   PangoContext* context = nullptr;
   std::jthread warmUp;
+  // Set once a text in a script of the fallback fonts is laid out: their faces are warmed then.
+  std::atomic<bool> scriptsWanted{false};
+  std::mutex wantLock;
+  std::condition_variable_any wanted;
+
+  void WantScripts() {
+    if (scriptsWanted.load()) return;
+    {
+      std::lock_guard lock(wantLock);
+      scriptsWanted = true;
+    }
+    wanted.notify_all();
+  }
 
   // Pango's own state is left for the process's end: its font map loads fonts on a thread of its own,
   // so that fontconfig cannot be shut down safely before.
@@ -98,6 +112,29 @@ std::string Prepared(std::string_view text) {
   }
   g_free(valid);
   return out;
+}
+
+// Whether a text has characters that the Latin face leaves to the fallback fonts (CJK, Arabic,
+// Devanagari, emoji …), whose first loads are slow and memory heavy.
+bool HasOtherScripts(std::string_view text) {
+  const char* p = text.data();
+  const char* end = p + text.size();
+  while (p < end) {
+    if (static_cast<unsigned char>(*p) < 0x80) {
+      ++p;
+      continue;
+    }
+    const gunichar c = g_utf8_get_char_validated(p, end - p);
+    if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
+      ++p;  // laid out as U+FFFD, which the Latin face has
+      continue;
+    }
+    // Latin, Greek, Cyrillic and Armenian, and the punctuation and symbols from U+2000, are the
+    // Latin face's.
+    if (c >= 0x0590 && !(c >= 0x2000 && c < 0x2C00)) return true;
+    p = g_utf8_next_char(p);
+  }
+  return false;
 }
 
 PangoAlignment LineAlignment(TextAlignment alignment) {
@@ -229,6 +266,7 @@ struct TextLayouter::Impl {
       ages.pop_back();
     }
     ++made;
+    if (HasOtherScripts(r.text)) State().WantScripts();
     auto it = entries.emplace(TextKey(r), Entry{}).first;
     it->second.layout = MakeLayout(State().Context(), r, it->second.lines);
     ages.push_front(it);
@@ -256,16 +294,31 @@ void TextLayouter::WarmUpAside() {
     const Face others[] = {{40, false}, {64, true}, {56, true}, {38, false}, {48, true}, {40, true}, {26, true}};
     const char* latin = "Kribble 0123456789 %";
     const char* scripts = "Kribble 你好世界 こんにちは 안녕 مرحبا بالعالم नमस्ते Привет Γειά שלום ไทย 😀";
-    auto warm = [&](const char* sample, const Face& face) {
+    auto warm = [&](const char* sample, const Face& face, bool drawn = false) {
       if (stop.stop_requested()) return false;
       std::lock_guard hold(state.mutex);
-      TextLines ignored;
+      TextLines lines;
       TextRequest request{sample, face.size, face.bold, TextAlignment::Center, 0, 1000, 1000, true};
-      g_object_unref(MakeLayout(state.Context(), request, ignored));
+      PangoLayout* layout = MakeLayout(state.Context(), request, lines);
+      // Drawn too, at the scale of a first window (half the canvas): a face's first glyphs cost
+      // FreeType's look at the whole face, which the first frame then need not wait for.
+      if (drawn) {
+        constexpr double kScale = 0.5;
+        cairo_surface_t* surface = cairo_image_surface_create(
+            CAIRO_FORMAT_ARGB32, static_cast<int>(std::ceil(lines.width * kScale)),
+            static_cast<int>(std::ceil(lines.height * kScale)));
+        cairo_t* cr = cairo_create(surface);
+        cairo_scale(cr, kScale, kScale);
+        cairo_move_to(cr, 0, lines.top);
+        pango_cairo_show_layout(cr, layout);
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+      }
+      g_object_unref(layout);
       return true;
     };
     for (const Face& face : splash) {
-      if (!warm(latin, face)) return;
+      if (!warm(latin, face, true)) return;
     }
     // The rest waits until the first frames are out (the splash shows for seconds), so that it holds
     // neither the layout nor a core from them.
@@ -279,6 +332,11 @@ void TextLayouter::WarmUpAside() {
     }
     for (const Face& face : others) {
       if (!warm(latin, face)) return;
+    }
+    // The other scripts' fonts only once the app lays out a text that needs them.
+    {
+      std::unique_lock lock(state.wantLock);
+      if (!state.wanted.wait(lock, stop, [&state] { return state.scriptsWanted.load(); })) return;
     }
     for (const Face& face : lists) {
       if (!warm(scripts, face)) return;

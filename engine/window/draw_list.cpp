@@ -552,6 +552,16 @@ void DrawRecorder::PlaceText(DrawItem& item) {
   item.backendTexture = image->texture;
   item.textSerial = image->serial;
   item.rect = {SnapX(x), SnapY(y), w, h};
+  // Only the columns that show anything are drawn: a label's picture is as wide as its rectangle, and
+  // a changing figure in it should damage no more than its glyphs. Whole pixels, so each column
+  // lands where it did.
+  if (image->inkRight > image->inkLeft && image->width > 0) {
+    const float width = static_cast<float>(image->width);
+    item.rect.x += static_cast<float>(image->inkLeft) / view_.scale;
+    item.rect.width = static_cast<float>(image->inkRight - image->inkLeft) / view_.scale;
+    item.uv.x = static_cast<float>(image->inkLeft) / width;
+    item.uv.z = static_cast<float>(image->inkRight) / width;
+  }
 }
 
 void DrawRecorder::CollectParts(SceneObject& object, glm::vec3 pivot, float& yMin, float& yMax, float& radius) {

@@ -124,6 +124,8 @@ class DrawBackend {
     int width = 0;  // pixels
     int height = 0;
     uint64_t serial = 0;
+    // The columns [inkLeft, inkRight) hold every pixel that shows; none: both 0.
+    int inkLeft = 0, inkRight = 0;
   };
   // The texture a plain rectangle is drawn with (opaque white).
   virtual BackendTexture white() const = 0;

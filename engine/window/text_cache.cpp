@@ -1,11 +1,36 @@
 #include "engine/window/text_cache.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kribble {
 
 namespace {
 constexpr uint64_t kUnusedFrames = 120;
+
+void FindInk(const TextPicture& picture, TextImage& image) {
+  int left = picture.width, right = 0;
+  for (int y = 0; y < picture.height; ++y) {
+    const uint8_t* row = picture.rgba.data() + static_cast<size_t>(y) * static_cast<size_t>(picture.width) * 4;
+    for (int x = 0; x < left; ++x) {
+      if (row[x * 4 + 3] != 0) {
+        left = x;
+        break;
+      }
+    }
+    for (int x = picture.width - 1; x >= std::max(left, right); --x) {
+      if (row[x * 4 + 3] != 0) {
+        right = x + 1;
+        break;
+      }
+    }
+  }
+  if (right > left) {
+    image.inkLeft = left;
+    image.inkRight = right;
+  }
+}
+
 }  // namespace
 
 TextCache::~TextCache() {
@@ -29,6 +54,7 @@ const TextImage* TextCache::Get(TextMeasure& layouter, const TextRequest& reques
       image.serial = rasterisations_;
       image.width = picture.width;
       image.height = picture.height;
+      FindInk(picture, image);
       glGenTextures(1, &image.texture);
       glBindTexture(GL_TEXTURE_2D, image.texture);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);

@@ -17,6 +17,8 @@ struct TextImage {
   int width = 0;  // pixels
   int height = 0;
   uint64_t serial = 0;  // one per rasterisation: GL names are reused once freed, this is not
+  // The columns [inkLeft, inkRight) hold every pixel that shows; none: both 0.
+  int inkLeft = 0, inkRight = 0;
 };
 
 class TextCache {

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 
 #include "engine/core/engine.hpp"
 #include "engine/ui/text_measure.hpp"
@@ -194,6 +198,33 @@ TEST(TextLayouter, AKeptLayoutIsNotMadeAgain) {
   request.text = "Pebble Miner 2";
   layouter.Layout(request);
   EXPECT_EQ(layouter.layouts(), made + 1);
+}
+
+// The warm-up loads the other scripts' fonts only once the app lays out a text that needs one: texts in
+// Latin, with its punctuation and symbols, Greek and Cyrillic map none of them; a text in Chinese has
+// the warm-up bring in the rest (emoji among them) aside.
+TEST(TextLayouter, TheOtherScriptsFontsAreLoadedOnlyOnceATextNeedsThem) {
+  auto mapped = [](const char* font) {
+    std::ifstream maps("/proc/self/maps");
+    std::string text((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+    return text.find(font) != std::string::npos;
+  };
+  TextService service;
+  service.LoadAside();
+  // Far longer than the warm-up's Latin faces take; a layout before the warm-up starts would skip it.
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  for (const char* text : {"Tap to Continue", "It\u2019s \u201cfree\u201d \u2013 5 \u20ac \u2026 \u00a9",
+                           "\u0393\u03b5\u03b9\u03ac \u041f\u0440\u0438\u0432\u0435\u0442"}) {
+    TextRequest latin{text, 44, false, TextAlignment::Center, 0, 900, 200, false};
+    EXPECT_EQ(service.Layout(latin).missingGlyphs, 0) << text;
+  }
+  EXPECT_FALSE(mapped("NotoSansCJK"));
+  EXPECT_FALSE(mapped("NotoColorEmoji"));
+  TextRequest chinese{"\u4f60\u597d\u4e16\u754c", 44, false, TextAlignment::Center, 0, 900, 200, false};
+  EXPECT_EQ(service.Layout(chinese).missingGlyphs, 0);
+  EXPECT_TRUE(mapped("NotoSansCJK"));
+  for (int i = 0; i < 300 && !mapped("NotoColorEmoji"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(mapped("NotoColorEmoji")) << "the warm-up's other scripts";
 }
 
 // A scroll view over a long page text and one over a list of entries: scrolled as far as it goes,

@@ -30,9 +30,11 @@ class FakeBackend final : public DrawBackend {
     laidOut.emplace_back(text);
     if (text.empty()) return std::nullopt;
     auto [it, added] = serials.try_emplace(std::string(text), serials.size() + 1);
-    return LaidOutText{100, static_cast<int>(text.size()) * 10, static_cast<int>(std::lround(request.fontSize * scale)),
-                       it->second};
+    const int width = static_cast<int>(text.size()) * 10;
+    return LaidOutText{100, width, static_cast<int>(std::lround(request.fontSize * scale)), it->second,
+                       inkInset, inkInset > 0 ? width - inkInset : 0};
   }
+  int inkInset = 0;  // columns on each side that show nothing
   std::vector<std::string> laidOut;
   std::map<std::string, uint64_t> serials;
 };
@@ -98,6 +100,22 @@ TEST_F(DrawListTest, RecordsTheSceneInHierarchyOrderWithTextsLaidOutInPlace) {
   EXPECT_FLOAT_EQ(text.rect.x, 100 + (800 - 300) / 2.0f);
   EXPECT_EQ(backend_.laidOut, std::vector<std::string>{"Tap to Continue"});
   EXPECT_EQ(Culled(list), (std::vector<bool>{false, false, false}));
+}
+
+TEST_F(DrawListTest, ATextIsDrawnOverTheColumnsItsGlyphsTake) {
+  Build(false);
+  const DrawItem whole = Frame().items[2];
+  backend_.inkInset = 20;
+  const DrawItem inked = Frame().items[2];
+  // 20 pixels at half scale: 40 canvas units off each side, the same part of the picture where it was.
+  EXPECT_FLOAT_EQ(inked.rect.x, whole.rect.x + 40);
+  EXPECT_FLOAT_EQ(inked.rect.width, whole.rect.width - 80);
+  EXPECT_FLOAT_EQ(inked.rect.y, whole.rect.y);
+  EXPECT_FLOAT_EQ(inked.rect.height, whole.rect.height);
+  EXPECT_FLOAT_EQ(inked.uv.x, 20.0f / 150);
+  EXPECT_FLOAT_EQ(inked.uv.z, 130.0f / 150);
+  EXPECT_EQ(inked.uv.y, whole.uv.y);
+  EXPECT_EQ(inked.uv.w, whole.uv.w);
 }
 
 TEST_F(DrawListTest, OnlyWhatAnOpaqueRectangleWhollyCoversIsCulled) {

@@ -1,6 +1,7 @@
 // What the window shows, read back from the X server, is pixel for pixel the frame drawn whole the old
 // way (every item, straight into the window, as KRIBBLE_DRAW_EVERY_FRAME=1 draws), all along the main
-// road, when only what changed is drawn into the kept back buffer and only that is presented.
+// road, when only what changed is drawn into the kept back buffer and only that is presented, and where
+// the window cannot present a part of a frame.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -29,11 +30,13 @@ class PresentedFrames : public SharedWindowTest {
     harness_.Build();
     Attach(harness_.engine(), AppRendererOptions());
     if (IsSkipped() || HasFatalFailure()) return;
-    if (!window_->keepsBackBuffer()) GTEST_SKIP() << "the driver cannot present a part of a frame";
     app_->ShowPointerStates(false);
   }
   // The window's app goes before the engine it draws.
-  void TearDown() override { app_.reset(); }
+  void TearDown() override {
+    app_.reset();
+    if (window_) window_->UsePartialPresent(true);
+  }
 
   bool FramesUntil(const std::function<bool()>& done) {
     for (int i = 0; i < 600; ++i) {
@@ -43,11 +46,18 @@ class PresentedFrames : public SharedWindowTest {
     return false;
   }
 
-  // The window's pixels against the same frame drawn whole, every item, straight into the window.
+  // The window's pixels against the same frame drawn whole: every item straight into the window, or
+  // where the window cannot present a part of a frame, the whole frame through the kept frame: the
+  // offscreen frame and the window's own framebuffer may give a pixel whose centre lies exactly on a
+  // model's edge to different faces (the software renderer does, once along the road).
   void ExpectShownAsDrawnWhole(const char* step) {
     WindowPixels shown = ReadCurrentX11Window();
     ASSERT_FALSE(shown.rgba.empty()) << step;
-    app_->renderer().DrawDirect(harness_.engine(), window_->framebufferSize());
+    if (window_->keepsBackBuffer()) {
+      app_->renderer().DrawDirect(harness_.engine(), window_->framebufferSize());
+    } else {
+      app_->renderer().Draw(harness_.engine(), window_->framebufferSize());
+    }
     auto whole = window_->ReadFramebuffer();
     ASSERT_TRUE(whole.ok()) << whole.error();
     ASSERT_EQ(shown.width, (*whole)->width()) << step;
@@ -61,39 +71,51 @@ class PresentedFrames : public SharedWindowTest {
                              << first / static_cast<size_t>(shown.width) << " from the top left";
   }
 
+  void WalkTheMainRoad() {
+    const Step road[] = {
+        {"splash", [](AppHarness&) {}, "splashScreen", 220},
+        {"home", [](AppHarness& a) { a.engine().input().QueuePointerPress(); }, "HomeScreen", 30},
+        {"mode screen", [](AppHarness& a) { a.Click("SelectMode0"); }, "SkinSelectionScreen", 20},
+        {"next skin", [](AppHarness& a) { a.Click("NextSkinLoad"); }, "SkinSelectionScreen", 20},
+        {"instructions", [](AppHarness& a) { a.Click("LaunchMode"); }, "ModScreen1", 10},
+        {"about", [](AppHarness& a) { a.Click("NextModScreen1"); }, "AboutScreen", 10},
+        {"back home", [](AppHarness& a) { a.Click("Canvas/AboutScreen/BackToHome"); }, "HomeScreen", 10},
+    };
+    const glm::ivec2 size = window_->framebufferSize();
+    for (const Step& step : road) {
+      step.act(harness_);
+      ASSERT_TRUE(FramesUntil([&] { return harness_.Active(step.shown); })) << step.name;
+      int drawn = 0, partly = 0;
+      for (int i = 0; i < step.frames; ++i) {
+        app_->RunFrame();
+        if (!app_->drewLastFrame()) continue;
+        ++drawn;
+        PixelRect damage = app_->renderer().damage();
+        partly += damage.width * damage.height < size.x * size.y ? 1 : 0;
+      }
+      ExpectShownAsDrawnWhole(step.name);
+      // The turning model changes only its own part of the frame: only that part is drawn and shown.
+      if (std::string_view(step.name) == "mode screen") {
+        EXPECT_GT(drawn, 10) << step.name;
+        EXPECT_GT(partly, 10) << step.name;
+      }
+      app_->RunFrame();  // the whole frame drawn for the comparison is shown too
+    }
+  }
+
   AppHarness harness_;
 };
 
 TEST_F(PresentedFrames, AlongTheMainRoadTheWindowShowsWhatAWholeFrameShows) {
-  const Step road[] = {
-      {"splash", [](AppHarness&) {}, "splashScreen", 220},
-      {"home", [](AppHarness& a) { a.engine().input().QueuePointerPress(); }, "HomeScreen", 30},
-      {"mode screen", [](AppHarness& a) { a.Click("SelectMode0"); }, "SkinSelectionScreen", 20},
-      {"next skin", [](AppHarness& a) { a.Click("NextSkinLoad"); }, "SkinSelectionScreen", 20},
-      {"instructions", [](AppHarness& a) { a.Click("LaunchMode"); }, "ModScreen1", 10},
-      {"about", [](AppHarness& a) { a.Click("NextModScreen1"); }, "AboutScreen", 10},
-      {"back home", [](AppHarness& a) { a.Click("Canvas/AboutScreen/BackToHome"); }, "HomeScreen", 10},
-  };
-  const glm::ivec2 size = window_->framebufferSize();
-  for (const Step& step : road) {
-    step.act(harness_);
-    ASSERT_TRUE(FramesUntil([&] { return harness_.Active(step.shown); })) << step.name;
-    int drawn = 0, partly = 0;
-    for (int i = 0; i < step.frames; ++i) {
-      app_->RunFrame();
-      if (!app_->drewLastFrame()) continue;
-      ++drawn;
-      PixelRect damage = app_->renderer().damage();
-      partly += damage.width * damage.height < size.x * size.y ? 1 : 0;
-    }
-    ExpectShownAsDrawnWhole(step.name);
-    // The turning model changes only its own part of the frame: only that part is drawn and shown.
-    if (std::string_view(step.name) == "mode screen") {
-      EXPECT_GT(drawn, 10) << step.name;
-      EXPECT_GT(partly, 10) << step.name;
-    }
-    app_->RunFrame();  // the whole frame drawn for the comparison is shown too
-  }
+  if (!window_->keepsBackBuffer()) GTEST_SKIP() << "the driver cannot present a part of a frame";
+  WalkTheMainRoad();
+}
+
+// Where the driver cannot present a part of a frame, small changes go through the kept offscreen
+// frame and large ones straight to the window: the window shows what the kept frame drawn whole does.
+TEST_F(PresentedFrames, WithoutPartialPresentsTheWindowShowsWhatAWholeFrameShows) {
+  window_->UsePartialPresent(false);
+  WalkTheMainRoad();
 }
 
 }  // namespace
