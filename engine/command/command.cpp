@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <memory>
+#include <sstream>
 
 namespace kribble {
 
@@ -143,7 +144,14 @@ std::string UsageError(std::string_view usage) { return "usage: " + std::string(
 
 std::string JsonText(const Json::Value& value) {
   static const Json::StreamWriterBuilder builder = CompactWriter();
-  return Json::writeString(builder, value);
+  // A writer and its stream kept per thread: making them for every value cost more than writing it
+  // (a log line's entry writes a dozen values).
+  thread_local const std::unique_ptr<Json::StreamWriter> writer(builder.newStreamWriter());
+  thread_local std::ostringstream out;
+  out.str(std::string());
+  out.clear();
+  writer->write(value, &out);
+  return std::move(out).str();
 }
 
 std::string JsonReplyText(const Json::Value& value) {
@@ -152,7 +160,14 @@ std::string JsonReplyText(const Json::Value& value) {
     b["precision"] = 7;
     return b;
   }();
-  return Json::writeString(builder, value);
+  // A writer and its stream kept per thread: making them for every value cost more than writing it
+  // (a log line's entry writes a dozen values).
+  thread_local const std::unique_ptr<Json::StreamWriter> writer(builder.newStreamWriter());
+  thread_local std::ostringstream out;
+  out.str(std::string());
+  out.clear();
+  writer->write(value, &out);
+  return std::move(out).str();
 }
 
 Result<Json::Value> ParseJsonText(std::string_view text) {

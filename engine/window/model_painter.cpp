@@ -1,6 +1,6 @@
 #include "engine/window/model_painter.hpp"
 
-#include <vector>
+#include <algorithm>
 
 #include <glm/gtc/type_ptr.hpp>
 
@@ -8,16 +8,20 @@ namespace kribble {
 
 namespace {
 
+// Parts a draw takes at most: its transforms are one uniform array.
+constexpr size_t kPartsPerDraw = 16;
+
 const char* kVertex = R"(#version 330 core
 layout(location = 0) in vec3 position;
 layout(location = 1) in vec2 skinPixel;
 layout(location = 2) in float shade;
-uniform mat4 mvp;
+layout(location = 3) in float slot;
+uniform mat4 parts[16];
 uniform vec2 uvScale;
 out vec2 uv;
 out float brightness;
 void main() {
-  gl_Position = mvp * vec4(position, 1.0);
+  gl_Position = parts[int(slot)] * vec4(position, 1.0);
   uv = skinPixel * uvScale;
   brightness = shade;
 }
@@ -36,55 +40,36 @@ void main() {
 }
 )";
 
-// Every variant of box lies in one buffer: part, arm width, format and layer pick the range.
+struct PartVertex {
+  SkinVertex box;
+  float slot;  // the part's place in its draw: which transform moves it
+};
+
 int VariantIndex(SkinPart part, bool slim, SkinFormat format, SkinLayer layer) {
   return ((static_cast<int>(part) * 2 + (slim ? 1 : 0)) * 2 + (format == SkinFormat::Legacy64x32 ? 1 : 0)) * 2 +
          (layer == SkinLayer::Outer ? 1 : 0);
 }
-constexpr int kParts = 6;
 
 }  // namespace
 
 ModelPainter::~ModelPainter() {
-  if (vbo_) glDeleteBuffers(1, &vbo_);
-  if (vao_) glDeleteVertexArrays(1, &vao_);
+  for (Run& run : runs_) {
+    if (run.vbo) glDeleteBuffers(1, &run.vbo);
+    if (run.vao) glDeleteVertexArrays(1, &run.vao);
+  }
 }
 
 Status ModelPainter::Init() {
   if (auto built = program_.Build(kVertex, kFragment); !built) return built;
-  mvp_ = program_.uniform("mvp");
+  parts_ = program_.uniform("parts");
   uvScale_ = program_.uniform("uvScale");
   outer_ = program_.uniform("outer");
-  std::vector<SkinVertex> vertices(static_cast<size_t>(kParts * 8 * 36));
-  for (int p = 0; p < kParts; ++p) {
-    for (bool slim : {false, true}) {
-      for (SkinFormat format : {SkinFormat::Legacy64x32, SkinFormat::Modern64x64}) {
-        for (SkinLayer layer : {SkinLayer::Inner, SkinLayer::Outer}) {
-          auto box = BuildSkinBox(static_cast<SkinPart>(p), slim, layer, format);
-          int index = VariantIndex(static_cast<SkinPart>(p), slim, format, layer);
-          std::copy(box.begin(), box.end(), vertices.begin() + index * 36);
-        }
-      }
-    }
-  }
-  glGenVertexArrays(1, &vao_);
-  glBindVertexArray(vao_);
-  glGenBuffers(1, &vbo_);
-  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(SkinVertex)), vertices.data(),
-               GL_STATIC_DRAW);
-  const GLsizei stride = sizeof(SkinVertex);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(SkinVertex, x)));
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(SkinVertex, u)));
-  glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(SkinVertex, shade)));
   return Status::Ok();
 }
 
 void ModelPainter::Begin(int x, int y, int width, int height, const glm::mat4& viewProjection) {
   viewProjection_ = viewProjection;
+  nextRun_ = 0;
   glViewport(x, y, width, height);
   glDisable(GL_BLEND);
   glEnable(GL_DEPTH_TEST);
@@ -92,23 +77,67 @@ void ModelPainter::Begin(int x, int y, int width, int height, const glm::mat4& v
   glDepthMask(GL_TRUE);
   glClear(GL_DEPTH_BUFFER_BIT);  // within the scissor, so only the viewer's area
   glUseProgram(program_.id());
-  glBindVertexArray(vao_);
   glActiveTexture(GL_TEXTURE0);
 }
 
-void ModelPainter::DrawPart(GLuint texture, int textureWidth, int textureHeight, SkinPart part, bool slimArms,
-                            SkinLayer layer, const glm::mat4& model) {
+void ModelPainter::DrawParts(GLuint texture, std::span<const PartItem> parts) {
+  if (parts.empty()) return;
+  const Texture& skin = *parts.front().texture;
+  const int textureWidth = skin.width(), textureHeight = skin.height();
   if (textureWidth <= 0 || textureHeight <= 0) return;
-  SkinFormat format = SkinFormatOf(textureWidth, textureHeight);
+  const SkinFormat format = SkinFormatOf(textureWidth, textureHeight);
+  const SkinLayer layer = parts.front().layer;
   // One skin pixel is width / 64 texels whatever the picture's size.
-  float texelsPerSkinPixel = static_cast<float>(textureWidth) / 64.0f;
-  glm::mat4 mvp = viewProjection_ * model;
+  const float texelsPerSkinPixel = static_cast<float>(textureWidth) / 64.0f;
   glBindTexture(GL_TEXTURE_2D, texture);
-  glUniformMatrix4fv(mvp_, 1, GL_FALSE, glm::value_ptr(mvp));
   glUniform2f(uvScale_, 1.0f / 64.0f, texelsPerSkinPixel / static_cast<float>(textureHeight));
   glUniform1i(outer_, layer == SkinLayer::Outer ? 1 : 0);
-  glDrawArrays(GL_TRIANGLES, VariantIndex(part, slimArms, format, layer) * 36, 36);
-  ++drawCalls_;
+  for (size_t first = 0; first < parts.size(); first += kPartsPerDraw) {
+    const std::span<const PartItem> some = parts.subspan(first, std::min(kPartsPerDraw, parts.size() - first));
+    if (nextRun_ == runs_.size()) runs_.emplace_back();
+    Run& run = runs_[nextRun_++];
+    const bool same = run.variants.size() == some.size() &&
+                      std::equal(some.begin(), some.end(), run.variants.begin(), [&](const PartItem& p, int v) {
+                        return VariantIndex(p.part, p.slimArms, format, layer) == v;
+                      });
+    if (!run.vao) {
+      glGenVertexArrays(1, &run.vao);
+      glGenBuffers(1, &run.vbo);
+      glBindVertexArray(run.vao);
+      glBindBuffer(GL_ARRAY_BUFFER, run.vbo);
+      const GLsizei stride = sizeof(PartVertex);
+      glEnableVertexAttribArray(0);
+      glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(SkinVertex, x)));
+      glEnableVertexAttribArray(1);
+      glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(SkinVertex, u)));
+      glEnableVertexAttribArray(2);
+      glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(SkinVertex, shade)));
+      glEnableVertexAttribArray(3);
+      glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(PartVertex, slot)));
+    } else {
+      glBindVertexArray(run.vao);
+    }
+    if (!same) {
+      run.variants.clear();
+      std::vector<PartVertex> vertices;
+      vertices.reserve(some.size() * 36);
+      for (size_t i = 0; i < some.size(); ++i) {
+        const PartItem& p = some[i];
+        run.variants.push_back(VariantIndex(p.part, p.slimArms, format, layer));
+        for (const SkinVertex& v : BuildSkinBox(p.part, p.slimArms, layer, format)) {
+          vertices.push_back({v, static_cast<float>(i)});
+        }
+      }
+      glBindBuffer(GL_ARRAY_BUFFER, run.vbo);
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(PartVertex)), vertices.data(),
+                   GL_STATIC_DRAW);
+    }
+    transforms_.clear();
+    for (const PartItem& p : some) transforms_.push_back(viewProjection_ * p.model);
+    glUniformMatrix4fv(parts_, static_cast<GLsizei>(transforms_.size()), GL_FALSE, glm::value_ptr(transforms_.front()));
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(some.size() * 36));
+    ++drawCalls_;
+  }
 }
 
 void ModelPainter::End() {

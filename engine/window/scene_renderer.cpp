@@ -5,6 +5,7 @@
 #include <optional>
 #include <cmath>
 #include <utility>
+#include <span>
 #include <vector>
 
 
@@ -317,12 +318,16 @@ PixelRect SceneRenderer::Impl::Execute(PixelRect damage, bool direct) {
     PixelRect clip = Intersection(item.reach, damage);
     glScissor(clip.x, clip.y, clip.width, clip.height);
     model.Begin(item.viewport.x, item.viewport.y, item.viewport.width, item.viewport.height, item.viewProjection);
-    for (size_t i = item.firstPart; i < item.firstPart + item.partCount; ++i) {
-      const PartItem& part = building.parts[i];
-      GLuint id = textures.Prepare(part.texture, frame);
-      model.DrawPart(id, part.texture->width(), part.texture->height(), part.part, part.slimArms, part.layer,
-                     part.model);
-      ++stats.modelParts;
+    // In runs of one texture and one layer, each drawn at once.
+    const size_t end = item.firstPart + item.partCount;
+    for (size_t first = item.firstPart, last = first; first < end; first = last) {
+      const PartItem& part = building.parts[first];
+      while (last < end && building.parts[last].texture == part.texture && building.parts[last].layer == part.layer) {
+        ++last;
+      }
+      model.DrawParts(textures.Prepare(part.texture, frame),
+                      std::span<const PartItem>(building.parts).subspan(first, last - first));
+      stats.modelParts += static_cast<int>(last - first);
     }
     model.End();
     ui.Begin(view);

@@ -118,15 +118,15 @@ Status CheckOffscreen(const WindowOptions& options) {
   return Error{"window: no offscreen video while a window is open"};
 }
 
-// Video brought up by LoadLibrariesAside, which the next window takes over: its reference to SDL's
-// video, and to the GL library when that loaded.
+// Video brought up by LoadLibrariesAside, which the next window takes over with its reference to
+// SDL's video. The GL library and its first context are left to the window's own thread, where SDL
+// and the driver expect GL work; loaded aside they gained nothing measurable.
 struct VideoAside {
   std::mutex mutex;
   std::condition_variable ready;
   bool started = false;  // and not yet taken
   bool done = false;
   bool videoUp = false;
-  bool glLoaded = false;
   std::string error;  // why the video did not come up
 };
 
@@ -154,7 +154,6 @@ void SetGlAttributes() {
 // owns its references from then on.
 struct TakenAside {
   bool videoUp = false;
-  bool glLoaded = false;
   std::string error;
 };
 std::optional<TakenAside> TakeAside() {
@@ -163,7 +162,7 @@ std::optional<TakenAside> TakeAside() {
   if (!aside.started) return std::nullopt;
   aside.ready.wait(lock, [&] { return aside.done; });
   aside.started = false;
-  return TakenAside{aside.videoUp, aside.glLoaded, std::move(aside.error)};
+  return TakenAside{aside.videoUp, std::move(aside.error)};
 }
 
 }  // namespace
@@ -179,7 +178,7 @@ std::jthread Window::LoadLibrariesAside(std::function<void()> videoTried) {
     aside.done = false;
   }
   return std::jthread([&aside, videoTried = std::move(videoTried)] {
-    bool up = false, gl = false;
+    bool up = false;
     std::string error;
     if (Sdl().error.empty()) {
       SetVideoHints(WindowOptions{});
@@ -189,15 +188,8 @@ std::jthread Window::LoadLibrariesAside(std::function<void()> videoTried) {
     // With the window system's connection open, a short one of the caller's own is not the last
     // to close: a display server without other clients (Xvfb) would otherwise reset itself then.
     if (videoTried) videoTried();
-    if (up) {
-      // The GL library and the driver's first context (which SDL makes to read the extensions)
-      // cost as much as the rest of the start; they need no window.
-      SetGlAttributes();
-      gl = Sdl().SDL_GL_LoadLibrary(nullptr) == 0;
-    }
     std::lock_guard lock(aside.mutex);
     aside.videoUp = up;
-    aside.glLoaded = gl;
     aside.error = std::move(error);
     aside.done = true;
     aside.ready.notify_all();
@@ -224,7 +216,6 @@ Result<std::unique_ptr<Window>> Window::Open(const WindowOptions& options) {
   if (const std::string& error = Sdl().error; !error.empty()) return Error{"window: " + error};
   // The offscreen driver is not the one brought up aside.
   if (aside && aside->videoUp && options.offscreen) {
-    if (aside->glLoaded) Sdl().SDL_GL_UnloadLibrary();
     Sdl().SDL_QuitSubSystem(SDL_INIT_VIDEO);
     aside.reset();
   }
@@ -246,8 +237,6 @@ Result<std::unique_ptr<Window>> Window::Open(const WindowOptions& options) {
     height = options.placement->height;
   }
   impl->window = Sdl().SDL_CreateWindow(options.title.c_str(), x, y, width, height, flags);
-  // The window holds the GL library now (or, not made, needs it no more).
-  if (aside && aside->glLoaded) Sdl().SDL_GL_UnloadLibrary();
   if (!impl->window) {
     std::string message = SdlError("cannot open the window");
     Sdl().SDL_QuitSubSystem(SDL_INIT_VIDEO);

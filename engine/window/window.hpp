@@ -20,11 +20,11 @@ class Window {
  public:
   // One window at a time; fails with a readable message when no display or GL 3.3 can be had.
   static Result<std::unique_ptr<Window>> Open(const WindowOptions& options);
-  // Loads the window's libraries (SDL2 and what it brings), brings SDL's video up and loads the GL
-  // library on a thread of their own, so that a start which will open a window does other work
-  // meanwhile; the next Open waits for them and takes them over. videoTried runs on that thread
-  // once the video came up or failed, before the GL library loads (the caller's look at the
-  // display goes there). The returned thread joins when it is destroyed.
+  // Loads the window's libraries (SDL2 and what it brings) and brings SDL's video up on a thread of
+  // their own, so that a start which will open a window does other work meanwhile; the next Open
+  // waits for them and takes the video over. videoTried runs on that thread once the video came up
+  // or failed (the caller's own look at the display goes there). The returned thread joins when it
+  // is destroyed.
   static std::jthread LoadLibrariesAside(std::function<void()> videoTried = nullptr);
   // Names the window class after the title, which is what desktop launchers match against the menu
   // entry's StartupWMClass (SDL would take the executable's name). SDL reads it from the

@@ -303,8 +303,8 @@ TEST_F(FrameChanges, WhileOnlyTheModelTurnsWhatLiesUnderItIsPutBackAsItWas) {
       if (turn == 5) under->SetColor({1, 0.8f, 0.8f, 1});  // what lies under the model changes
       ASSERT_TRUE(renderer.DrawIfChanged(test_.engine(), size)) << turn;
       const RenderStats& stats = renderer.stats();
-      // The backdrop put back in one draw, then the model's parts.
-      if (stats.drawCalls == 1 + stats.modelParts) {
+      // The backdrop put back in one draw, then the model's parts in one draw a layer.
+      if (stats.drawCalls <= 3 && stats.modelParts == 12) {
         ++putBack;
         PixelRect damage = renderer.damage();
         EXPECT_LT(damage.width * damage.height, area.width * area.height) << turn << ": only where the model reaches";
