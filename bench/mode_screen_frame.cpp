@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <thread>
 
 #include "app/uim_anager.hpp"
@@ -39,7 +40,8 @@ void BM_ModeScreenFrame(benchmark::State& state) {
     return;
   }
 
-  Engine engine(std::make_unique<ManualTimeSource>(1.0 / 60.0));
+  auto owned = std::make_unique<Engine>(std::make_unique<ManualTimeSource>(1.0 / 60.0));
+  Engine& engine = *owned;
   bench::ProvideAppServices(engine, data, *content);
   engine.SetSceneBuilder([&content](Engine& e) { BuildAppScene(e, *content); });
   engine.BuildScene();
@@ -63,6 +65,8 @@ void BM_ModeScreenFrame(benchmark::State& state) {
   for (auto _ : state) engine.RunFrame();
   if (ui.MainCharacterObject->worldRotation() == before) state.SkipWithError("the model did not turn");
   state.counters["frames"] = static_cast<double>(engine.frameCount());
+  // Its downloads and disk work end with it, before their files go.
+  owned.reset();
   fs::remove_all(data);
 }
 BENCHMARK(BM_ModeScreenFrame)->Unit(benchmark::kMicrosecond)->MinTime(1.0);

@@ -5,7 +5,7 @@
 // threads) per MB of the body: kribble's from the tap on the install page's button to the frame of
 // the commit's "SaveWorldData" lines, with and without the content's sha256; curl's over its whole
 // run. The server runs in a child process of its own; each stored file is compared byte for byte.
-//   bench_paced_download [rounds]     (default 4)
+//   bench_paced_download [ROUNDS [EARLIER_KRIBBLE]]     (default 4 rounds; an earlier build in the same rounds)
 // Needs a display: run it under `xvfb-run -a`. Target: kribble within 4x curl's CPU.
 #include <signal.h>
 #include <sys/resource.h>
@@ -165,23 +165,34 @@ int main(int argc, char** argv) {
   const std::string url = "http://127.0.0.1:" + std::to_string(server.port(0)) + "/file.mcaddon";
   const fs::path checked = WriteContent(work / "content", url, kribble::bench::Sha256Of(source));
   const fs::path plain = WriteContent(work / "content", url, "");
-  enum { kChecked, kPlain, kCurl, kKinds };
-  std::vector<double> perMB[kKinds], seconds[kKinds];
+  struct Kind {
+    std::string name;
+    std::string kribble;  // empty: curl
+    fs::path content;
+    std::vector<double> perMB, seconds;
+  };
+  std::vector<Kind> kinds{{"kribble, window, sha256", kribble, checked, {}, {}},
+                          {"kribble, window, no sha256", kribble, plain, {}, {}},
+                          {"curl -s -o FILE", "", {}, {}, {}}};
+  if (argc > 2) {
+    kinds.push_back({"earlier build, sha256", argv[2], checked, {}, {}});
+    kinds.push_back({"earlier build, no sha256", argv[2], plain, {}, {}});
+  }
   for (int round = 0; round < rounds; ++round) {
     // Each in turn first, so that none always finds the caches another left.
-    for (int i = 0; i < kKinds; ++i) {
-      const int kind = (round + i) % kKinds;
-      const Run run = kind == kCurl ? RunCurl(url, work / "curl.bin")
-                                    : RunKribble(kribble, work, kind == kChecked ? checked : plain);
+    for (size_t i = 0; i < kinds.size(); ++i) {
+      Kind& kind = kinds[(static_cast<size_t>(round) + i) % kinds.size()];
+      const Run run = kind.kribble.empty() ? RunCurl(url, work / "curl.bin") : RunKribble(kind.kribble, work, kind.content);
       if (run.cpuMs < 0) {
         fs::remove_all(work);
         return 1;
       }
-      perMB[kind].push_back(run.cpuMs / (static_cast<double>(kSize) / kMB));
-      seconds[kind].push_back(run.seconds);
+      kind.perMB.push_back(run.cpuMs / (static_cast<double>(kSize) / kMB));
+      kind.seconds.push_back(run.seconds);
     }
-    std::fprintf(stderr, "  round %d: kribble %.2f / %.2f ms per MB (sha256 / none), curl %.2f\n", round + 1,
-                 perMB[kChecked].back(), perMB[kPlain].back(), perMB[kCurl].back());
+    std::fprintf(stderr, "  round %d:", round + 1);
+    for (const Kind& kind : kinds) std::fprintf(stderr, " %s %.2f;", kind.name.c_str(), kind.perMB.back());
+    std::fprintf(stderr, "\n");
   }
   server.Stop();
   fs::remove_all(work);
@@ -190,12 +201,11 @@ int main(int argc, char** argv) {
   std::printf("%.0f MB at %.0f MB/s from a loopback server; whole-process CPU (all threads) in ms per MB;\n"
               "min/median/max of %d interleaved rounds; load average %.1f %.1f %.1f\n\n",
               static_cast<double>(kSize) / kMB, static_cast<double>(kPace) / kMB, rounds, load[0], load[1], load[2]);
-  const char* names[kKinds] = {"kribble, window, sha256", "kribble, window, no sha256", "curl -s -o FILE"};
-  const kribble::bench::Spread anchor = kribble::bench::Of(perMB[kCurl]);
-  for (int kind = 0; kind < kKinds; ++kind) {
-    const kribble::bench::Spread cpu = kribble::bench::Of(perMB[kind]), time = kribble::bench::Of(seconds[kind]);
-    std::printf("%-27s %6.2f /%6.2f /%6.2f ms/MB   %5.2fx curl   (%.1f s)\n", names[kind], cpu.min, cpu.median,
-                cpu.max, cpu.median / anchor.median, time.median);
+  const kribble::bench::Spread anchor = kribble::bench::Of(kinds[2].perMB);
+  for (const Kind& kind : kinds) {
+    const kribble::bench::Spread cpu = kribble::bench::Of(kind.perMB), time = kribble::bench::Of(kind.seconds);
+    std::printf("%-27s %6.2f /%6.2f /%6.2f ms/MB   %5.2fx curl   (%.1f s)\n", kind.name.c_str(), cpu.min,
+                cpu.median, cpu.max, cpu.median / anchor.median, time.median);
   }
   std::printf("\ntarget: kribble within 4x curl's CPU per MB\n");
   return 0;

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <memory>
+#include <sstream>
 
 namespace kribble {
 
@@ -141,9 +142,31 @@ Status ExpectEnd(const CommandWords& words, std::string_view error) {
 
 std::string UsageError(std::string_view usage) { return "usage: " + std::string(usage); }
 
+namespace {
+
+// A writer and its stream kept per thread: making them for every value cost more than writing it
+// (a log line's entry writes a dozen values).
+class KeptWriter {
+ public:
+  explicit KeptWriter(const Json::StreamWriterBuilder& builder) : writer_(builder.newStreamWriter()) {}
+  std::string Write(const Json::Value& value) {
+    out_.str(std::string());
+    out_.clear();
+    writer_->write(value, &out_);
+    return std::move(out_).str();
+  }
+
+ private:
+  std::unique_ptr<Json::StreamWriter> writer_;
+  std::ostringstream out_;
+};
+
+}  // namespace
+
 std::string JsonText(const Json::Value& value) {
   static const Json::StreamWriterBuilder builder = CompactWriter();
-  return Json::writeString(builder, value);
+  thread_local KeptWriter kept(builder);
+  return kept.Write(value);
 }
 
 std::string JsonReplyText(const Json::Value& value) {
@@ -152,7 +175,8 @@ std::string JsonReplyText(const Json::Value& value) {
     b["precision"] = 7;
     return b;
   }();
-  return Json::writeString(builder, value);
+  thread_local KeptWriter kept(builder);
+  return kept.Write(value);
 }
 
 Result<Json::Value> ParseJsonText(std::string_view text) {
