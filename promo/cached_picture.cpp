@@ -33,6 +33,11 @@ void Decode(kribble::Engine& engine, std::shared_ptr<kribble::Texture> texture, 
        onBroken = std::move(onBroken)](kribble::Result<kribble::Result<kribble::DecodedImage>> decoded) {
         if (decoded && *decoded) {
           texture->SetPixels((*decoded)->width, (*decoded)->height, std::move((*decoded)->rgba));
+          // Once on the GPU, the pixels live there only; the cached file brings them back if need be.
+          texture->SetPixelsDroppedOnceUploaded([path]() -> kribble::Result<kribble::DecodedImage> {
+            std::vector<uint8_t> bytes = TRY(kribble::Storage::ReadAll(path));
+            return kribble::DecodePicture(bytes);
+          });
           return;
         }
         log->Warning("could not decode " + path + ": " + (decoded ? decoded->error() : decoded.error()));

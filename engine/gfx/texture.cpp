@@ -78,6 +78,14 @@ void Texture::AcceptDecoded(Result<DecodedImage> image) {
   if (report) report();
 }
 
+void Texture::SetPixelsDroppedOnceUploaded(std::function<Result<DecodedImage>()> decodeAgain) {
+  DecodeIfDeferred();
+  deferred_ = std::make_shared<DeferredDecode>();
+  deferred_->decode = std::move(decodeAgain);
+  deferred_->state = DeferredState::Decoded;
+  dropOnceUploaded_ = true;
+}
+
 bool Texture::LetGoOfPixels() {
   if (!pixelsDroppedOnceUploaded()) return false;
   std::lock_guard lock(deferred_->lock);
@@ -132,7 +140,11 @@ void Texture::SetPixel(int x, int y, Color32 color) {
 }
 
 void Texture::SetPixels(int width, int height, std::vector<uint8_t> rgba) {
-  DecodeIfDeferred();
+  if (deferred_) {
+    // Every pixel is replaced: nothing is decoded for it, and a decode still out is dropped.
+    std::lock_guard lock(deferred_->lock);
+    deferred_->state = DeferredState::Decoded;
+  }
   assert(rgba.size() == static_cast<size_t>(width) * static_cast<size_t>(height) * 4 && "pixel buffer size");
   width_ = width;
   height_ = height;

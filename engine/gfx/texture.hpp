@@ -54,6 +54,9 @@ class Texture {
   // A deferred picture whose pixels are only needed for the renderer's upload: once uploaded, the
   // texture lets go of its own copy (LetGoOfPixels), and a later use decodes it again.
   void SetPixelsDroppedOnceUploaded() { dropOnceUploaded_ = true; }
+  // The same for a texture holding its pixels now: decodeAgain brings them back when they are used
+  // after they were let go of (a picture file read again).
+  void SetPixelsDroppedOnceUploaded(std::function<Result<DecodedImage>()> decodeAgain);
   bool pixelsDroppedOnceUploaded() const { return dropOnceUploaded_ && deferred_; }
   // True when the pixels were let go of (and are decoded again when next used).
   bool LetGoOfPixels();

@@ -31,6 +31,12 @@ TEST(CachedPicture, TheTextureComesAtOnceAndItsPictureOnceDecoded) {
   EXPECT_EQ((*texture)->height(), 3);
   EXPECT_EQ((*texture)->GetPixel(5, 2), (kribble::Color32{10, 20, 30, 255}));
   EXPECT_EQ(test.log().entries.size(), 0u);
+  // Once uploaded the texture lets go of its pixels; the cached file brings them back.
+  ASSERT_TRUE((*texture)->LetGoOfPixels());
+  EXPECT_TRUE((*texture)->pixelsLetGo());
+  EXPECT_EQ((*texture)->GetPixel(5, 2), (kribble::Color32{10, 20, 30, 255}));
+  EXPECT_EQ((*texture)->GetPixel(0, 0), (kribble::Color32{0, 0, 0, 0}));
+  EXPECT_FALSE((*texture)->pixelsLetGo());
 }
 
 TEST(CachedPicture, APictureDeclaringTooManyPixelsStaysTwoByTwoWithAWarning) {
