@@ -4,7 +4,10 @@
 //                                         whose promotion media are cached (every launch but the
 //                                         first) and on the first, while they arrive
 //   mode screen with the turning model    against a bare SDL2 + GL loop turning a textured box of the
-//                                         model's size on screen
+//                                         model's size on screen, swapping the whole window; the same
+//                                         loop drawing and presenting only the box's square; and the
+//                                         first with Mesa's software renderer drawing on the loop's own
+//                                         thread (LP_NUM_THREADS=0), as kribble has it draw
 //   home screen with the promotion video  against ffplay playing the same clip at the window's size
 // Each round runs kribble once over the three screens (a fresh data directory), once more on the splash
 // (the media now cached), then each floor. The splash is reached in real time, as a user reaches it:
@@ -89,9 +92,10 @@ double RunCachedSplash(const std::string& kribble, const fs::path& work) {
   return ran ? cpu : -1;
 }
 
-// CPU % of a floor loop, as it reports it.
-double RunFloor(const char* mode) {
-  std::string command = (BenchDir() / "bench_floor_sdl_gl").string() + " " + mode + " " + std::to_string(kSeconds);
+// CPU % of a floor loop, as it reports it; `env` goes before the command.
+double RunFloor(const char* mode, const std::string& env = "") {
+  std::string command =
+      env + " " + (BenchDir() / "bench_floor_sdl_gl").string() + " " + mode + " " + std::to_string(kSeconds);
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return -1;
   double cpu = -1, wall = -1;
@@ -149,7 +153,7 @@ int main(int argc, char** argv) {
   const bool everyFrameToo = argc > 1 && std::string(argv[1]) == "every-frame";
   const std::string kribble = FindKribble();
   const fs::path work = fs::temp_directory_path() / ("kribble-frames-at-floor-" + std::to_string(getpid()));
-  std::vector<double> ours[kScreens], every[kScreens], cachedSplash, events, box, ffplay;
+  std::vector<double> ours[kScreens], every[kScreens], cachedSplash, events, box, boxDamage, boxInline, ffplay;
   for (int round = 0; round < kRounds; ++round) {
     auto cpu = RunKribble(kribble, work, "KRIBBLE_DRAW_EVERY_FRAME=0");
     fs::path clip = cpu.empty() ? fs::path() : CachedClip(work / "data");
@@ -159,10 +163,13 @@ int main(int argc, char** argv) {
     }
     const double cached = cpu.empty() ? -1 : RunCachedSplash(kribble, work);
     std::vector<double> old = everyFrameToo ? RunKribble(kribble, work, "KRIBBLE_DRAW_EVERY_FRAME=1") : cpu;
-    double e = RunFloor("events"), b = RunFloor("box"), f = clip.empty() ? -1 : RunFfplay(clip);
-    if (cpu.empty() || cached < 0 || old.empty() || e < 0 || b < 0 || f < 0) {
-      std::fprintf(stderr, "frames_at_floor: a run failed in round %d (kribble %s, splash %.2f, floors %.2f %.2f, ffplay %.2f)\n",
-                   round + 1, cpu.empty() ? "failed" : "ok", cached, e, b, f);
+    double e = RunFloor("events"), b = RunFloor("box"), d = RunFloor("box-damage");
+    double i = RunFloor("box", "LP_NUM_THREADS=0"), f = clip.empty() ? -1 : RunFfplay(clip);
+    if (cpu.empty() || cached < 0 || old.empty() || e < 0 || b < 0 || d < 0 || i < 0 || f < 0) {
+      std::fprintf(stderr,
+                   "frames_at_floor: a run failed in round %d (kribble %s, splash %.2f, floors %.2f %.2f %.2f %.2f, "
+                   "ffplay %.2f)\n",
+                   round + 1, cpu.empty() ? "failed" : "ok", cached, e, b, d, i, f);
       fs::remove_all(work);
       return 1;
     }
@@ -173,6 +180,8 @@ int main(int argc, char** argv) {
     cachedSplash.push_back(cached);
     events.push_back(e);
     box.push_back(b);
+    boxDamage.push_back(d);
+    boxInline.push_back(i);
     ffplay.push_back(f);
   }
   fs::remove_all(work);
@@ -182,6 +191,8 @@ int main(int argc, char** argv) {
   Row("still splash", cachedSplash, "SDL loop polling events", events, 1.5);
   Row("still splash, media arriving", ours[kSplash], "SDL loop polling events", events, 1.5);
   Row("mode screen, turning model", ours[kModel], "SDL2+GL loop turning a textured box", box, 1.3);
+  Row("mode screen, turning model", ours[kModel], "the same, only the box's square shown", boxDamage, 1.3);
+  Row("mode screen, turning model", ours[kModel], "the same, LP_NUM_THREADS=0", boxInline, 1.3);
   Row("home with the promotion video", ours[kHomeVideo], "ffplay, same clip, same window", ffplay, 1.1);
   if (everyFrameToo) {
     std::printf("\nthe same screens with every frame drawn (KRIBBLE_DRAW_EVERY_FRAME=1), same rounds:\n");

@@ -4,9 +4,13 @@
 //   floor_sdl_gl clear SECONDS    clears and presents a frame 60 times a second
 //   floor_sdl_gl box SECONDS      the same with a textured box turning in a 360 x 360 viewport (the
 //                                 size of the mode screen's model at this window size)
+//   floor_sdl_gl box-damage SECONDS  the same box, but only its viewport is cleared, drawn and
+//                                 presented (GLX_MESA_copy_sub_buffer), as the kribble window presents
+//                                 only what changed
 //   floor_sdl_gl events SECONDS   presents one frame, then only polls events 60 times a second
 // The loops print "cpu-ms C wall-ms W" at the end: the process's CPU time, all threads, over them.
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <epoxy/gl.h>
 #include <sys/resource.h>
 
@@ -144,9 +148,24 @@ int main(int argc, char** argv) {
   if (std::strcmp(mode, "first") == 0) {
     std::printf("first frame\n");
   } else {
-    const bool box = std::strcmp(mode, "box") == 0, draws = box || std::strcmp(mode, "clear") == 0;
+    const bool damageOnly = std::strcmp(mode, "box-damage") == 0;
+    const bool box = damageOnly || std::strcmp(mode, "box") == 0, draws = box || std::strcmp(mode, "clear") == 0;
     Box turning;
     if (box) turning.Init();
+    // Mesa's GLX shows one rectangle of the back buffer and leaves the back buffer as it was.
+    using CopySubBuffer = void (*)(Display*, ::Window, int, int, int, int);
+    CopySubBuffer copySubBuffer = nullptr;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (damageOnly) {
+      copySubBuffer = reinterpret_cast<CopySubBuffer>(SDL_GL_GetProcAddress("glXCopySubBufferMESA"));
+      if (!copySubBuffer || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
+        std::fprintf(stderr, "floor_sdl_gl: no glXCopySubBufferMESA on an X11 window\n");
+        return 1;
+      }
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(90, 345, 360, 360);
+    }
     using Clock = std::chrono::steady_clock;
     const auto frame = std::chrono::microseconds(16667);
     const auto start = Clock::now();
@@ -162,7 +181,11 @@ int main(int argc, char** argv) {
           glViewport(90, 345, 360, 360);
           turning.Draw(static_cast<float>(i) * 0.02f);
         }
-        SDL_GL_SwapWindow(window);
+        if (damageOnly) {
+          copySubBuffer(info.info.x11.display, info.info.x11.window, 90, 345, 360, 360);
+        } else {
+          SDL_GL_SwapWindow(window);
+        }
       }
       next += frame;
       std::this_thread::sleep_until(next);
