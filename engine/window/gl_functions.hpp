@@ -31,6 +31,7 @@
   X(PFNGLDELETEVERTEXARRAYSPROC, glDeleteVertexArrays) \
   X(PFNGLDEPTHFUNCPROC, glDepthFunc) \
   X(PFNGLDEPTHMASKPROC, glDepthMask) \
+  X(PFNGLDEPTHRANGEPROC, glDepthRange) \
   X(PFNGLDISABLEPROC, glDisable) \
   X(PFNGLDRAWARRAYSPROC, glDrawArrays) \
   X(PFNGLENABLEPROC, glEnable) \
@@ -108,6 +109,7 @@ bool HasGlExtension(const char* name);
 #define glDeleteVertexArrays kribble_gl_glDeleteVertexArrays
 #define glDepthFunc kribble_gl_glDepthFunc
 #define glDepthMask kribble_gl_glDepthMask
+#define glDepthRange kribble_gl_glDepthRange
 #define glDisable kribble_gl_glDisable
 #define glDrawArrays kribble_gl_glDrawArrays
 #define glEnable kribble_gl_glEnable

@@ -67,7 +67,7 @@ Status ModelPainter::Init() {
   return Status::Ok();
 }
 
-void ModelPainter::Begin(int x, int y, int width, int height, const glm::mat4& viewProjection) {
+void ModelPainter::Begin(int x, int y, int width, int height, const glm::mat4& viewProjection, bool depthFar) {
   viewProjection_ = viewProjection;
   nextRun_ = 0;
   glViewport(x, y, width, height);
@@ -75,7 +75,7 @@ void ModelPainter::Begin(int x, int y, int width, int height, const glm::mat4& v
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
   glDepthMask(GL_TRUE);
-  glClear(GL_DEPTH_BUFFER_BIT);  // within the scissor, so only the viewer's area
+  if (!depthFar) glClear(GL_DEPTH_BUFFER_BIT);  // within the scissor, so only the viewer's area
   glUseProgram(program_.id());
   glActiveTexture(GL_TEXTURE0);
 }

@@ -24,8 +24,9 @@ class ModelPainter {
   ModelPainter& operator=(const ModelPainter&) = delete;
 
   Status Init();
-  // Starts a viewer pass into a viewport (framebuffer pixels) with the camera's view-projection.
-  void Begin(int x, int y, int width, int height, const glm::mat4& viewProjection);
+  // Starts a viewer pass into a viewport (framebuffer pixels) with the camera's view-projection;
+  // the depth within the scissor is cleared unless the caller has set it far already.
+  void Begin(int x, int y, int width, int height, const glm::mat4& viewProjection, bool depthFar = false);
   // Parts of one texture and one layer, drawn in order in one draw (a few for many parts). Their
   // boxes stay in a buffer while the same parts come again at this place of the pass; from frame to
   // frame only their transforms change.

@@ -303,8 +303,16 @@ PixelRect SceneRenderer::Impl::Execute(PixelRect damage, bool direct) {
   ui.Begin(view);
   glScissor(damage.x, damage.y, damage.width, damage.height);
   if (restore) {
-    glDisable(GL_BLEND);  // the pixels as they were, alpha too
+    // The pixels as they were, alpha too, and in the same pass the far depth the model starts from:
+    // a scissored clear would cost the software renderer a pass of its own.
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_ALWAYS);
+    glDepthMask(GL_TRUE);
+    glDepthRange(1, 1);
     ui.Draw(backdropTexture, view.ToCanvas(under.rect), {0, 1, 1, 0}, Color::White());  // rows from the bottom
+    glDepthRange(0, 1);
+    glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
   } else {
     glClearColor(building.bars.r, building.bars.g, building.bars.b, 1);
@@ -323,7 +331,8 @@ PixelRect SceneRenderer::Impl::Execute(PixelRect damage, bool direct) {
     if (i == pass && keep) KeepBackdrop();
     PixelRect clip = Intersection(item.reach, damage);
     glScissor(clip.x, clip.y, clip.width, clip.height);
-    model.Begin(item.viewport.x, item.viewport.y, item.viewport.width, item.viewport.height, item.viewProjection);
+    model.Begin(item.viewport.x, item.viewport.y, item.viewport.width, item.viewport.height, item.viewProjection,
+                restore && i == pass);
     // In runs of one texture and one layer, each drawn at once.
     const size_t end = item.firstPart + item.partCount;
     for (size_t first = item.firstPart, last = first; first < end; first = last) {
