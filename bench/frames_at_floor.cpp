@@ -1,10 +1,14 @@
 // Kribble's window against the floors that bound it, side by side in interleaved rounds: whole-process
 // CPU (all threads) in % of one core while a screen is held for a few seconds at 60 frames a second.
-//   still splash ("Tap to Continue")      against an SDL loop that only polls events
+//   still splash ("Tap to Continue")      against an SDL loop that only polls events, on a launch
+//                                         whose promotion media are cached (every launch but the
+//                                         first) and on the first, while they arrive
 //   mode screen with the turning model    against a bare SDL2 + GL loop turning a textured box of the
 //                                         model's size on screen
 //   home screen with the promotion video  against ffplay playing the same clip at the window's size
-// Each round runs kribble once over the three screens (a fresh data directory), then each floor.
+// Each round runs kribble once over the three screens (a fresh data directory), once more on the splash
+// (the media now cached), then each floor. The splash is reached in real time, as a user reaches it:
+// what start-up does aside (the text warm-up) is over by then.
 // Needs a display: run it under `xvfb-run -a` for Mesa's software renderer.
 #include <signal.h>
 #include <sys/wait.h>
@@ -53,12 +57,15 @@ Spread Of(std::vector<double> values) {
 // The three screens of one kribble run, in the order the script shows them.
 enum Screen { kSplash, kModel, kHomeVideo, kScreens };
 
+// `wait-real`: the splash reads "Tap to Continue" after its three seconds of real time.
+constexpr const char* kToStillSplash = "wait-real 3.2\n";
+
 // CPU % of the three screens; empty when the run failed.
 std::vector<double> RunKribble(const std::string& kribble, const fs::path& work, const char* env) {
   fs::remove_all(work / "data");
   fs::create_directories(work / "data");
   // The video plays once it is cached, when the home screen is shown again.
-  std::ofstream(work / "script.txt") << "wait 3.2\nframe-stats " << kFrames << " paced\n"
+  std::ofstream(work / "script.txt") << kToStillSplash << "frame-stats " << kFrames << " paced\n"
                                      << "touch\nframes 3\nwait-log video is downloaded 20\n"
                                      << "tap SelectMode0\nframes 10\nframe-stats " << kFrames << " paced\n"
                                      << "tap BackFromSkinScreen\nframes 30\nframe-stats " << kFrames
@@ -69,6 +76,17 @@ std::vector<double> RunKribble(const std::string& kribble, const fs::path& work,
   });
   if (!ran || cpu.size() != kScreens) return {};
   return cpu;
+}
+
+// CPU % of the still splash of a launch over the data directory the last run left (media cached);
+// negative when the run failed.
+double RunCachedSplash(const std::string& kribble, const fs::path& work) {
+  std::ofstream(work / "splash.txt") << kToStillSplash << "frame-stats " << kFrames << " paced\nquit\n";
+  double cpu = -1;
+  bool ran = kribble::bench::RunFrameStats("", kribble, work, work / "splash.txt", [&](const Json::Value& v) {
+    cpu = v["cpuMs"].asDouble() / v["wallMs"].asDouble() * 100.0;
+  });
+  return ran ? cpu : -1;
 }
 
 // CPU % of a floor loop, as it reports it.
@@ -131,7 +149,7 @@ int main(int argc, char** argv) {
   const bool everyFrameToo = argc > 1 && std::string(argv[1]) == "every-frame";
   const std::string kribble = FindKribble();
   const fs::path work = fs::temp_directory_path() / ("kribble-frames-at-floor-" + std::to_string(getpid()));
-  std::vector<double> ours[kScreens], every[kScreens], events, box, ffplay;
+  std::vector<double> ours[kScreens], every[kScreens], cachedSplash, events, box, ffplay;
   for (int round = 0; round < kRounds; ++round) {
     auto cpu = RunKribble(kribble, work, "KRIBBLE_DRAW_EVERY_FRAME=0");
     fs::path clip = cpu.empty() ? fs::path() : CachedClip(work / "data");
@@ -139,11 +157,12 @@ int main(int argc, char** argv) {
       fs::copy_file(clip, work / "clip.mp4", fs::copy_options::overwrite_existing);
       clip = work / "clip.mp4";
     }
+    const double cached = cpu.empty() ? -1 : RunCachedSplash(kribble, work);
     std::vector<double> old = everyFrameToo ? RunKribble(kribble, work, "KRIBBLE_DRAW_EVERY_FRAME=1") : cpu;
     double e = RunFloor("events"), b = RunFloor("box"), f = clip.empty() ? -1 : RunFfplay(clip);
-    if (cpu.empty() || old.empty() || e < 0 || b < 0 || f < 0) {
-      std::fprintf(stderr, "frames_at_floor: a run failed in round %d (kribble %s, floors %.2f %.2f, ffplay %.2f)\n",
-                   round + 1, cpu.empty() ? "failed" : "ok", e, b, f);
+    if (cpu.empty() || cached < 0 || old.empty() || e < 0 || b < 0 || f < 0) {
+      std::fprintf(stderr, "frames_at_floor: a run failed in round %d (kribble %s, splash %.2f, floors %.2f %.2f, ffplay %.2f)\n",
+                   round + 1, cpu.empty() ? "failed" : "ok", cached, e, b, f);
       fs::remove_all(work);
       return 1;
     }
@@ -151,6 +170,7 @@ int main(int argc, char** argv) {
       ours[s].push_back(cpu[static_cast<size_t>(s)]);
       every[s].push_back(old[static_cast<size_t>(s)]);
     }
+    cachedSplash.push_back(cached);
     events.push_back(e);
     box.push_back(b);
     ffplay.push_back(f);
@@ -159,7 +179,8 @@ int main(int argc, char** argv) {
   std::printf("540 x 960 window, Mesa software renderer; whole-process CPU (all threads) in %% of one core over\n"
               "%.0f s at 60 frames a second; min/median/max of %d interleaved rounds; ratio of the medians\n\n",
               kSeconds, kRounds);
-  Row("still splash", ours[kSplash], "SDL loop polling events", events, 1.5);
+  Row("still splash", cachedSplash, "SDL loop polling events", events, 1.5);
+  Row("still splash, media arriving", ours[kSplash], "SDL loop polling events", events, 1.5);
   Row("mode screen, turning model", ours[kModel], "SDL2+GL loop turning a textured box", box, 1.3);
   Row("home with the promotion video", ours[kHomeVideo], "ffplay, same clip, same window", ffplay, 1.1);
   if (everyFrameToo) {

@@ -47,6 +47,7 @@
   X(PFNGLGETPROGRAMIVPROC, glGetProgramiv) \
   X(PFNGLGETSHADERINFOLOGPROC, glGetShaderInfoLog) \
   X(PFNGLGETSHADERIVPROC, glGetShaderiv) \
+  X(PFNGLGETSTRINGIPROC, glGetStringi) \
   X(PFNGLGETUNIFORMLOCATIONPROC, glGetUniformLocation) \
   X(PFNGLLINKPROGRAMPROC, glLinkProgram) \
   X(PFNGLPIXELSTOREIPROC, glPixelStorei) \
@@ -65,8 +66,12 @@
   X(PFNGLVERTEXATTRIBPOINTERPROC, glVertexAttribPointer) \
   X(PFNGLVIEWPORTPROC, glViewport)
 
+// Functions beyond OpenGL 3.3, null where the driver has none; an extension says whether one works.
+#define KRIBBLE_GL_OPTIONAL_FUNCTIONS(X) X(PFNGLFRAMEBUFFERPARAMETERIPROC, glFramebufferParameteri)
+
 #define KRIBBLE_GL_DECLARE(type, name) extern type kribble_gl_##name;
 KRIBBLE_GL_FUNCTIONS(KRIBBLE_GL_DECLARE)
+KRIBBLE_GL_OPTIONAL_FUNCTIONS(KRIBBLE_GL_DECLARE)
 #undef KRIBBLE_GL_DECLARE
 
 namespace kribble {
@@ -74,6 +79,8 @@ namespace kribble {
 // Looks every function up with getProcAddress (SDL_GL_GetProcAddress, with a current context); the
 // error names the first that is missing. Empty on success.
 std::string LoadGlFunctions(void* (*getProcAddress)(const char*));
+// Whether the current context names the extension.
+bool HasGlExtension(const char* name);
 
 }  // namespace kribble
 
@@ -107,6 +114,7 @@ std::string LoadGlFunctions(void* (*getProcAddress)(const char*));
 #define glEnableVertexAttribArray kribble_gl_glEnableVertexAttribArray
 #define glFramebufferRenderbuffer kribble_gl_glFramebufferRenderbuffer
 #define glFramebufferTexture2D kribble_gl_glFramebufferTexture2D
+#define glFramebufferParameteri kribble_gl_glFramebufferParameteri
 #define glGenBuffers kribble_gl_glGenBuffers
 #define glGenFramebuffers kribble_gl_glGenFramebuffers
 #define glGenRenderbuffers kribble_gl_glGenRenderbuffers
@@ -117,6 +125,7 @@ std::string LoadGlFunctions(void* (*getProcAddress)(const char*));
 #define glGetProgramiv kribble_gl_glGetProgramiv
 #define glGetShaderInfoLog kribble_gl_glGetShaderInfoLog
 #define glGetShaderiv kribble_gl_glGetShaderiv
+#define glGetStringi kribble_gl_glGetStringi
 #define glGetUniformLocation kribble_gl_glGetUniformLocation
 #define glLinkProgram kribble_gl_glLinkProgram
 #define glPixelStorei kribble_gl_glPixelStorei

@@ -25,6 +25,7 @@ constexpr uint64_t kSweepEvery = 60;
 // Hidden texts are made ready a few milliseconds at a time, every few frames.
 constexpr uint64_t kPrepareEvery = 6;
 constexpr std::chrono::microseconds kPrepareBudget{3000};
+constexpr GLenum kFramebufferFlipY = 0x8BBB;  // GL_FRAMEBUFFER_FLIP_Y_MESA
 
 // Binds a texture that holds pixels of a frame, to be drawn back one texel a pixel.
 void BindPixelCopy(GLuint texture) {
@@ -94,6 +95,9 @@ struct SceneRenderer::Impl final : DrawBackend {
   GLuint target = 0, targetColor = 0, targetDepth = 0;  // framebuffer, its texture, its depth
   int targetWidth = 0, targetHeight = 0;
   bool targetCurrent = false;  // holds the frame on screen
+  // Mesa keeps a window's pixels top row first and rasterises it so; the kept frame is kept so too
+  // where the driver can, or a pixel whose centre lies on a model's edge may go to another face there.
+  bool targetTopDown = false;
   bool backBufferKept = false;
   bool lastChangeLarge = false;  // the last frame drawn for a change changed most of the screen
   PixelRect presented;  // what the last drawn frame changed
@@ -121,6 +125,7 @@ SceneRenderer::~SceneRenderer() {
 Status SceneRenderer::Init() {
   if (auto s = impl_->ui.Init(); !s) return s;
   if (auto s = impl_->model.Init(); !s) return s;
+  impl_->targetTopDown = glFramebufferParameteri && HasGlExtension("GL_MESA_framebuffer_flip_y");
   impl_->ready = true;
   return Status::Ok();
 }
@@ -253,6 +258,7 @@ bool SceneRenderer::Impl::EnsureTarget(int width, int height) {
   glBindFramebuffer(GL_FRAMEBUFFER, target);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, targetColor, 0);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, targetDepth);
+  if (targetTopDown) glFramebufferParameteri(GL_FRAMEBUFFER, kFramebufferFlipY, GL_TRUE);
   targetWidth = width;
   targetHeight = height;
   return true;
@@ -361,7 +367,8 @@ PixelRect SceneRenderer::Impl::Execute(PixelRect damage, bool direct) {
     const Rect window{-view.offsetX / view.scale, -view.offsetY / view.scale, view.framebufferWidth / view.scale,
                       view.framebufferHeight / view.scale};
     glDisable(GL_BLEND);  // a plain copy: nothing under it to blend with
-    ui.Draw(targetColor, window, {0, 1, 1, 0}, Color::White());  // rows from the bottom
+    const glm::vec4 rows = targetTopDown ? glm::vec4{0, 0, 1, 1} : glm::vec4{0, 1, 1, 0};
+    ui.Draw(targetColor, window, rows, Color::White());
     glEnable(GL_BLEND);
   }
   return damage;

@@ -46,18 +46,11 @@ class PresentedFrames : public SharedWindowTest {
     return false;
   }
 
-  // The window's pixels against the same frame drawn whole: every item straight into the window, or
-  // where the window cannot present a part of a frame, the whole frame through the kept frame: the
-  // offscreen frame and the window's own framebuffer may give a pixel whose centre lies exactly on a
-  // model's edge to different faces (the software renderer does, once along the road).
+  // The window's pixels against the same frame drawn whole, every item, straight into the window.
   void ExpectShownAsDrawnWhole(const char* step) {
     WindowPixels shown = ReadCurrentX11Window();
     ASSERT_FALSE(shown.rgba.empty()) << step;
-    if (window_->keepsBackBuffer()) {
-      app_->renderer().DrawDirect(harness_.engine(), window_->framebufferSize());
-    } else {
-      app_->renderer().Draw(harness_.engine(), window_->framebufferSize());
-    }
+    app_->renderer().DrawDirect(harness_.engine(), window_->framebufferSize());
     auto whole = window_->ReadFramebuffer();
     ASSERT_TRUE(whole.ok()) << whole.error();
     ASSERT_EQ(shown.width, (*whole)->width()) << step;
@@ -112,7 +105,8 @@ TEST_F(PresentedFrames, AlongTheMainRoadTheWindowShowsWhatAWholeFrameShows) {
 }
 
 // Where the driver cannot present a part of a frame, small changes go through the kept offscreen
-// frame and large ones straight to the window: the window shows what the kept frame drawn whole does.
+// frame and large ones straight to the window: the window shows the same, to the pixel whose centre
+// lies on a model's edge.
 TEST_F(PresentedFrames, WithoutPartialPresentsTheWindowShowsWhatAWholeFrameShows) {
   window_->UsePartialPresent(false);
   WalkTheMainRoad();
