@@ -7,7 +7,8 @@
 //   floor_sdl_gl events          one cleared frame, then only polling events (the anchor)
 //   floor_sdl_gl box             a textured box turning: what one compiled GL program and its draws
 //                                cost on top of the bare window
-// Each round runs each of them once, on a fresh data directory. Needs a display: run it under
+// Each round runs each of them once, on a fresh data directory. `bench_idle_rss EARLIER_KRIBBLE` also
+// runs an earlier build on the demo content in the same rounds. Needs a display: run it under
 // `xvfb-run -a` for Mesa's software renderer.
 #include <signal.h>
 #include <sys/wait.h>
@@ -205,12 +206,13 @@ double LoadAverage() {
 
 }  // namespace
 
-int main(int, char** argv) {
+int main(int argc, char** argv) {
   if (!std::getenv("DISPLAY")) {
     std::fprintf(stderr, "idle_rss: no DISPLAY; run it as `xvfb-run -a %s`\n", argv[0]);
     return 2;
   }
   const std::string kribble = FindKribble();
+  const std::string earlier = argc > 1 ? argv[1] : "";
   const fs::path work = fs::temp_directory_path() / ("kribble-idle-rss-" + std::to_string(getpid()));
   fs::create_directories(work);
   const fs::path many = ManyModes(work);
@@ -219,15 +221,16 @@ int main(int, char** argv) {
     return 1;
   }
   Series demo{"kribble home, demo content"}, lots{"kribble home, 300 modes"}, events{"floor_sdl_gl idle window"},
-      box{"floor_sdl_gl textured box"};
+      box{"floor_sdl_gl textured box"}, before{"earlier build, demo content"};
   std::vector<double> loads;
   for (int round = 0; round < kRounds; ++round) {
     loads.push_back(LoadAverage());
     Memory d = RunKribble(kribble, work, {}), e = RunFloor("events"), l = RunKribble(kribble, work, many),
-           b = RunFloor("box");
-    if (d.rss < 0 || e.rss < 0 || l.rss < 0 || b.rss < 0) {
-      std::fprintf(stderr, "idle_rss: a run failed in round %d (kribble %.1f, many modes %.1f, floors %.1f %.1f)\n",
-                   round + 1, d.rss, l.rss, e.rss, b.rss);
+           b = RunFloor("box"), o = earlier.empty() ? Memory{0, 0, 0, 0} : RunKribble(earlier, work, {});
+    if (d.rss < 0 || e.rss < 0 || l.rss < 0 || b.rss < 0 || o.rss < 0) {
+      std::fprintf(stderr,
+                   "idle_rss: a run failed in round %d (kribble %.1f, many modes %.1f, floors %.1f %.1f, earlier %.1f)\n",
+                   round + 1, d.rss, l.rss, e.rss, b.rss, o.rss);
       fs::remove_all(work);
       return 1;
     }
@@ -235,6 +238,7 @@ int main(int, char** argv) {
     lots.runs.push_back(l);
     events.runs.push_back(e);
     box.runs.push_back(b);
+    before.runs.push_back(o);
   }
   fs::remove_all(work);
   Spread load = Of(loads);
@@ -243,7 +247,9 @@ int main(int, char** argv) {
               std::chrono::duration<double>(kSettle).count(), kRounds, load.min, load.median, load.max);
   std::printf("%-28s %-25s %6s %6s %6s   %s\n", "", "VmRSS", "anon", "file", "shmem", "VmRSS against the idle window");
   const double anchor = events.Pick(&Memory::rss).median;
-  for (const Series* s : {&demo, &lots, &events, &box}) {
+  std::vector<const Series*> rows = {&demo, &lots, &events, &box};
+  if (!earlier.empty()) rows.push_back(&before);
+  for (const Series* s : rows) {
     Spread rss = s->Pick(&Memory::rss);
     std::printf("%-28s %7.1f /%7.1f /%7.1f %6.1f %6.1f %6.1f   %5.2fx%s\n", s->name, rss.min, rss.median, rss.max,
                 s->Pick(&Memory::anon).median, s->Pick(&Memory::file).median, s->Pick(&Memory::shmem).median,

@@ -109,14 +109,17 @@ Result<std::shared_ptr<Texture>> LoadTextureFileDeferred(const std::string& path
 }
 
 void DecodeAside(Engine& engine, const std::shared_ptr<Texture>& texture) {
-  std::function<Result<DecodedImage>()> decode = texture->TakeDeferredDecode();
+  std::function<void()> decode = texture->TakeDeferredDecode();
   if (!decode) return;
-  RunInBackground(engine, BackgroundLane::Disk, std::move(decode),
-                  [weak = std::weak_ptr<Texture>(texture)](Result<Result<DecodedImage>> ran) {
-                    std::shared_ptr<Texture> decoded = weak.lock();
-                    if (!decoded) return;
-                    decoded->AcceptDecoded(ran ? std::move(*ran) : Result<DecodedImage>(Error{ran.error()}));
-                  });
+  RunInBackground(
+      engine, BackgroundLane::Disk,
+      [decode = std::move(decode)] {
+        decode();
+        return true;
+      },
+      [weak = std::weak_ptr<Texture>(texture)](Result<bool>) {
+        if (std::shared_ptr<Texture> decoded = weak.lock()) decoded->AcceptDecoded();
+      });
 }
 
 }  // namespace kribble

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <exception>
 
 namespace kribble {
 
@@ -58,24 +59,49 @@ void Texture::RunDeferredDecode() {
   if (report) report();
 }
 
-std::function<Result<DecodedImage>()> Texture::TakeDeferredDecode() {
+std::function<void()> Texture::TakeDeferredDecode() {
   if (!deferred_) return {};
   std::lock_guard lock(deferred_->lock);
   if (deferred_->state.load() != DeferredState::Waiting || !deferred_->decode) return {};
   deferred_->state = DeferredState::Out;
-  return deferred_->decode;
+  return [state = deferred_, decode = deferred_->decode] {
+    Result<DecodedImage> image(Error{"the decode failed"});
+    try {
+      image = decode();
+    } catch (const std::exception& e) {
+      image = Result<DecodedImage>(Error{std::string("the decode failed: ") + e.what()});
+    } catch (...) {
+      // A decode that threw must still be answered: a capture may wait for it.
+    }
+    std::lock_guard held(state->lock);
+    state->outcome.emplace(std::move(image));
+    state->ran.notify_all();
+  };
 }
 
-void Texture::AcceptDecoded(Result<DecodedImage> image) {
+void Texture::AcceptDecoded() {
   if (!deferred_) return;
   std::function<void()> report;
   {
     std::lock_guard lock(deferred_->lock);
-    if (deferred_->state.load() != DeferredState::Out) return;
-    report = Apply(std::move(image));
+    if (deferred_->state.load() != DeferredState::Out || !deferred_->outcome) {
+      if (deferred_->state.load() != DeferredState::Out) deferred_->outcome.reset();
+      return;
+    }
+    report = Apply(std::move(*deferred_->outcome));
+    deferred_->outcome.reset();
   }
   MarkChanged();
   if (report) report();
+}
+
+void Texture::WaitForDecoded() {
+  if (!deferred_) return;
+  {
+    std::unique_lock lock(deferred_->lock);
+    deferred_->ran.wait(lock, [this] { return deferred_->state.load() != DeferredState::Out || deferred_->outcome; });
+  }
+  AcceptDecoded();
 }
 
 void Texture::SetPixelsDroppedOnceUploaded(std::function<Result<DecodedImage>()> decodeAgain) {

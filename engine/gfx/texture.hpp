@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -41,12 +42,14 @@ class Texture {
   // Empty unless a deferred decode failed; asking decodes first.
   const std::string& decodeError() const;
 
-  // The thread that draws does not decode a deferred picture itself: it takes the decode, runs it on
-  // another thread and hands the outcome back here, on its own thread (then the version changes).
-  // Empty when there is nothing to decode or the decode is already out. Using the pixels meanwhile
-  // decodes them on the calling thread, and the outcome handed back later is dropped.
-  std::function<Result<DecodedImage>()> TakeDeferredDecode();
-  void AcceptDecoded(Result<DecodedImage> image);
+  // The thread that draws does not decode a deferred picture itself: it takes the decode and runs it
+  // on another thread, which leaves the outcome with the texture; AcceptDecoded, on the texture's own
+  // thread, applies it then (the version changes), and WaitForDecoded waits for a decode that is out
+  // and applies it. Empty when there is nothing to decode or the decode is already out. Using the
+  // pixels meanwhile decodes them on the calling thread, and the outcome that comes later is dropped.
+  std::function<void()> TakeDeferredDecode();
+  void AcceptDecoded();
+  void WaitForDecoded();
   // False while a deferred picture's decode taken by TakeDeferredDecode is out.
   bool pixelsReady() const { return !deferred_ || deferred_->state.load() != DeferredState::Out; }
   // False for a deferred picture not decoded yet (or let go of); reading its pixels decodes it.
@@ -116,6 +119,8 @@ class Texture {
     std::atomic<DeferredState> state{DeferredState::Waiting};
     std::mutex lock;  // the decode and its outcome; the pixels while they are decoded here
     std::function<Result<DecodedImage>()> decode;
+    std::optional<Result<DecodedImage>> outcome;  // of a decode taken out, until applied
+    std::condition_variable ran;
     std::function<void(const std::string&)> report;
     std::string error;
   };

@@ -11,6 +11,7 @@ namespace {
 
 // Only an upper bound: curl wakes earlier for its own timers, and Add/Remove wake it at once.
 constexpr int kIdlePollMs = 1000;
+constexpr int kNothingToDoMs = 3600 * 1000;
 
 }  // namespace
 
@@ -63,7 +64,8 @@ void WebWorker::Run() {
     int running = 0;
     curl_multi_perform(static_cast<CURLM*>(multi_), &running);
     CompleteFinished();
-    curl_multi_poll(static_cast<CURLM*>(multi_), nullptr, 0, kIdlePollMs, nullptr);
+    // With nothing under way the worker sleeps until a transfer comes or it is stopped (both wake it).
+    curl_multi_poll(static_cast<CURLM*>(multi_), nullptr, 0, active_.empty() ? kNothingToDoMs : kIdlePollMs, nullptr);
   }
   DropAll();
 }

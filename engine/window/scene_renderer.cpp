@@ -38,8 +38,16 @@ void BindPixelCopy(GLuint texture) {
 }  // namespace
 
 struct SceneRenderer::Impl final : DrawBackend {
-  explicit Impl(RendererOptions o) : options(std::move(o)), textures(&options.decodeAside), recorder(options, *this) {}
+  explicit Impl(RendererOptions o) : options(std::move(o)), textures(&options.decodeAside), recorder(options, *this) {
+    if (auto aside = options.decodeAside) {
+      options.decodeAside = [this, aside = std::move(aside)](const std::shared_ptr<Texture>& texture) {
+        waiting.push_back(texture);
+        aside(texture);
+      };
+    }
+  }
   RendererOptions options;
+  std::vector<std::weak_ptr<Texture>> waiting;  // pictures of this frame whose pixels are on their way
   UiPainter ui;
   ModelPainter model;
   GpuTextures textures;
@@ -136,10 +144,14 @@ void SceneRenderer::SetNotice(const std::string& text) { impl_->recorder.SetNoti
 void SceneRenderer::SetFocusRing(SceneObject* focused) { impl_->recorder.SetFocusRing(focused); }
 
 void SceneRenderer::Draw(const Engine& engine, glm::ivec2 framebufferSize) {
-  // A frame drawn to be read back shows every picture it holds: they are decoded here if need be.
-  auto aside = std::exchange(impl_->options.decodeAside, {});
   impl_->Render(engine, framebufferSize, Impl::Mode::Whole);
-  impl_->options.decodeAside = std::move(aside);
+  // A frame drawn to be read back shows every picture it holds: it waits for those on their way.
+  if (!impl_->waiting.empty()) {
+    for (const auto& waited : std::exchange(impl_->waiting, {})) {
+      if (auto texture = waited.lock()) texture->WaitForDecoded();
+    }
+    impl_->Render(engine, framebufferSize, Impl::Mode::Whole);
+  }
   // Drawn but not necessarily shown (a capture reads it back): the next frame is drawn in any case.
   impl_->shown.valid = false;
 }
@@ -171,6 +183,7 @@ bool SceneRenderer::Impl::Unchanged(const Engine& engine, glm::ivec2 framebuffer
 
 bool SceneRenderer::Impl::Render(const Engine& engine, glm::ivec2 framebufferSize, Mode mode) {
   if (!ready) return false;
+  waiting.clear();
   ++frame;
   ++stats.frames;
   if (frame % kSweepEvery == 0) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <thread>
@@ -186,10 +187,11 @@ TEST_F(ResourcesTest, ADeferredPictureReadsItsFileWhenDecodedUnlessItKeptItsByte
   EXPECT_NE((*gone)->decodeError().find(file), std::string::npos) << (*gone)->decodeError();
 }
 
-// The thread that draws takes a deferred decode out and hands its outcome back: the pixels arrive then,
-// with a new version, once; using them meanwhile decodes them on the spot and the late outcome is
-// dropped; a failed outcome leaves the picture transparent and tells the reporter.
-TEST(DeferredTexture, ADecodeTakenOutIsHandedBackOnce) {
+// The thread that draws takes a deferred decode out, runs it elsewhere and applies its outcome: the
+// pixels arrive then, with a new version, once; a wait for a decode that is out returns once it ran;
+// using the pixels meanwhile decodes them on the spot and the late outcome is dropped; a failed outcome
+// leaves the picture transparent and tells the reporter.
+TEST(DeferredTexture, ADecodeTakenOutIsAppliedOnce) {
   auto blue = [] { return Result<DecodedImage>(DecodedImage{1, 1, {0, 0, 255, 255}}); };
   auto texture = Texture::Deferred({1, 1}, blue);
   auto decode = texture->TakeDeferredDecode();
@@ -198,27 +200,44 @@ TEST(DeferredTexture, ADecodeTakenOutIsHandedBackOnce) {
   EXPECT_FALSE(texture->pixelsReady());
   EXPECT_FALSE(texture->pixelsDecoded());
   const uint64_t version = texture->version();
-  texture->AcceptDecoded(decode());
+  texture->AcceptDecoded();
+  EXPECT_FALSE(texture->pixelsDecoded()) << "nothing ran yet";
+  decode();
+  EXPECT_EQ(texture->version(), version) << "applied on the texture's own thread only";
+  texture->AcceptDecoded();
   EXPECT_TRUE(texture->pixelsDecoded());
   EXPECT_GT(texture->version(), version);
   EXPECT_EQ(texture->pixels(), (std::vector<uint8_t>{0, 0, 255, 255}));
   const uint64_t arrived = texture->version();
-  texture->AcceptDecoded(DecodedImage{1, 1, {9, 9, 9, 9}});
-  EXPECT_EQ(texture->version(), arrived) << "a second outcome changes nothing";
-  EXPECT_EQ(texture->pixels(), (std::vector<uint8_t>{0, 0, 255, 255}));
+  texture->AcceptDecoded();
+  EXPECT_EQ(texture->version(), arrived) << "once";
+
+  auto waited = Texture::Deferred({1, 1}, [] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return Result<DecodedImage>(DecodedImage{1, 1, {7, 7, 7, 255}});
+  });
+  std::thread elsewhere(waited->TakeDeferredDecode());
+  waited->WaitForDecoded();
+  EXPECT_TRUE(waited->pixelsDecoded());
+  EXPECT_EQ(waited->pixels(), (std::vector<uint8_t>{7, 7, 7, 255}));
+  elsewhere.join();
 
   auto used = Texture::Deferred({1, 1}, blue);
   auto late = used->TakeDeferredDecode();
   EXPECT_EQ(used->GetPixel(0, 0), (Color32{0, 0, 255, 255})) << "decoded where it is used";
-  used->AcceptDecoded(DecodedImage{1, 1, {9, 9, 9, 9}});
-  EXPECT_EQ(used->GetPixel(0, 0), (Color32{0, 0, 255, 255})) << "the late outcome is dropped";
+  const uint64_t usedVersion = used->version();
+  late();
+  used->AcceptDecoded();
+  EXPECT_EQ(used->version(), usedVersion) << "the late outcome is dropped";
 
   std::vector<std::string> told;
-  auto broken = Texture::Deferred({1, 1}, blue);
+  auto broken = Texture::Deferred({1, 1}, []() -> Result<DecodedImage> { return Error{"no such file"}; });
   broken->SetName("broken");
   broken->SetDecodeFailureReporter([&told](const std::string& line) { told.push_back(line); });
-  ASSERT_TRUE(broken->TakeDeferredDecode());
-  broken->AcceptDecoded(Error{"no such file"});
+  auto failing = broken->TakeDeferredDecode();
+  ASSERT_TRUE(failing);
+  failing();
+  broken->AcceptDecoded();
   EXPECT_EQ(broken->GetPixel(0, 0), (Color32{0, 0, 0, 0}));
   EXPECT_EQ(told, std::vector<std::string>{"the picture broken cannot be decoded: no such file"});
   EXPECT_FALSE(broken->TakeDeferredDecode()) << "a failure is final";

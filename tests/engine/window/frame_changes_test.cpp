@@ -167,6 +167,19 @@ TEST_F(FrameChanges, ADeferredPictureIsDecodedAsideAndShowsWhenItArrives) {
   ASSERT_TRUE(frame.ok()) << frame.error();
   EXPECT_EQ((*frame)->GetPixel(125, 825), (Color32{255, 255, 255, 255}));
   EXPECT_EQ(decodes.load(), 1) << "its GPU copy is what is drawn";
+
+  // A screenshot taken before a picture's pixels arrived waits for them, still decoded aside.
+  auto next = Texture::Deferred({8, 8}, [&] {
+    if (std::this_thread::get_id() == drawing) decodedByTheFrame = true;
+    std::vector<uint8_t> green(8 * 8 * 4, 255);
+    for (size_t i = 0; i < green.size(); i += 4) green[i] = green[i + 2] = 0;
+    return Result<DecodedImage>(DecodedImage{8, 8, std::move(green)});
+  });
+  picture_->SetPicture(next);
+  auto shot = app_->Capture();
+  ASSERT_TRUE(shot.ok()) << shot.error();
+  EXPECT_EQ((*shot)->GetPixel(125, 825), (Color32{0, 255, 0, 255}));
+  EXPECT_FALSE(decodedByTheFrame.load());
 }
 
 TEST_F(FrameChanges, WhatAnOpaqueRectangleCoversIsNeitherDrawnNorAChange) {
