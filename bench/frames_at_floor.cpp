@@ -191,7 +191,7 @@ int main(int argc, char** argv) {
   Row("still splash", cachedSplash, "SDL loop polling events", events, 1.5);
   Row("still splash, media arriving", ours[kSplash], "SDL loop polling events", events, 1.5);
   Row("mode screen, turning model", ours[kModel], "SDL2+GL loop turning a textured box", box, 1.3);
-  Row("mode screen, turning model", ours[kModel], "the same, only the box's square shown", boxDamage, 1.3);
+  Row("mode screen, turning model", ours[kModel], "the same, only its square shown", boxDamage, 1.3);
   Row("mode screen, turning model", ours[kModel], "the same, LP_NUM_THREADS=0", boxInline, 1.3);
   Row("home with the promotion video", ours[kHomeVideo], "ffplay, same clip, same window", ffplay, 1.1);
   if (everyFrameToo) {
