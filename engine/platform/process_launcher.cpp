@@ -16,7 +16,7 @@
 #include <optional>
 #include <system_error>
 
-extern char** environ;
+#include "engine/platform/own_environment.hpp"
 
 namespace kribble {
 namespace {
@@ -145,8 +145,9 @@ Status ProcessLauncher::Launch(const std::vector<std::string>& argv, std::functi
   posix_spawn_file_actions_addopen(&setup.actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
 
+  std::vector<char*> environment = EnvironmentForChildren();
   pid_t pid = 0;
-  int error = ::posix_spawnp(&pid, args[0], &setup.actions, &setup.attributes, args.data(), environ);
+  int error = ::posix_spawnp(&pid, args[0], &setup.actions, &setup.attributes, args.data(), environment.data());
   if (error != 0) return Error{"cannot start " + argv[0] + ": " + std::strerror(error)};
   {
     std::lock_guard lock(mutex_);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/gfx/texture.hpp"
+#include "engine/platform/own_environment.hpp"
 #include "engine/storage/storage.hpp"
 #include "engine/window/gl_functions.hpp"
 #include "engine/window/partial_present.hpp"
@@ -197,11 +198,11 @@ std::jthread Window::LoadLibrariesAside(std::function<void()> videoTried) {
 }
 
 void Window::NameWindowClass(const std::string& title) {
-  setenv("SDL_VIDEO_X11_WMCLASS", title.c_str(), 0);
-  setenv("SDL_VIDEO_WAYLAND_WMCLASS", title.c_str(), 0);
+  SetOwnEnvironment("SDL_VIDEO_X11_WMCLASS", title.c_str());
+  SetOwnEnvironment("SDL_VIDEO_WAYLAND_WMCLASS", title.c_str());
 }
 
-void Window::DrawSoftwareRasterInline() { setenv("LP_NUM_THREADS", "0", 0); }
+void Window::DrawSoftwareRasterInline() { SetOwnEnvironment("LP_NUM_THREADS", "0"); }
 
 Result<std::unique_ptr<Window>> Window::Open(const WindowOptions& options) {
   // Read while the video may still be coming up aside.

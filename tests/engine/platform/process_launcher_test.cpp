@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "engine/platform/own_environment.hpp"
 #include "engine/storage/storage.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -63,6 +64,30 @@ TEST(ProcessLauncher, ChildGetsArgumentsVerbatimAndQuietStandardStreams) {
     std::this_thread::sleep_for(20ms);
   }
   EXPECT_LE(launcher.runningCount(), 1u);
+}
+
+TEST(ProcessLauncher, ChildGetsTheEnvironmentKribbleWasStartedWith) {
+  // One name the user set (kept, and its value not replaced), one the process set for itself.
+  ASSERT_EQ(setenv("KRIBBLE_TEST_USERS", "users", 1), 0);
+  SetOwnEnvironment("KRIBBLE_TEST_USERS", "ours");
+  SetOwnEnvironment("KRIBBLE_TEST_OURS", "ours");
+  EXPECT_STREQ(getenv("KRIBBLE_TEST_USERS"), "users");
+  EXPECT_STREQ(getenv("KRIBBLE_TEST_OURS"), "ours");
+
+  testing::TempDir dir;
+  std::string out = dir / "env.txt";
+  ProcessLauncher launcher;
+  std::promise<int> ended;
+  ASSERT_TRUE(launcher.Launch({"sh", "-c", "env > \"$0\"", out}, [&](int code) { ended.set_value(code); }).ok());
+  auto done = ended.get_future();
+  ASSERT_EQ(done.wait_for(10s), std::future_status::ready);
+  ASSERT_EQ(done.get(), 0);
+  auto report = Storage::ReadAll(out);
+  ASSERT_TRUE(report.ok());
+  std::string env = "\n" + std::string(report->begin(), report->end());
+  EXPECT_NE(env.find("\nKRIBBLE_TEST_USERS=users\n"), std::string::npos) << env;
+  EXPECT_EQ(env.find("\nKRIBBLE_TEST_OURS="), std::string::npos) << env;
+  EXPECT_NE(env.find("\nPATH="), std::string::npos) << env;
 }
 
 TEST(ProcessLauncher, TellsTheExitCodeOfAWatchedProgram) {
