@@ -8,7 +8,8 @@
 //                                         loop drawing and presenting only the box's square; and the
 //                                         first with Mesa's software renderer drawing on the loop's own
 //                                         thread (LP_NUM_THREADS=0), as kribble has it draw
-//   home screen with the promotion video  against ffplay playing the same clip at the window's size
+//   home screen with the promotion video  against ffplay playing the same clip at the window's size,
+//                                         with Mesa's default threads and with LP_NUM_THREADS=0
 // Each round runs kribble once over the three screens (a fresh data directory), once more on the splash
 // (the media now cached), then each floor. The splash is reached in real time, as a user reaches it:
 // what start-up does aside (the text warm-up) is over by then.
@@ -105,10 +106,11 @@ double RunFloor(const char* mode, const std::string& env = "") {
 }
 
 // CPU % of ffplay playing a clip at the window's size, over the same seconds after it has started.
-double RunFfplay(const fs::path& clip) {
+double RunFfplay(const fs::path& clip, bool rasterInline = false) {
   pid_t pid = fork();
   if (pid == 0) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (rasterInline) setenv("LP_NUM_THREADS", "0", 1);
     execlp("ffplay", "ffplay", "-loglevel", "quiet", "-an", "-loop", "0", "-x", "540", "-y", "960",
            clip.c_str(), static_cast<char*>(nullptr));
     _exit(127);
@@ -153,7 +155,7 @@ int main(int argc, char** argv) {
   const bool everyFrameToo = argc > 1 && std::string(argv[1]) == "every-frame";
   const std::string kribble = FindKribble();
   const fs::path work = fs::temp_directory_path() / ("kribble-frames-at-floor-" + std::to_string(getpid()));
-  std::vector<double> ours[kScreens], every[kScreens], cachedSplash, events, box, boxDamage, boxInline, ffplay;
+  std::vector<double> ours[kScreens], every[kScreens], cachedSplash, events, box, boxDamage, boxInline, ffplay, ffplayInline;
   for (int round = 0; round < kRounds; ++round) {
     auto cpu = RunKribble(kribble, work, "KRIBBLE_DRAW_EVERY_FRAME=0");
     fs::path clip = cpu.empty() ? fs::path() : CachedClip(work / "data");
@@ -165,11 +167,12 @@ int main(int argc, char** argv) {
     std::vector<double> old = everyFrameToo ? RunKribble(kribble, work, "KRIBBLE_DRAW_EVERY_FRAME=1") : cpu;
     double e = RunFloor("events"), b = RunFloor("box"), d = RunFloor("box-damage");
     double i = RunFloor("box", "LP_NUM_THREADS=0"), f = clip.empty() ? -1 : RunFfplay(clip);
-    if (cpu.empty() || cached < 0 || old.empty() || e < 0 || b < 0 || d < 0 || i < 0 || f < 0) {
+    double fi = clip.empty() ? -1 : RunFfplay(clip, true);
+    if (cpu.empty() || cached < 0 || old.empty() || e < 0 || b < 0 || d < 0 || i < 0 || f < 0 || fi < 0) {
       std::fprintf(stderr,
                    "frames_at_floor: a run failed in round %d (kribble %s, splash %.2f, floors %.2f %.2f %.2f %.2f, "
-                   "ffplay %.2f)\n",
-                   round + 1, cpu.empty() ? "failed" : "ok", cached, e, b, d, i, f);
+                   "ffplay %.2f %.2f)\n",
+                   round + 1, cpu.empty() ? "failed" : "ok", cached, e, b, d, i, f, fi);
       fs::remove_all(work);
       return 1;
     }
@@ -183,6 +186,7 @@ int main(int argc, char** argv) {
     boxDamage.push_back(d);
     boxInline.push_back(i);
     ffplay.push_back(f);
+    ffplayInline.push_back(fi);
   }
   fs::remove_all(work);
   std::printf("540 x 960 window, Mesa software renderer; whole-process CPU (all threads) in %% of one core over\n"
@@ -194,6 +198,7 @@ int main(int argc, char** argv) {
   Row("mode screen, turning model", ours[kModel], "the same, only its square shown", boxDamage, 1.3);
   Row("mode screen, turning model", ours[kModel], "the same, LP_NUM_THREADS=0", boxInline, 1.3);
   Row("home with the promotion video", ours[kHomeVideo], "ffplay, same clip, same window", ffplay, 1.1);
+  Row("home with the promotion video", ours[kHomeVideo], "the same, LP_NUM_THREADS=0", ffplayInline, 1.1);
   if (everyFrameToo) {
     std::printf("\nthe same screens with every frame drawn (KRIBBLE_DRAW_EVERY_FRAME=1), same rounds:\n");
     Row("still splash", every[kSplash], "SDL loop polling events", events, 1.5);
