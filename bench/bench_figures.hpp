@@ -1,11 +1,12 @@
-// What the benchmarks that run kribble as a child process share: the spread of a run's figures, a
-// process's CPU time from /proc, the demo content beside its assets, a file's digest and a
+// What the benchmarks that run kribble as a child process share: where the binary is, the spread of
+// a run's figures, a process's CPU time from /proc, the demo content beside its assets, a file's digest and a
 // byte-for-byte comparison.
 #pragma once
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +19,12 @@
 #include "engine/storage/sha256.hpp"
 
 namespace kribble::bench {
+
+// KRIBBLE_EXE, else the kribble built beside the benchmarks.
+inline std::string FindKribble() {
+  if (const char* exe = std::getenv("KRIBBLE_EXE"); exe && *exe) return exe;
+  return (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "main" / "kribble").string();
+}
 
 struct Spread {
   double min, median, max;

@@ -27,10 +27,7 @@ namespace {
 constexpr int kRounds = 5;
 constexpr int kEntries = 50000;
 
-std::string FindKribble() {
-  if (const char* exe = std::getenv("KRIBBLE_EXE"); exe && *exe) return exe;
-  return (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "main" / "kribble").string();
-}
+using kribble::bench::FindKribble;
 
 // The demo content beside its pictures and skins, its catalogue at `catalogue` (empty: the demo's).
 fs::path WriteContent(const fs::path& dir, const std::string& catalogue) {

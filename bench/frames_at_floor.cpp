@@ -44,19 +44,10 @@ constexpr double kSeconds = kFrames / 60.0;
 
 fs::path BenchDir() { return fs::read_symlink("/proc/self/exe").parent_path(); }
 
-std::string FindKribble() {
-  if (const char* exe = std::getenv("KRIBBLE_EXE"); exe && *exe) return exe;
-  return (BenchDir().parent_path() / "main" / "kribble").string();
-}
+using kribble::bench::FindKribble;
 
-struct Spread {
-  double min, median, max;
-};
-
-Spread Of(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return {values.front(), values[values.size() / 2], values.back()};
-}
+using kribble::bench::Of;
+using kribble::bench::Spread;
 
 // The three screens of one kribble run, in the order the script shows them.
 enum Screen { kSplash, kModel, kHomeVideo, kScreens };

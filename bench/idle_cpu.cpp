@@ -19,6 +19,7 @@
 
 #include <json/value.h>
 
+#include "bench/bench_figures.hpp"
 #include "bench/frame_stats_run.hpp"
 
 namespace fs = std::filesystem;
@@ -28,10 +29,7 @@ namespace {
 constexpr int kRounds = 5;
 constexpr int kFrames = 180;  // three seconds a screen
 
-std::string FindKribble() {
-  if (const char* exe = std::getenv("KRIBBLE_EXE"); exe && *exe) return exe;
-  return (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "main" / "kribble").string();
-}
+using kribble::bench::FindKribble;
 
 struct Screen {
   const char* name;
@@ -75,14 +73,8 @@ std::vector<Figure> RunOnce(const std::string& kribble, bool everyFrame, const f
   return figures;
 }
 
-struct Spread {
-  double min, median, max;
-};
-
-Spread Of(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return {values.front(), values[values.size() / 2], values.back()};
-}
+using kribble::bench::Of;
+using kribble::bench::Spread;
 
 }  // namespace
 

@@ -27,6 +27,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_figures.hpp"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -37,10 +39,7 @@ constexpr auto kSettle = std::chrono::seconds(3);  // of idle before the figures
 
 fs::path BenchDir() { return fs::read_symlink("/proc/self/exe").parent_path(); }
 
-std::string FindKribble() {
-  if (const char* exe = std::getenv("KRIBBLE_EXE"); exe && *exe) return exe;
-  return (BenchDir().parent_path() / "main" / "kribble").string();
-}
+using kribble::bench::FindKribble;
 
 fs::path SourceAssets() { return fs::path(KRIBBLE_SOURCE_DIR) / "assets"; }
 
@@ -179,14 +178,8 @@ fs::path ManyModes(const fs::path& work) {
   return file;
 }
 
-struct Spread {
-  double min, median, max;
-};
-
-Spread Of(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return {values.front(), values[values.size() / 2], values.back()};
-}
+using kribble::bench::Of;
+using kribble::bench::Spread;
 
 struct Series {
   const char* name;

@@ -19,16 +19,15 @@
 #include <json/reader.h>
 #include <json/value.h>
 
+#include "bench/bench_figures.hpp"
+
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr int kRounds = 7;
 
-std::string FindKribble() {
-  if (const char* exe = std::getenv("KRIBBLE_EXE"); exe && *exe) return exe;
-  return (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "main" / "kribble").string();
-}
+using kribble::bench::FindKribble;
 
 struct Spread {
   double min = 0, median = 0, max = 0;

@@ -35,10 +35,7 @@ constexpr uint64_t kSize = 50'000'000;
 constexpr uint64_t kPace = 5'000'000;  // bytes a second
 constexpr double kMB = 1e6;
 
-std::string FindKribble() {
-  if (const char* exe = std::getenv("KRIBBLE_EXE"); exe && *exe) return exe;
-  return (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "main" / "kribble").string();
-}
+using kribble::bench::FindKribble;
 
 // The demo content beside its pictures and skins, mode 0's add-on at url, with or without its digest.
 fs::path WriteContent(const fs::path& dir, const std::string& url, const std::string& sha256) {
