@@ -72,6 +72,10 @@ struct SceneRenderer::Impl final : DrawBackend {
     glm::ivec2 size{-1, -1};
   };
   Seen recorded;
+  // The recordings of frames drawn for the window, which tell the textures whether they are shown.
+  std::shared_ptr<uint64_t> recordingCount = std::make_shared<uint64_t>(0);
+  std::shared_ptr<const uint64_t> recordings = recordingCount;
+  void MarkShown();
   bool Unchanged(const Engine& engine, glm::ivec2 framebufferSize) const;
   // The scene's revision when every hidden text was last found ready; none yet.
   std::optional<uint64_t> hiddenReadyAt;
@@ -210,6 +214,8 @@ bool SceneRenderer::Impl::Render(const Engine& engine, glm::ivec2 framebufferSiz
   } else {
     recorder.Cull(building);
   }
+  // A capture's frame may show what the window does not.
+  if (mode == Mode::Changes) MarkShown();
   const CanvasView& view = recorder.view();
   const PixelRect whole{0, 0, view.framebufferWidth, view.framebufferHeight};
   PixelRect damage = mode == Mode::Changes ? Damage(building, shown) : whole;
@@ -242,6 +248,16 @@ bool SceneRenderer::Impl::Render(const Engine& engine, glm::ivec2 framebufferSiz
   stats.renderTextureUploads = textures.renderTextureUploads();
   stats.textRasterisations = texts.rasterisations();
   return draw;
+}
+
+void SceneRenderer::Impl::MarkShown() {
+  ++*recordingCount;
+  for (const DrawItem& item : building.items) {
+    if (item.texture) item.texture->MarkRecorded(recordings, !item.culled);
+    for (size_t i = item.firstPart; i < item.firstPart + item.partCount; ++i) {
+      if (const auto& skin = building.parts[i].texture) skin->MarkRecorded(recordings, !item.culled);
+    }
+  }
 }
 
 void SceneRenderer::Impl::PrepareHidden(const Engine& engine) {
