@@ -170,6 +170,7 @@ void SceneRenderer::DrawDirect(const Engine& engine, glm::ivec2 framebufferSize)
 }
 
 void SceneRenderer::Invalidate() { impl_->shown.valid = false; }
+void SceneRenderer::ShowNothing() { ++*impl_->recordingCount; }
 
 void SceneRenderer::SetBackBufferKept(bool kept) {
   if (kept != impl_->backBufferKept) impl_->shown.valid = false;
