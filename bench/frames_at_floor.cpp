@@ -12,7 +12,12 @@
 //                                         with Mesa's default threads and with LP_NUM_THREADS=0
 // Each round runs kribble once over the three screens (a fresh data directory), once more on the splash
 // (the media now cached), then each floor. The splash is reached in real time, as a user reaches it:
-// what start-up does aside (the text warm-up) is over by then.
+// what start-up does aside (the text warm-up) is over by then. The demo server runs in this process,
+// not in kribble's (a user's servers are not in the app), on the demo content pointed at it.
+//   bench_frames_at_floor [splash] [every-frame] [EARLIER_KRIBBLE]
+// `splash` measures only the still splash (about 3 minutes); `every-frame` adds kribble with every
+// frame drawn; an earlier build's still splash, first launch and media cached (over the same data as
+// ours), is measured in the same rounds.
 // Needs a display: run it under `xvfb-run -a` for Mesa's software renderer.
 #include <signal.h>
 #include <sys/wait.h>
@@ -33,6 +38,7 @@
 
 #include "bench/bench_figures.hpp"
 #include "bench/frame_stats_run.hpp"
+#include "bench/outside_demo_server.hpp"
 
 namespace fs = std::filesystem;
 
@@ -55,33 +61,61 @@ enum Screen { kSplash, kModel, kHomeVideo, kScreens };
 // `wait-real`: the splash reads "Tap to Continue" after its three seconds of real time.
 constexpr const char* kToStillSplash = "wait-real 3.2\n";
 
-// CPU % of the three screens; empty when the run failed.
-std::vector<double> RunKribble(const std::string& kribble, const fs::path& work, const char* env) {
-  fs::remove_all(work / "data");
-  fs::create_directories(work / "data");
-  // The video plays once it is cached, when the home screen is shown again.
-  std::ofstream(work / "script.txt") << kToStillSplash << "frame-stats " << kFrames << " paced\n"
-                                     << "touch\nframes 3\nwait-log video is downloaded 20\n"
-                                     << "tap SelectMode0\nframes 10\nframe-stats " << kFrames << " paced\n"
-                                     << "tap BackFromSkinScreen\nframes 30\nframe-stats " << kFrames
-                                     << " paced\nquit\n";
-  std::vector<double> cpu;
-  bool ran = kribble::bench::RunFrameStats(env, kribble, work, work / "script.txt", [&](const Json::Value& v) {
-    cpu.push_back(v["cpuMs"].asDouble() / v["wallMs"].asDouble() * 100.0);
-  });
-  if (!ran || cpu.size() != kScreens) return {};
-  return cpu;
+// The kribble runs of a round: the build, the data directory, the demo content's arguments.
+struct KribbleRuns {
+  std::string kribble;
+  fs::path work;
+  std::string content;
+
+  // CPU % of each frame-stats of a first launch (a fresh data directory) on the script; empty when
+  // the run failed.
+  std::vector<double> FirstLaunch(const std::string& script, const char* env, size_t screens) const {
+    fs::remove_all(work / "data");
+    fs::create_directories(work / "data");
+    std::ofstream(work / "script.txt") << script;
+    return Run(env, work / "script.txt", screens);
+  }
+  // CPU % of the still splash of a launch over the data directory the last run left (media cached);
+  // negative when the run failed.
+  double CachedSplash() const {
+    std::ofstream(work / "splash.txt") << kToStillSplash << "frame-stats " << kFrames << " paced\nquit\n";
+    std::vector<double> cpu = Run("", work / "splash.txt", 1);
+    return cpu.empty() ? -1 : cpu[0];
+  }
+
+ private:
+  std::vector<double> Run(const char* env, const fs::path& script, size_t screens) const {
+    std::vector<double> cpu;
+    bool ran = kribble::bench::RunFrameStats(
+        env, kribble, work, script,
+        [&](const Json::Value& v) { cpu.push_back(v["cpuMs"].asDouble() / v["wallMs"].asDouble() * 100.0); }, content);
+    if (!ran || cpu.size() != screens) return {};
+    return cpu;
+  }
+};
+
+// The three screens; the video plays once it is cached, when the home screen is shown again.
+std::string ThreeScreens() {
+  std::ostringstream script;
+  script << kToStillSplash << "frame-stats " << kFrames << " paced\n"
+         << "touch\nframes 3\nwait-log video is downloaded 20\n"
+         << "tap SelectMode0\nframes 10\nframe-stats " << kFrames << " paced\n"
+         << "tap BackFromSkinScreen\nframes 30\nframe-stats " << kFrames << " paced\nquit\n";
+  return script.str();
 }
 
-// CPU % of the still splash of a launch over the data directory the last run left (media cached);
-// negative when the run failed.
-double RunCachedSplash(const std::string& kribble, const fs::path& work) {
-  std::ofstream(work / "splash.txt") << kToStillSplash << "frame-stats " << kFrames << " paced\nquit\n";
-  double cpu = -1;
-  bool ran = kribble::bench::RunFrameStats("", kribble, work, work / "splash.txt", [&](const Json::Value& v) {
-    cpu = v["cpuMs"].asDouble() / v["wallMs"].asDouble() * 100.0;
-  });
-  return ran ? cpu : -1;
+// The splash of a first launch; then the home, until a video is cached for the next launch.
+std::string SplashAndFirstVideo() {
+  std::ostringstream script;
+  script << kToStillSplash << "frame-stats " << kFrames << " paced\ntouch\nframes 3\nwait-log video is downloaded 20\nquit\n";
+  return script.str();
+}
+
+// The splash of a first launch alone.
+std::string SplashAlone() {
+  std::ostringstream script;
+  script << kToStillSplash << "frame-stats " << kFrames << " paced\nquit\n";
+  return script.str();
 }
 
 // CPU % of a floor loop, as it reports it; `env` goes before the command.
@@ -142,36 +176,74 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "frames_at_floor: no DISPLAY; run it as `xvfb-run -a %s`\n", argv[0]);
     return 2;
   }
-  // With "every-frame", kribble also runs with every frame drawn, for a before-and-after in one run.
-  const bool everyFrameToo = argc > 1 && std::string(argv[1]) == "every-frame";
-  const std::string kribble = FindKribble();
+  bool splashOnly = false, everyFrameToo = false;
+  std::string earlier;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "splash") {
+      splashOnly = true;
+    } else if (arg == "every-frame") {
+      // Kribble also runs with every frame drawn, for a before-and-after in one run.
+      everyFrameToo = true;
+    } else {
+      earlier = arg;
+    }
+  }
   const fs::path work = fs::temp_directory_path() / ("kribble-frames-at-floor-" + std::to_string(getpid()));
-  std::vector<double> ours[kScreens], every[kScreens], cachedSplash, events, box, boxDamage, boxInline, ffplay, ffplayInline;
+  kribble::bench::OutsideDemoServer demo;
+  if (kribble::Status started = demo.Start(work / "content"); !started) {
+    std::fprintf(stderr, "frames_at_floor: the demo server did not start: %s\n", started.error().c_str());
+    return 1;
+  }
+  const KribbleRuns ours{FindKribble(), work, demo.arguments()};
+  const KribbleRuns before{earlier, work / "earlier", demo.arguments()};
+  const size_t screens = splashOnly ? 1 : kScreens;
+  std::vector<double> mine[kScreens], every[kScreens], cachedSplash, earlierFirst, earlierCached, events, box, boxDamage,
+      boxInline, ffplay, ffplayInline;
   for (int round = 0; round < kRounds; ++round) {
-    auto cpu = RunKribble(kribble, work, "KRIBBLE_DRAW_EVERY_FRAME=0");
-    fs::path clip = cpu.empty() ? fs::path() : CachedClip(work / "data");
+    auto cpu = ours.FirstLaunch(splashOnly ? SplashAndFirstVideo() : ThreeScreens(), "KRIBBLE_DRAW_EVERY_FRAME=0", screens);
+    fs::path clip = cpu.empty() || splashOnly ? fs::path() : CachedClip(work / "data");
     if (!clip.empty()) {
       fs::copy_file(clip, work / "clip.mp4", fs::copy_options::overwrite_existing);
       clip = work / "clip.mp4";
     }
-    const double cached = cpu.empty() ? -1 : RunCachedSplash(kribble, work);
-    std::vector<double> old = everyFrameToo ? RunKribble(kribble, work, "KRIBBLE_DRAW_EVERY_FRAME=1") : cpu;
-    double e = RunFloor("events"), b = RunFloor("box"), d = RunFloor("box-damage");
-    double i = RunFloor("box", "LP_NUM_THREADS=0"), f = clip.empty() ? -1 : RunFfplay(clip);
-    double fi = clip.empty() ? -1 : RunFfplay(clip, true);
-    if (cpu.empty() || cached < 0 || old.empty() || e < 0 || b < 0 || d < 0 || i < 0 || f < 0 || fi < 0) {
+    // The earlier build's next launch finds what ours found.
+    if (!earlier.empty() && !cpu.empty()) {
+      fs::remove_all(before.work);
+      fs::create_directories(before.work);
+      fs::copy(work / "data", before.work / "data", fs::copy_options::recursive);
+    }
+    const double cached = cpu.empty() ? -1 : ours.CachedSplash();
+    const double earlierCachedCpu = earlier.empty() || cpu.empty() ? 0 : before.CachedSplash();
+    const std::vector<double> earlierCpu =
+        earlier.empty() ? std::vector<double>{0} : before.FirstLaunch(SplashAlone(), "KRIBBLE_DRAW_EVERY_FRAME=0", 1);
+    std::vector<double> old = everyFrameToo ? ours.FirstLaunch(ThreeScreens(), "KRIBBLE_DRAW_EVERY_FRAME=1", kScreens) : cpu;
+    double e = RunFloor("events");
+    double b = 0, d = 0, i = 0, f = 0, fi = 0;
+    if (!splashOnly) {
+      b = RunFloor("box");
+      d = RunFloor("box-damage");
+      i = RunFloor("box", "LP_NUM_THREADS=0");
+      f = clip.empty() ? -1 : RunFfplay(clip);
+      fi = clip.empty() ? -1 : RunFfplay(clip, true);
+    }
+    if (cpu.empty() || cached < 0 || earlierCachedCpu < 0 || earlierCpu.empty() || old.empty() || e < 0 || b < 0 ||
+        d < 0 || i < 0 || f < 0 || fi < 0) {
       std::fprintf(stderr,
-                   "frames_at_floor: a run failed in round %d (kribble %s, splash %.2f, floors %.2f %.2f %.2f %.2f, "
-                   "ffplay %.2f %.2f)\n",
-                   round + 1, cpu.empty() ? "failed" : "ok", cached, e, b, d, i, f, fi);
+                   "frames_at_floor: a run failed in round %d (kribble %s, splash %.2f, earlier %s %.2f, floors %.2f "
+                   "%.2f %.2f %.2f, ffplay %.2f %.2f)\n",
+                   round + 1, cpu.empty() ? "failed" : "ok", cached, earlierCpu.empty() ? "failed" : "ok",
+                   earlierCachedCpu, e, b, d, i, f, fi);
       fs::remove_all(work);
       return 1;
     }
-    for (int s = 0; s < kScreens; ++s) {
-      ours[s].push_back(cpu[static_cast<size_t>(s)]);
-      every[s].push_back(old[static_cast<size_t>(s)]);
+    for (size_t s = 0; s < screens; ++s) {
+      mine[s].push_back(cpu[s]);
+      every[s].push_back(old[s]);
     }
     cachedSplash.push_back(cached);
+    earlierCached.push_back(earlierCachedCpu);
+    earlierFirst.push_back(earlierCpu[0]);
     events.push_back(e);
     box.push_back(b);
     boxDamage.push_back(d);
@@ -181,15 +253,21 @@ int main(int argc, char** argv) {
   }
   fs::remove_all(work);
   std::printf("540 x 960 window, Mesa software renderer; whole-process CPU (all threads) in %% of one core over\n"
-              "%.0f s at 60 frames a second; min/median/max of %d interleaved rounds; ratio of the medians\n\n",
+              "%.0f s at 60 frames a second; min/median/max of %d interleaved rounds; ratio of the medians; the\n"
+              "demo server outside kribble\n\n",
               kSeconds, kRounds);
   Row("still splash", cachedSplash, "SDL loop polling events", events, 1.5);
-  Row("still splash, media arriving", ours[kSplash], "SDL loop polling events", events, 1.5);
-  Row("mode screen, turning model", ours[kModel], "SDL2+GL loop turning a textured box", box, 1.3);
-  Row("mode screen, turning model", ours[kModel], "the same, only its square shown", boxDamage, 1.3);
-  Row("mode screen, turning model", ours[kModel], "the same, LP_NUM_THREADS=0", boxInline, 1.3);
-  Row("home with the promotion video", ours[kHomeVideo], "ffplay, same clip, same window", ffplay, 1.1);
-  Row("home with the promotion video", ours[kHomeVideo], "the same, LP_NUM_THREADS=0", ffplayInline, 1.1);
+  Row("still splash, media arriving", mine[kSplash], "SDL loop polling events", events, 1.5);
+  if (!earlier.empty()) {
+    Row("still splash, earlier build", earlierCached, "SDL loop polling events", events, 1.5);
+    Row("the same, media arriving", earlierFirst, "SDL loop polling events", events, 1.5);
+  }
+  if (splashOnly) return 0;
+  Row("mode screen, turning model", mine[kModel], "SDL2+GL loop turning a textured box", box, 1.3);
+  Row("mode screen, turning model", mine[kModel], "the same, only its square shown", boxDamage, 1.3);
+  Row("mode screen, turning model", mine[kModel], "the same, LP_NUM_THREADS=0", boxInline, 1.3);
+  Row("home with the promotion video", mine[kHomeVideo], "ffplay, same clip, same window", ffplay, 1.1);
+  Row("home with the promotion video", mine[kHomeVideo], "the same, LP_NUM_THREADS=0", ffplayInline, 1.1);
   if (everyFrameToo) {
     std::printf("\nthe same screens with every frame drawn (KRIBBLE_DRAW_EVERY_FRAME=1), same rounds:\n");
     Row("still splash", every[kSplash], "SDL loop polling events", events, 1.5);

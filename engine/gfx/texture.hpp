@@ -109,6 +109,24 @@ class Texture {
   const std::string& name() const { return name_; }
   void SetName(std::string name) { name_ = std::move(name); }
 
+  // Whether anybody sees the texture, so that what renders into it (a video) may rest while nobody
+  // does: false once the window's renderer left it out of or culled it in its latest recording, true
+  // where no renderer watches it (headless, a capture's) or its renderer is gone. On the thread
+  // that draws.
+  bool shown() const {
+    std::shared_ptr<const uint64_t> recording = watcher_.lock();
+    return !recording || shownIn_ == *recording;
+  }
+  // For that renderer: `recording` counts its recordings; a texture drawn in the current one is shown.
+  void MarkRecorded(const std::shared_ptr<const uint64_t>& recording, bool drawn) {
+    if (watcherId_ != recording.get() || watcher_.expired()) {
+      watcher_ = recording;
+      watcherId_ = recording.get();
+      shownIn_ = 0;
+    }
+    if (drawn) shownIn_ = *recording;
+  }
+
  protected:
   // A texture of this size whose pixels come from decode when first used.
   Texture(PictureSize size, std::function<Result<DecodedImage>()> decode);
@@ -141,6 +159,9 @@ class Texture {
   std::string name_;
   bool dropOnceUploaded_ = false;
   int letGoOpaque_ = -1;  // -1: not let go of
+  std::weak_ptr<const uint64_t> watcher_;  // the recordings of the renderer that watches it
+  const uint64_t* watcherId_ = nullptr;
+  uint64_t shownIn_ = 0;  // the recording that drew it last
   inline static std::atomic<uint64_t> changes_{0};
 };
 

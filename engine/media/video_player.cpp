@@ -87,6 +87,8 @@ void VideoPlayer::RemoveErrorReceived(int id) {
   std::erase_if(error_handlers_, [id](const auto& entry) { return entry.first == id; });
 }
 
+uint64_t VideoPlayer::decodedFrames() const { return worker_ ? worker_->decodedFrames() : 0; }
+
 int VideoPlayer::videoWidth() const { return videoWidth_; }
 int VideoPlayer::videoHeight() const { return videoHeight_; }
 double VideoPlayer::frameRate() const { return frameRate_; }
@@ -98,6 +100,9 @@ void VideoPlayer::OnUpdate() {
     redrawCurrent_ = false;
     if (const VideoFrame* current = worker_->currentFrame()) ShowFrame(*current);
   }
+  // While nobody sees the picture the video rests where it is: its thread, a few frames ahead, waits
+  // for them to be taken. It goes on from there once the picture shows.
+  if (targetTexture && !targetTexture->shown()) return;
   playClock_ += engine().clock().deltaTime();
   if (const VideoFrame* frame = worker_->TakeDueFrame(playClock_)) {
     ShowFrame(*frame);

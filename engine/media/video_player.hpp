@@ -1,8 +1,10 @@
 // VideoPlayer: plays a video file into a render texture; prepares on a worker thread (FFmpeg) and
 // reports on the main thread in the frame's poll step. Playback follows the scaled game clock, so a
-// frozen game (time scale 0) holds the picture.
+// frozen game (time scale 0) holds the picture; while the window shows nothing of the target
+// texture, playback holds and nothing is decoded.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -52,6 +54,9 @@ class VideoPlayer final : public ComponentOf<VideoPlayer, Behaviour> {
   void RemoveErrorReceived(int id);
   size_t prepareCompletedCount() const { return prepared_handlers_.size(); }
   size_t errorReceivedCount() const { return error_handlers_.size(); }
+
+  // Frames decoded since the video was last prepared.
+  uint64_t decodedFrames() const;
 
   // Size and frame rate of the prepared video (0 before).
   int videoWidth() const;

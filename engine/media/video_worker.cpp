@@ -17,6 +17,7 @@ std::atomic<int> running{0};
 struct VideoWorker::Shared {
   std::string url;
   std::atomic<bool> cancel{false};
+  std::atomic<uint64_t> decoded{0};
 
   std::mutex mutex;
   std::condition_variable wake;
@@ -96,6 +97,7 @@ Result<double> VideoWorker::DecodeFirstFrame(Shared& shared, VideoDecoder& decod
   }
   const bool got = TRY(decoder.ReadFrame(first));
   if (!got) return Error{"no frames in video " + shared.url};
+  shared.decoded.fetch_add(1, std::memory_order_relaxed);
   const double time = first.time;
   std::lock_guard lock(shared.mutex);
   shared.Push(std::move(first));
@@ -113,6 +115,7 @@ void VideoWorker::DecodeAhead(Shared& shared, VideoDecoder& decoder, double last
     if (!TakeFrameSlot(shared, frame)) return;
     Result<bool> got = decoder.ReadFrame(frame);
     if (got && *got) {
+      shared.decoded.fetch_add(1, std::memory_order_relaxed);
       frame.time += loopOffset;
       lastTime = frame.time;
       frameSinceRewind = true;
@@ -199,6 +202,8 @@ const VideoFrame* VideoWorker::TakeNextFrame() {
   shared_->wake.notify_one();
   return &current_;
 }
+
+uint64_t VideoWorker::decodedFrames() const { return shared_->decoded.load(std::memory_order_relaxed); }
 
 bool VideoWorker::finished() const {
   std::lock_guard lock(shared_->mutex);

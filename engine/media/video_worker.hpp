@@ -3,6 +3,7 @@
 // belongs to an OwnedThreads (the engine's, for players), which joins it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,6 +50,8 @@ class VideoWorker {
   const VideoFrame* currentFrame() const { return hasCurrent_ ? &current_ : nullptr; }
   // The stream has ended without looping and every frame was handed out.
   bool finished() const;
+  // Frames the thread has decoded so far.
+  uint64_t decodedFrames() const;
 
   // Worker threads still running in this process, stopped ones included until they have wound down.
   static int runningThreads();

@@ -49,7 +49,14 @@ struct SceneRenderer::Impl final : DrawBackend {
   RendererOptions options;
   std::vector<std::weak_ptr<Texture>> waiting;  // pictures of this frame whose pixels are on their way
   UiPainter ui;
+  // Built when a frame first draws the model: its program and what the software renderer compiles
+  // for it stay in memory, and most screens show no model.
   ModelPainter model;
+  std::optional<bool> modelBuilt;
+  bool ModelReady() {
+    if (!modelBuilt) modelBuilt = model.Init().ok();
+    return *modelBuilt;
+  }
   GpuTextures textures;
   TextCache texts;
   DrawRecorder recorder;
@@ -65,6 +72,10 @@ struct SceneRenderer::Impl final : DrawBackend {
     glm::ivec2 size{-1, -1};
   };
   Seen recorded;
+  // The recordings of frames drawn for the window, which tell the textures whether they are shown.
+  std::shared_ptr<uint64_t> recordingCount = std::make_shared<uint64_t>(0);
+  std::shared_ptr<const uint64_t> recordings = recordingCount;
+  void MarkShown();
   bool Unchanged(const Engine& engine, glm::ivec2 framebufferSize) const;
   // The scene's revision when every hidden text was last found ready; none yet.
   std::optional<uint64_t> hiddenReadyAt;
@@ -125,7 +136,6 @@ SceneRenderer::~SceneRenderer() {
 
 Status SceneRenderer::Init() {
   if (auto s = impl_->ui.Init(); !s) return s;
-  if (auto s = impl_->model.Init(); !s) return s;
   impl_->targetTopDown = glFramebufferParameteri && HasGlExtension("GL_MESA_framebuffer_flip_y");
   impl_->ready = true;
   return Status::Ok();
@@ -211,6 +221,8 @@ bool SceneRenderer::Impl::Render(const Engine& engine, glm::ivec2 framebufferSiz
   } else {
     recorder.Cull(building);
   }
+  // A capture's frame may show what the window does not.
+  if (mode == Mode::Changes) MarkShown();
   const CanvasView& view = recorder.view();
   const PixelRect whole{0, 0, view.framebufferWidth, view.framebufferHeight};
   if (mode == Mode::Changes) {
@@ -265,6 +277,16 @@ bool SceneRenderer::Impl::Render(const Engine& engine, glm::ivec2 framebufferSiz
   stats.renderTextureUploads = textures.renderTextureUploads();
   stats.textRasterisations = texts.rasterisations();
   return draw;
+}
+
+void SceneRenderer::Impl::MarkShown() {
+  ++*recordingCount;
+  for (const DrawItem& item : building.items) {
+    if (item.texture) item.texture->MarkRecorded(recordings, !item.culled);
+    for (size_t i = item.firstPart; i < item.firstPart + item.partCount; ++i) {
+      if (const auto& skin = building.parts[i].texture) skin->MarkRecorded(recordings, !item.culled);
+    }
+  }
 }
 
 void SceneRenderer::Impl::PrepareHidden(const Engine& engine) {
@@ -370,6 +392,7 @@ PixelRect SceneRenderer::Impl::Execute(PixelRect damage, bool direct) {
       ui.Draw(id, item.rect, item.uv, item.color);
       continue;
     }
+    if (!ModelReady()) continue;
     if (i == pass && keep) KeepBackdrop();
     PixelRect clip = Intersection(item.reach, damage);
     glScissor(clip.x, clip.y, clip.width, clip.height);

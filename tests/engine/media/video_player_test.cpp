@@ -14,15 +14,11 @@
 namespace kribble {
 namespace {
 
-constexpr Color32 kRed{230, 20, 20, 255};
-constexpr Color32 kGreen{20, 220, 30, 255};
-constexpr Color32 kBlue{20, 30, 220, 255};
+constexpr Color32 kRed = testing::kVideoRed;
+constexpr Color32 kGreen = testing::kVideoGreen;
+constexpr Color32 kBlue = testing::kVideoBlue;
 
-bool Near(Color32 a, Color32 b) {
-  constexpr int tolerance = 18;
-  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance &&
-         a.a == b.a;
-}
+bool Near(Color32 a, Color32 b) { return testing::NearVideoColour(a, b); }
 
 ::testing::AssertionResult ShowsColour(const Texture& texture, Color32 expected) {
   Color32 c = texture.GetPixel(texture.width() / 2, texture.height() / 2);

@@ -1,5 +1,6 @@
 #include "tests/engine/media/video_writer.hpp"
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -116,6 +117,12 @@ void WriteSilentWav(const std::string& path) {
   std::string wav = "RIFF" + le32(36 + samples * 2) + "WAVEfmt " + le32(16) + le16(1) + le16(1) + le32(rate) +
                     le32(rate * 2) + le16(2) + le16(16) + "data" + le32(samples * 2) + std::string(samples * 2, '\0');
   std::ofstream(path, std::ios::binary) << wav;
+}
+
+bool NearVideoColour(Color32 a, Color32 b) {
+  constexpr int tolerance = 18;
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance &&
+         a.a == b.a;
 }
 
 }  // namespace kribble::testing
