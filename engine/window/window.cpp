@@ -458,12 +458,12 @@ bool Window::keepsBackBuffer() const {
   return impl_->usePartial && impl_->partial.available() && !impl_->beforeFullscreen;
 }
 
-bool Window::PresentRegion(int x, int y, int width, int height) {
+bool Window::PresentRegion(const PixelRect& rect) {
   const glm::ivec2 size = framebufferSize();
   const glm::ivec2 before = std::exchange(impl_->presentedSize, size);
   // At a new size the window system may not have given the window its new pixels yet, nor the driver
   // its back buffer: a swap takes the frame as it is.
-  if ((before != size && before != glm::ivec2{0, 0}) || !impl_->partial.Present(x, y, width, height, size.x, size.y)) {
+  if ((before != size && before != glm::ivec2{0, 0}) || !impl_->partial.Present(rect)) {
     Sdl().SDL_GL_SwapWindow(impl_->window);
     return false;
   }

@@ -9,6 +9,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/result.hpp"
+#include "engine/window/canvas_view.hpp"
 #include "engine/window/window_event.hpp"
 #include "engine/window/window_options.hpp"
 
@@ -53,9 +54,10 @@ class Window {
   // was (and partial presenting is not turned off), so that a frame need draw only what changed.
   bool keepsBackBuffer() const;
   // Shows that rectangle (framebuffer pixels from the bottom left) of the back buffer, which stays as
-  // it is; only where keepsBackBuffer(). False when the window had been resized: then the whole
+  // it is; only where keepsBackBuffer(). False when the window had been resized (or the window system
+  // refused a part of an earlier present, as it does while a resize is on its way): then the whole
   // frame was shown by a swap, after which the back buffer holds nothing known.
-  bool PresentRegion(int x, int y, int width, int height);
+  bool PresentRegion(const PixelRect& rect);
   // Turns partial presenting off or on again (tests and benchmarks measure the other way with it).
   void UsePartialPresent(bool use);
   // The pixels drawn so far into the frame not yet presented, rows from the top.
