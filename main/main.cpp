@@ -1,4 +1,6 @@
 // kribble: the companion app of one add-on, on its own small engine.
+#include <malloc.h>
+
 #include <iostream>
 
 #include "main/app_main.hpp"
@@ -11,6 +13,8 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 
 int main(int argc, char** argv) {
+  // An arena of a thread's own keeps the pages that thread once used; the threads share one.
+  mallopt(M_ARENA_MAX, 2);
   std::vector<std::string> args(argv + 1, argv + argc);
   auto line = kribble::ParseCommandLine(args);
   if (!line.ok()) {

@@ -14,6 +14,9 @@
 namespace FernHollowSdk {
 namespace {
 
+// Seconds a decoded picture waits to be drawn before it lets go of its pixels.
+constexpr double kUnshownFor = 1.0;
+
 // Whether the file can be read, told at once without reading it: the same errors a read would give.
 kribble::Status CheckReadable(const std::string& path) {
   if (::access(path.c_str(), R_OK) != 0) return kribble::Error{"cannot open " + path + ": " + std::strerror(errno)};
@@ -29,7 +32,7 @@ void Decode(kribble::Engine& engine, std::shared_ptr<kribble::Texture> texture, 
   const bool empty = bytes.empty();
   kribble::RunInBackground(
       engine, [bytes = std::move(bytes)] { return kribble::DecodePicture(bytes); },
-      [texture, log = &engine.log(), path, empty,
+      [texture, engine = &engine, log = &engine.log(), path, empty,
        onBroken = std::move(onBroken)](kribble::Result<kribble::Result<kribble::DecodedImage>> decoded) {
         if (decoded && *decoded) {
           texture->SetPixels((*decoded)->width, (*decoded)->height, std::move((*decoded)->rgba));
@@ -38,6 +41,14 @@ void Decode(kribble::Engine& engine, std::shared_ptr<kribble::Texture> texture, 
             std::vector<uint8_t> bytes = TRY(kribble::Storage::ReadAll(path));
             return kribble::DecodePicture(bytes);
           });
+          // One not shown by then (another app's, in a list not open) does not keep its pixels
+          // meanwhile: drawn later, it is read again on the disk lane.
+          engine->timedCalls().Schedule(nullptr, engine->clock().preciseTime(), kUnshownFor, 0,
+                                        [weak = std::weak_ptr<kribble::Texture>(texture)] {
+                                          if (auto unshown = weak.lock(); unshown && unshown->pixelsDecoded()) {
+                                            unshown->LetGoOfPixels();
+                                          }
+                                        });
           return;
         }
         log->Warning("could not decode " + path + ": " + (decoded ? decoded->error() : decoded.error()));

@@ -49,7 +49,14 @@ struct SceneRenderer::Impl final : DrawBackend {
   RendererOptions options;
   std::vector<std::weak_ptr<Texture>> waiting;  // pictures of this frame whose pixels are on their way
   UiPainter ui;
+  // Built when a frame first draws the model: its program and what the software renderer compiles
+  // for it stay in memory, and most screens show no model.
   ModelPainter model;
+  std::optional<bool> modelBuilt;
+  bool ModelReady() {
+    if (!modelBuilt) modelBuilt = model.Init().ok();
+    return *modelBuilt;
+  }
   GpuTextures textures;
   TextCache texts;
   DrawRecorder recorder;
@@ -104,7 +111,8 @@ struct SceneRenderer::Impl final : DrawBackend {
   bool targetTopDown = false;
   bool backBufferKept = false;
   bool lastChangeLarge = false;  // the last frame drawn for a change changed most of the screen
-  PixelRect presented;  // what the last drawn frame changed
+  std::vector<PixelRect> damageRects;  // this frame's, reused
+  std::vector<PixelRect> presented;    // what the last drawn frame changed, as drawn
   int drawCalls = 0;  // of the last drawn frame, the copy to the window not counted
   PixelRect scissor;  // the one set last
   // The pixels under the model pass as last kept, and what they were drawn of; the backdrop of this
@@ -128,7 +136,6 @@ SceneRenderer::~SceneRenderer() {
 
 Status SceneRenderer::Init() {
   if (auto s = impl_->ui.Init(); !s) return s;
-  if (auto s = impl_->model.Init(); !s) return s;
   impl_->targetTopDown = glFramebufferParameteri && HasGlExtension("GL_MESA_framebuffer_flip_y");
   impl_->ready = true;
   return Status::Ok();
@@ -177,7 +184,13 @@ void SceneRenderer::SetBackBufferKept(bool kept) {
   impl_->backBufferKept = kept;
 }
 
-PixelRect SceneRenderer::damage() const { return impl_->presented; }
+PixelRect SceneRenderer::damage() const {
+  PixelRect all;
+  for (const PixelRect& r : impl_->presented) all = Union(all, r);
+  return all;
+}
+
+std::span<const PixelRect> SceneRenderer::drawnRects() const { return impl_->presented; }
 
 bool SceneRenderer::Impl::Unchanged(const Engine& engine, glm::ivec2 framebufferSize) const {
   // The viewer's meshes mark no change of their own: a frame that draws the model is recorded.
@@ -213,7 +226,13 @@ bool SceneRenderer::Impl::Render(const Engine& engine, glm::ivec2 framebufferSiz
   if (mode == Mode::Changes) MarkShown();
   const CanvasView& view = recorder.view();
   const PixelRect whole{0, 0, view.framebufferWidth, view.framebufferHeight};
-  PixelRect damage = mode == Mode::Changes ? Damage(building, shown) : whole;
+  if (mode == Mode::Changes) {
+    DamageRects(building, shown, damageRects);
+  } else {
+    damageRects.assign(1, whole);
+  }
+  PixelRect damage;
+  for (const PixelRect& r : damageRects) damage = Union(damage, r);
   bool draw = !Empty(damage);
   if (draw) {
     // Where the window keeps its back buffer, what changed is drawn straight into it. Elsewhere,
@@ -225,10 +244,26 @@ bool SceneRenderer::Impl::Render(const Engine& engine, glm::ivec2 framebufferSiz
     const bool direct = backBufferKept || mode == Mode::Direct || (large && lastChangeLarge);
     if (mode == Mode::Changes) lastChangeLarge = large;
     if (direct && !backBufferKept) damage = whole;
-    presented = Execute(damage, direct);
+    // Changes far apart are drawn and shown each on its own where the back buffer is kept; a model
+    // pass, whose backdrop is kept and put back whole, takes them together.
+    const bool apart = direct && backBufferKept && damageRects.size() > 1 &&
+                       std::none_of(building.items.begin(), building.items.end(), [](const DrawItem& item) {
+                         return item.kind == DrawItem::Kind::Model && !item.culled;
+                       });
+    int calls = 0;
+    if (apart) {
+      presented.clear();
+      for (const PixelRect& r : damageRects) {
+        presented.push_back(Execute(r, direct));
+        calls += drawCalls;
+      }
+    } else {
+      presented.assign(1, Execute(damage, direct));
+      calls = drawCalls;
+    }
     std::swap(building, shown);
     ++stats.drawnFrames;
-    stats.drawCalls = drawCalls;
+    stats.drawCalls = calls;
   } else {
     ++stats.skippedFrames;
   }
@@ -358,6 +393,7 @@ PixelRect SceneRenderer::Impl::Execute(PixelRect damage, bool direct) {
       ui.Draw(id, item.rect, item.uv, item.color);
       continue;
     }
+    if (!ModelReady()) continue;
     if (i == pass && keep) KeepBackdrop();
     PixelRect clip = Intersection(item.reach, damage);
     glScissor(clip.x, clip.y, clip.width, clip.height);

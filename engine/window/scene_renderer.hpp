@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
 
 #include <glm/glm.hpp>
@@ -28,7 +29,8 @@ class SceneRenderer {
   SceneRenderer(const SceneRenderer&) = delete;
   SceneRenderer& operator=(const SceneRenderer&) = delete;
 
-  // Needs the window's GL context to be current. Fails when the shaders do not build.
+  // Needs the window's GL context to be current. Fails when the shaders do not build; the model's
+  // are built when a frame first draws it, and a model whose shaders do not build is not drawn.
   Status Init();
   // Draws one frame into the current framebuffer of the given size, whatever was drawn before; the
   // next DrawIfChanged draws too, as this frame may never be shown.
@@ -48,8 +50,11 @@ class SceneRenderer {
   // part of its back buffer and leaves it as it was): then only what changed is drawn, straight into
   // it. Otherwise small changes are drawn into a kept offscreen frame and copied over.
   void SetBackBufferKept(bool kept);
-  // The pixels the last drawn frame changed, the part of the framebuffer to present.
+  // The pixels the last drawn frame changed, the part of the framebuffer to present: one rectangle,
+  // as each present waits for the window system.
   PixelRect damage() const;
+  // The rectangles it was drawn in (changes far apart are drawn apart); they lie within damage().
+  std::span<const PixelRect> drawnRects() const;
 
   const CanvasView& view() const;
   // The viewer object and the canvas area it was drawn into in the last frame; null when not drawn.

@@ -2,6 +2,7 @@
 // past the size limit handled like any undecodable one.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "engine/storage/storage.hpp"
@@ -37,6 +38,32 @@ TEST(CachedPicture, TheTextureComesAtOnceAndItsPictureOnceDecoded) {
   EXPECT_EQ((*texture)->GetPixel(5, 2), (kribble::Color32{10, 20, 30, 255}));
   EXPECT_EQ((*texture)->GetPixel(0, 0), (kribble::Color32{0, 0, 0, 0}));
   EXPECT_FALSE((*texture)->pixelsLetGo());
+}
+
+TEST(CachedPicture, APictureNotDrawnWithinASecondLetsGoOfItsPixelsAndReadsThemAgainWhenUsed) {
+  kribble::testing::TestEngine test;
+  test.Build([](kribble::Engine&) {});
+  kribble::testing::TempDir dir;
+  const std::string path = (std::filesystem::path(dir.path()) / "Bicon.png").string();
+  kribble::Texture picture(4, 4);
+  picture.Fill({200, 100, 50, 255});
+  ASSERT_TRUE(Storage::WriteAll(path, *picture.EncodePng()).ok());
+
+  auto texture = FernHollowSdk::ReadCachedPicture(test.engine(), path);
+  ASSERT_TRUE(texture.ok()) << texture.error();
+  ASSERT_TRUE(test.RunUntil([&] { return (*texture)->width() == 4; }));
+  // Shown at once, a picture is uploaded from the pixels of its first decode.
+  test.Frames(30);
+  EXPECT_TRUE((*texture)->pixelsDecoded());
+  EXPECT_FALSE((*texture)->pixelsLetGo());
+  test.Frames(40);
+  ASSERT_TRUE((*texture)->pixelsLetGo());
+  EXPECT_EQ((*texture)->opaqueWhileLetGo(), std::optional<bool>(true));
+  EXPECT_EQ((*texture)->width(), 4);
+  const uint64_t version = (*texture)->version();
+  EXPECT_EQ((*texture)->GetPixel(3, 0), (kribble::Color32{200, 100, 50, 255}));
+  EXPECT_EQ((*texture)->version(), version);
+  EXPECT_EQ(test.log().entries.size(), 0u);
 }
 
 TEST(CachedPicture, APictureDeclaringTooManyPixelsStaysTwoByTwoWithAWarning) {
