@@ -179,8 +179,7 @@ void WindowApp::RunFrame() {
   engine_.RunFrame();
   if (!drew_) return;
   if (partialPresent_) {
-    PixelRect damage = renderer_.damage();
-    if (!window_->PresentRegion(damage.x, damage.y, damage.width, damage.height)) renderer_.Invalidate();
+    if (!window_->PresentRegion(renderer_.damage())) renderer_.Invalidate();
   } else {
     window_->Present();
   }
@@ -234,6 +233,7 @@ void WindowApp::Draw() {
   // Nobody sees a minimised or hidden window; what it showed is gone once it comes back.
   if (!window_->visible()) {
     renderer_.Invalidate();
+    renderer_.ShowNothing();
     return;
   }
   if (window_->TakeRedrawRequest()) renderer_.Invalidate();

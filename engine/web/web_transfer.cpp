@@ -27,6 +27,9 @@ static_assert(CURL_ERROR_SIZE == 256, "the error buffer in WebTransfer is sized 
 // arrives), so a lying header can claim at most this much address space.
 constexpr curl_off_t kMaxReservation = curl_off_t{1} << 30;
 
+// What a body file's pieces gather to before they are written at once.
+constexpr size_t kWriteGather = size_t{256} << 10;
+
 // How much of a body file may wait in the page cache before its writeback is started.
 constexpr uint64_t kWriteBackStep = uint64_t{8} << 20;
 
@@ -324,6 +327,7 @@ bool WebTransfer::StartOver() {
     return false;
   }
   offset_ = written_ = writtenBack_ = 0;
+  gathered_.clear();
   if (hasher_) hasher_->Restart();
   asked_.reset();
   infoWritten_ = false;
@@ -380,10 +384,17 @@ bool WebTransfer::WriteToFile(const uint8_t* data, size_t bytes) {
   return true;
 }
 
+void WebTransfer::FlushBody() {
+  if (gathered_.empty() || stopped_) return;
+  WriteToFile(gathered_.data(), gathered_.size());
+  gathered_.clear();
+}
+
 size_t WebTransfer::OnBody(char* data, size_t size, size_t count, void* self) {
   auto* t = static_cast<WebTransfer*>(self);
   const size_t bytes = size * count;
-  if (t->cancelled()) return 0;
+  // A write of gathered pieces outside this callback may have failed meanwhile.
+  if (t->cancelled() || t->stopped_) return 0;
   try {
     if (!t->bodyStarted_) {
       t->bodyStarted_ = true;
@@ -394,11 +405,14 @@ size_t WebTransfer::OnBody(char* data, size_t size, size_t count, void* self) {
       long code = 0;
       curl_easy_getinfo(static_cast<CURL*>(t->easy_), CURLINFO_RESPONSE_CODE, &code);
       if (code != 200 && code != 206) return bytes;
-      if (t->written_ + bytes > t->options_.bodyLimit) {
+      if (t->written_ + t->gathered_.size() + bytes > t->options_.bodyLimit) {
         t->Stop(TooLarge(t->options_.bodyLimit), false, false);
         return 0;
       }
-      return t->WriteToFile(from, bytes) ? bytes : 0;
+      if (t->gathered_.capacity() < kWriteGather) t->gathered_.reserve(kWriteGather);
+      t->gathered_.insert(t->gathered_.end(), from, from + bytes);
+      if (t->gathered_.size() >= kWriteGather) t->FlushBody();
+      return t->stopped_ ? 0 : bytes;
     }
     if (t->body.size() + bytes > t->options_.bodyLimit) {
       t->Stop(TooLarge(t->options_.bodyLimit), false, false);
@@ -466,6 +480,8 @@ void WebTransfer::Finish(int curlCode) {
   auto* easy = static_cast<CURL*>(easy_);
   assert(easy && "a transfer finishes once");
   auto result = static_cast<CURLcode>(curlCode);
+  // What arrived is written whatever the outcome: a part kept for a later try continues after it.
+  if (options_.file && fd_) FlushBody();
   curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &responseCode);
   const char* type = nullptr;
   if (curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) contentType = type;

@@ -60,6 +60,10 @@ class WebTransfer {
   // Before the transfer starts: opens a body file and asks for the rest of a partial one. False when
   // the transfer is already over (completed, with an error).
   bool Prepare();
+  // Writes what the body file's pieces gathered so far (curl hands a body over in pieces of 16 KiB at
+  // most, and a write each would cost more than the bytes); after each round of the worker's loop, so
+  // that the progress is that of what has arrived.
+  void FlushBody();
   // Records the outcome (curl's result code), releases the easy handle and marks the transfer completed.
   void Finish(int curlCode);
   // Releases the easy handle of a transfer that was removed unfinished.
@@ -132,6 +136,7 @@ class WebTransfer {
   std::string partialPath_;
   uint64_t offset_ = 0;  // bytes kept from an earlier try, asked to be continued
   uint64_t written_ = 0;
+  std::vector<uint8_t> gathered_;  // received, not yet written
   uint64_t writtenBack_ = 0;  // the writeback of the file up to here has been started
   std::optional<PartialInfo> asked_;  // the version the rest was asked of
   bool infoWritten_ = false;

@@ -63,6 +63,7 @@ void WebWorker::Run() {
     AddNew(adds);
     int running = 0;
     curl_multi_perform(static_cast<CURLM*>(multi_), &running);
+    for (auto& [easy, transfer] : active_) transfer->FlushBody();
     CompleteFinished();
     // With nothing under way the worker sleeps until a transfer comes or it is stopped (both wake it).
     curl_multi_poll(static_cast<CURLM*>(multi_), nullptr, 0, active_.empty() ? kNothingToDoMs : kIdlePollMs, nullptr);

@@ -144,25 +144,59 @@ PixelRect ItemDamage(const CanvasView& view, const DrawItem& x, const DrawItem& 
   return Bounds(view, between);
 }
 
+// What a rectangle of its own costs beyond its pixels (the software renderer works in tiles of 64 x 64,
+// and each part shown is a request to the window system), in pixels.
+constexpr int64_t kRectCost = 64 * 64;
+
+int64_t Area(const PixelRect& r) { return static_cast<int64_t>(r.width) * r.height; }
+
+void AddDamage(std::vector<PixelRect>& rects, PixelRect r) {
+  if (Empty(r)) return;
+  // Merged with any rectangle it would cost less drawn together with, and the result again.
+  for (size_t i = 0; i < rects.size();) {
+    const PixelRect both = Union(rects[i], r);
+    if (Area(both) <= Area(rects[i]) + Area(r) + kRectCost) {
+      r = both;
+      rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(i));
+      i = 0;
+    } else {
+      ++i;
+    }
+  }
+  rects.push_back(r);
+}
+
 }  // namespace
 
-PixelRect Damage(const DrawList& now, const DrawList& before) {
+void DamageRects(const DrawList& now, const DrawList& before, std::vector<PixelRect>& out) {
+  out.clear();
   const PixelRect all{0, 0, now.view.framebufferWidth, now.view.framebufferHeight};
-  if (!now.valid || !before.valid || !Same(now.view, before.view) || !(now.bars == before.bars)) return all;
-  PixelRect damage;
+  auto whole = [&] {
+    out.assign(1, all);
+  };
+  if (!now.valid || !before.valid || !Same(now.view, before.view) || !(now.bars == before.bars)) return whole();
   size_t i = 0, j = 0;
   for (;;) {
     while (i < now.items.size() && now.items[i].culled) ++i;
     while (j < before.items.size() && before.items[j].culled) ++j;
     bool nowDone = i == now.items.size(), beforeDone = j == before.items.size();
-    if (nowDone || beforeDone) return nowDone && beforeDone ? Intersection(damage, all) : all;
+    if (nowDone || beforeDone) break;
     const DrawItem& x = now.items[i];
     const DrawItem& y = before.items[j];
-    if (x.kind != y.kind) return all;
-    if (!SameItem(now, x, before, y)) damage = Union(damage, ItemDamage(now.view, x, y));
+    if (x.kind != y.kind) return whole();
+    if (!SameItem(now, x, before, y)) AddDamage(out, Intersection(ItemDamage(now.view, x, y), all));
     ++i;
     ++j;
   }
+  if (i != now.items.size() || j != before.items.size()) return whole();
+}
+
+PixelRect Damage(const DrawList& now, const DrawList& before) {
+  std::vector<PixelRect> rects;
+  DamageRects(now, before, rects);
+  PixelRect damage;
+  for (const PixelRect& r : rects) damage = Union(damage, r);
+  return damage;
 }
 
 namespace {

@@ -101,6 +101,11 @@ PixelRect Bounds(const CanvasView& view, const DrawItem& item);
 // Where the two frames differ, in framebuffer pixels: empty when they show the same (culled items
 // count for nothing), everything when more than the items' places changed.
 PixelRect Damage(const DrawList& now, const DrawList& before);
+// The same as rectangles, into `out` (its memory reused): changes far apart stay apart, so that the
+// pixels between them are neither drawn nor shown, while near ones are merged, as each rectangle
+// costs a pass of its own. Empty when the frames show the same; the whole frame alone when more than
+// the items' places changed.
+void DamageRects(const DrawList& now, const DrawList& before, std::vector<PixelRect>& out);
 
 // What a model pass is drawn over: the pixels of its scissor as the items before it leave them. Two
 // passes with the same backdrop are drawn over the same pixels, so a backend may keep them once and

@@ -3,8 +3,10 @@
 #include <SDL_syswm.h>
 #include <dlfcn.h>
 
+#include <array>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "engine/window/sdl_library.hpp"
 
@@ -29,7 +31,49 @@ bool HasExtension(const char* list, std::string_view name) {
   return false;
 }
 
+// The requests of the last presents, by their serials: Xlib hands an error to the handler when it
+// next reads from the server, a few requests or frames after the one it answers.
+struct Refusals {
+  using Handler = int (*)(Display*, XErrorEvent*);
+  Handler previous = nullptr;
+  bool installed = false;
+  Display* display = nullptr;  // of the window presenting; null: none
+  struct Span {
+    unsigned long from = 0, to = 0;  // [from, to)
+  };
+  std::array<Span, 16> spans{};
+  size_t next = 0;
+  bool refused = false;
+
+  bool Ours(Display* d, unsigned long serial) const {
+    if (d != display) return false;
+    for (const Span& s : spans) {
+      if (serial >= s.from && serial < s.to) return true;
+    }
+    return false;
+  }
+};
+
+Refusals& TheRefusals() {
+  static Refusals refusals;
+  return refusals;
+}
+
+int OnXError(Display* display, XErrorEvent* error) {
+  Refusals& r = TheRefusals();
+  if (r.Ours(display, error->serial)) {
+    r.refused = true;
+    return 0;
+  }
+  return r.previous ? r.previous(display, error) : 0;
+}
+
 }  // namespace
+
+PartialPresent::~PartialPresent() {
+  Refusals& r = TheRefusals();
+  if (copy_ && r.display == display_) r.display = nullptr;
+}
 
 void PartialPresent::Init(SDL_Window* window) {
   copy_ = nullptr;
@@ -54,24 +98,35 @@ void PartialPresent::Init(SDL_Window* window) {
   if (!HasExtension(extensions(info.info.x11.display, screen), "GLX_MESA_copy_sub_buffer")) return;
   // libX11 is loaded already, by SDL.
   void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-  geometry_ = x11 ? reinterpret_cast<GetGeometry>(dlsym(x11, "XGetGeometry")) : nullptr;
+  auto setHandler = x11 ? reinterpret_cast<Refusals::Handler (*)(Refusals::Handler)>(dlsym(x11, "XSetErrorHandler"))
+                        : nullptr;
+  nextRequest_ = x11 ? reinterpret_cast<NextRequest>(dlsym(x11, "XNextRequest")) : nullptr;
   if (x11) dlclose(x11);
-  if (!geometry_) return;
+  if (!setHandler || !nextRequest_) return;
+  Refusals& r = TheRefusals();
+  // Once for the process: SDL's handler, and the default one behind it, stay in charge of every
+  // other error.
+  if (!r.installed) {
+    r.previous = setHandler(&OnXError);
+    r.installed = true;
+  }
+  r.display = info.info.x11.display;
+  r.spans = {};
+  r.refused = false;
   copy_ = Lookup<CopySubBuffer>("glXCopySubBufferMESA");
   display_ = info.info.x11.display;
   drawable_ = static_cast<unsigned long>(info.info.x11.window);
 }
 
-bool PartialPresent::Present(int x, int y, int width, int height, int frameWidth, int frameHeight) const {
+bool PartialPresent::Present(const PixelRect& rect) {
   if (!copy_) return false;
-  // A part of a frame of another size than the window's pixels is refused by the X server, which
-  // would end the program; while a resize is on its way, the caller swaps instead.
-  unsigned long root = 0;
-  int wx = 0, wy = 0;
-  unsigned int w = 0, h = 0, border = 0, depth = 0;
-  if (!geometry_(display_, drawable_, &root, &wx, &wy, &w, &h, &border, &depth)) return false;
-  if (static_cast<int>(w) != frameWidth || static_cast<int>(h) != frameHeight) return false;
-  if (width > 0 && height > 0) copy_(display_, drawable_, x, y, width, height);
+  Refusals& r = TheRefusals();
+  if (std::exchange(r.refused, false)) return false;
+  Refusals::Span& span = r.spans[r.next++ % r.spans.size()];
+  span.from = nextRequest_(display_);
+  span.to = ~0ul;  // the driver may read a reply, and with it an error, within the copy
+  if (rect.width > 0 && rect.height > 0) copy_(display_, drawable_, rect.x, rect.y, rect.width, rect.height);
+  span.to = nextRequest_(display_);
   return true;
 }
 

@@ -116,7 +116,8 @@ struct SceneRenderer::Impl final : DrawBackend {
   bool targetTopDown = false;
   bool backBufferKept = false;
   bool lastChangeLarge = false;  // the last frame drawn for a change changed most of the screen
-  PixelRect presented;  // what the last drawn frame changed
+  std::vector<PixelRect> damageRects;  // this frame's, reused
+  std::vector<PixelRect> presented;    // what the last drawn frame changed, as drawn
   int drawCalls = 0;  // of the last drawn frame, the copy to the window not counted
   PixelRect scissor;  // the one set last
   // The pixels under the model pass as last kept, and what they were drawn of; the backdrop of this
@@ -181,13 +182,20 @@ void SceneRenderer::DrawDirect(const Engine& engine, glm::ivec2 framebufferSize)
 }
 
 void SceneRenderer::Invalidate() { impl_->shown.valid = false; }
+void SceneRenderer::ShowNothing() { ++*impl_->recordingCount; }
 
 void SceneRenderer::SetBackBufferKept(bool kept) {
   if (kept != impl_->backBufferKept) impl_->shown.valid = false;
   impl_->backBufferKept = kept;
 }
 
-PixelRect SceneRenderer::damage() const { return impl_->presented; }
+PixelRect SceneRenderer::damage() const {
+  PixelRect all;
+  for (const PixelRect& r : impl_->presented) all = Union(all, r);
+  return all;
+}
+
+std::span<const PixelRect> SceneRenderer::drawnRects() const { return impl_->presented; }
 
 bool SceneRenderer::Impl::Unchanged(const Engine& engine, glm::ivec2 framebufferSize) const {
   // The viewer's meshes mark no change of their own: a frame that draws the model is recorded.
@@ -223,7 +231,13 @@ bool SceneRenderer::Impl::Render(const Engine& engine, glm::ivec2 framebufferSiz
   if (mode == Mode::Changes) MarkShown();
   const CanvasView& view = recorder.view();
   const PixelRect whole{0, 0, view.framebufferWidth, view.framebufferHeight};
-  PixelRect damage = mode == Mode::Changes ? Damage(building, shown) : whole;
+  if (mode == Mode::Changes) {
+    DamageRects(building, shown, damageRects);
+  } else {
+    damageRects.assign(1, whole);
+  }
+  PixelRect damage;
+  for (const PixelRect& r : damageRects) damage = Union(damage, r);
   bool draw = !Empty(damage);
   if (draw) {
     // Where the window keeps its back buffer, what changed is drawn straight into it. Elsewhere,
@@ -235,10 +249,26 @@ bool SceneRenderer::Impl::Render(const Engine& engine, glm::ivec2 framebufferSiz
     const bool direct = backBufferKept || mode == Mode::Direct || (large && lastChangeLarge);
     if (mode == Mode::Changes) lastChangeLarge = large;
     if (direct && !backBufferKept) damage = whole;
-    presented = Execute(damage, direct);
+    // Changes far apart are drawn and shown each on its own where the back buffer is kept; a model
+    // pass, whose backdrop is kept and put back whole, takes them together.
+    const bool apart = direct && backBufferKept && damageRects.size() > 1 &&
+                       std::none_of(building.items.begin(), building.items.end(), [](const DrawItem& item) {
+                         return item.kind == DrawItem::Kind::Model && !item.culled;
+                       });
+    int calls = 0;
+    if (apart) {
+      presented.clear();
+      for (const PixelRect& r : damageRects) {
+        presented.push_back(Execute(r, direct));
+        calls += drawCalls;
+      }
+    } else {
+      presented.assign(1, Execute(damage, direct));
+      calls = drawCalls;
+    }
     std::swap(building, shown);
     ++stats.drawnFrames;
-    stats.drawCalls = drawCalls;
+    stats.drawCalls = calls;
   } else {
     ++stats.skippedFrames;
   }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
 
 #include <glm/glm.hpp>
@@ -42,12 +43,18 @@ class SceneRenderer {
   void DrawDirect(const Engine& engine, glm::ivec2 framebufferSize);
   // The pixels on screen are no longer known (exposed, resized, lost): the next frame is drawn.
   void Invalidate();
+  // The window shows nothing (minimised, hidden): no texture counts as shown until the next
+  // recording.
+  void ShowNothing();
   // Whether the framebuffer drawn into keeps its pixels from frame to frame (the window presents a
   // part of its back buffer and leaves it as it was): then only what changed is drawn, straight into
   // it. Otherwise small changes are drawn into a kept offscreen frame and copied over.
   void SetBackBufferKept(bool kept);
-  // The pixels the last drawn frame changed, the part of the framebuffer to present.
+  // The pixels the last drawn frame changed, the part of the framebuffer to present: one rectangle,
+  // as each present waits for the window system.
   PixelRect damage() const;
+  // The rectangles it was drawn in (changes far apart are drawn apart); they lie within damage().
+  std::span<const PixelRect> drawnRects() const;
 
   const CanvasView& view() const;
   // The viewer object and the canvas area it was drawn into in the last frame; null when not drawn.

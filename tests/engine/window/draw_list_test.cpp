@@ -185,6 +185,51 @@ TEST_F(DrawListTest, DamageIsWhereTheFramesDiffer) {
   EXPECT_TRUE(Same(Damage(Frame(), unknown), all));
 }
 
+// Two changes far apart are drawn apart, so that the pixels between them are left alone; near ones
+// cost less drawn together. Either way the rectangles cover exactly the one damage rectangle's
+// changes, and a frame that changed everywhere is one whole rectangle.
+TEST_F(DrawListTest, ChangesFarApartAreDamagedApartAndNearOnesTogether) {
+  struct Case {
+    const char* name;
+    glm::vec2 label;  // the label's place, its text centred 400 to the right; the picture's is 100, 1500
+    size_t rects;
+  } cases[] = {
+      {"far apart", {100, 200}, 2},
+      {"over each other", {-250, 1550}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Build(false);
+    label_->object().GetComponent<LayoutRect>()->SetAnchoredPosition(c.label);
+    DrawList before = Frame();
+    picture_->SetColor({1, 1, 1, 0.5f});
+    label_->SetText("Loading");
+    DrawList after = Frame();
+    std::vector<PixelRect> rects;
+    DamageRects(after, before, rects);
+    ASSERT_EQ(rects.size(), c.rects);
+    const PixelRect picture = Bounds(after.view, after.items[1]);
+    const PixelRect label = Union(Bounds(after.view, after.items[2]), Bounds(before.view, before.items[2]));
+    PixelRect all;
+    for (const PixelRect& r : rects) all = Union(all, r);
+    EXPECT_TRUE(Same(all, Union(picture, label)));
+    EXPECT_TRUE(Same(all, Damage(after, before)));
+    if (c.rects == 2) {
+      EXPECT_TRUE(Same(rects[0], picture));
+      EXPECT_TRUE(Same(rects[1], label));
+    }
+  }
+  Build(false);
+  DrawList before = Frame();
+  picture_->object().SetActive(false);
+  std::vector<PixelRect> rects;
+  DamageRects(Frame(), before, rects);
+  ASSERT_EQ(rects.size(), 1u);
+  EXPECT_TRUE(Same(rects[0], {0, 0, kWindow.x, kWindow.y}));
+  DamageRects(Frame(), Frame(), rects);
+  EXPECT_TRUE(rects.empty());
+}
+
 TEST_F(DrawListTest, AFillingBarDamagesOnlyBetweenItsOldAndNewEnds) {
   Build(false);
   struct Case {

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "app/uim_anager.hpp"
 #include "main/window_app.hpp"
 #include "tests/app/app_harness.hpp"
 #include "tests/engine/window/shared_window_fixture.hpp"
@@ -19,7 +20,12 @@ struct Step {
   std::function<void(AppHarness&)> act;
   const char* shown;  // the object that is active once the step is done
   int frames;         // run after it is, so that what moves has moved
+  bool drawnApart = false;  // its change lies in places far apart, drawn each on its own
 };
+
+void ShowProgress(AppHarness& app, float progress) {
+  app::UIMAnager::Instance(app.engine())->UpdateDownloadProgress(progress);
+}
 
 class PresentedFrames : public SharedWindowTest {
  protected:
@@ -72,25 +78,36 @@ class PresentedFrames : public SharedWindowTest {
         {"next skin", [](AppHarness& a) { a.Click("NextSkinLoad"); }, "SkinSelectionScreen", 20},
         {"instructions", [](AppHarness& a) { a.Click("LaunchMode"); }, "ModScreen1", 10},
         {"about", [](AppHarness& a) { a.Click("NextModScreen1"); }, "AboutScreen", 10},
-        {"back home", [](AppHarness& a) { a.Click("Canvas/AboutScreen/BackToHome"); }, "HomeScreen", 10},
+        {"how to install", [](AppHarness& a) { a.Click("NextAbout"); }, "HowToInstallScreen", 10},
+        {"install", [](AppHarness& a) { a.Click("NextHowToInstall"); }, "InstallScreen", 10},
+        // The bar appears; then its end moves far from the percentage, then under it.
+        {"download under way", [](AppHarness& a) { ShowProgress(a, 0.05f); }, "InstallScreen", 2},
+        {"a little further", [](AppHarness& a) { ShowProgress(a, 0.0623f); }, "InstallScreen", 2, true},
+        {"half done", [](AppHarness& a) { ShowProgress(a, 0.5f); }, "InstallScreen", 2},
+        {"back home", [](AppHarness& a) { a.Click("Canvas/InstallScreen/BackToHome"); }, "HomeScreen", 10},
     };
     const glm::ivec2 size = window_->framebufferSize();
     for (const Step& step : road) {
       step.act(harness_);
       ASSERT_TRUE(FramesUntil([&] { return harness_.Active(step.shown); })) << step.name;
-      int drawn = 0, partly = 0;
+      int drawn = 0, partly = 0, apart = 0;
       for (int i = 0; i < step.frames; ++i) {
         app_->RunFrame();
         if (!app_->drewLastFrame()) continue;
         ++drawn;
         PixelRect damage = app_->renderer().damage();
         partly += damage.width * damage.height < size.x * size.y ? 1 : 0;
+        apart += app_->renderer().drawnRects().size() > 1 ? 1 : 0;
       }
       ExpectShownAsDrawnWhole(step.name);
       // The turning model changes only its own part of the frame: only that part is drawn and shown.
       if (std::string_view(step.name) == "mode screen") {
         EXPECT_GT(drawn, 10) << step.name;
         EXPECT_GT(partly, 10) << step.name;
+      }
+      // Only where the back buffer is kept are the parts drawn straight into it, each on its own.
+      if (step.drawnApart && window_->keepsBackBuffer()) {
+        EXPECT_EQ(apart, 1) << step.name;
       }
       app_->RunFrame();  // the whole frame drawn for the comparison is shown too
     }
@@ -110,6 +127,24 @@ TEST_F(PresentedFrames, AlongTheMainRoadTheWindowShowsWhatAWholeFrameShows) {
 TEST_F(PresentedFrames, WithoutPartialPresentsTheWindowShowsWhatAWholeFrameShows) {
   window_->UsePartialPresent(false);
   WalkTheMainRoad();
+}
+
+// A part that does not fit the driver's back buffer, as one drawn at the size before a resize that
+// the window system has made and not yet told, is refused by the X server, which by default ends the
+// program: it ends nothing, and once told of it the window swaps the whole frame instead.
+TEST_F(PresentedFrames, APartTheWindowSystemRefusesEndsNothingAndTheWholeFrameIsShownInstead) {
+  if (!window_->keepsBackBuffer()) GTEST_SKIP() << "the driver cannot present a part of a frame";
+  app_->RunFrame();
+  const glm::ivec2 size = window_->framebufferSize();
+  EXPECT_TRUE(window_->PresentRegion({0, 0, 2 * size.x, 2 * size.y}));
+  // The refusal comes with a later reply of the server.
+  bool swapped = false;
+  for (int i = 0; i < 3 && !swapped; ++i) swapped = !window_->PresentRegion({0, 0, 1, 1});
+  EXPECT_TRUE(swapped) << "the refusal was not told";
+  EXPECT_TRUE(window_->PresentRegion({0, 0, 1, 1}));
+  app_->renderer().Invalidate();
+  app_->RunFrame();
+  ExpectShownAsDrawnWhole("after the refusal");
 }
 
 }  // namespace
