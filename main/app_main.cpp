@@ -336,10 +336,14 @@ int RunKribble(const CommandLine& commandLine) {
     windowLibraries = Window::LoadLibrariesAside([&scaleRead] { scaleRead.set_value(DesktopScale()); });
   }
 #endif
-  // And the text layout with fontconfig's first look-up, off the first frame; a headless run opens it
-  // when it first lays out a text.
+  // And the text layout with fontconfig's first look-up, off the first frame, once those are loaded
+  // (the window needs them sooner); a headless run opens it when it first lays out a text.
   auto texts = std::make_unique<TextService>();
+#ifdef KRIBBLE_HAS_WINDOW
+  if (!commandLine.headless) texts->LoadAside(Window::AwaitLibrariesAside);
+#else
   if (!commandLine.headless) texts->LoadAside();
+#endif
   DemoServerStarter demo;
   std::optional<Content> content;
   if (int failed = LoadAppContent(contentPath, demo, content)) return failed;

@@ -70,9 +70,10 @@ TextService::~TextService() {
   if (impl_ && Library().stopWarmUp) Library().stopWarmUp();
 }
 
-void TextService::LoadAside() {
+void TextService::LoadAside(std::function<void()> first) {
   if (loading_.joinable()) return;
-  loading_ = std::jthread([this] {
+  loading_ = std::jthread([this, first = std::move(first)] {
+    if (first) first();
     if (TextMeasure* impl = Get(); impl && Library().warmUpAside) Library().warmUpAside();
   });
 }

@@ -3,6 +3,7 @@
 // nothing loads none of it.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -18,8 +19,9 @@ class TextService final : public TextMeasure {
   ~TextService() override;
 
   // Opens the library and starts fontconfig's first look-up on a thread, beside the other start-up
-  // work; the first text waits only for what it needs.
-  void LoadAside();
+  // work; the first text waits only for what it needs. The thread runs first, when given, what the
+  // load waits for (libraries that are needed sooner and take the loader's lock).
+  void LoadAside(std::function<void()> first = nullptr);
 
   TextLines Layout(const TextRequest& request) override;
   TextPicture Rasterise(const TextRequest& request, Color color, float scale) override;

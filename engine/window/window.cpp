@@ -1,5 +1,9 @@
 #include "engine/window/window.hpp"
 
+#include <dlfcn.h>
+#include <limits.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -126,7 +130,7 @@ struct VideoAside {
   std::mutex mutex;
   std::condition_variable ready;
   bool started = false;  // and not yet taken
-  bool done = false;
+  bool done = false;  // the video tried and the GL driver loaded
   bool videoUp = false;
   std::string error;  // why the video did not come up
 };
@@ -149,6 +153,23 @@ void SetGlAttributes() {
   Sdl().SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   Sdl().SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   Sdl().SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+}
+
+// Mesa's drivers are one file under many names (hard links), the software renderer among them, and
+// the loader maps a file once whatever name opens it: loaded here, it is there for whichever driver
+// the display asks for. They lie beside GLVND's GL library, which SDL opens as here. Nothing when
+// the environment sends Mesa elsewhere or there is no such file; where the GL is another vendor's,
+// the load aside is all that is lost.
+void LoadGlDriver() {
+  if (std::getenv("LIBGL_DRIVERS_PATH")) return;
+  void* gl = dlopen("libGL.so.1", RTLD_NOW | RTLD_GLOBAL);
+  char origin[PATH_MAX] = {};
+  if (!gl || dlinfo(gl, RTLD_DI_ORIGIN, origin) != 0) return;
+  const std::string driver = std::string(origin) + "/dri/swrast_dri.so";
+  if (::access(driver.c_str(), R_OK) != 0) return;
+  // Mesa's part of GLVND and its driver, opened as GLVND and Mesa's loader open them.
+  dlopen("libGLX_mesa.so.0", RTLD_LAZY);
+  dlopen(driver.c_str(), RTLD_NOW | RTLD_GLOBAL);
 }
 
 // What LoadLibrariesAside brought up, once it is done; nothing when it was not started. The caller
@@ -181,20 +202,35 @@ std::jthread Window::LoadLibrariesAside(std::function<void()> videoTried) {
   return std::jthread([&aside, videoTried = std::move(videoTried)] {
     bool up = false;
     std::string error;
+    std::jthread driver;
     if (Sdl().error.empty()) {
       SetVideoHints(WindowOptions{});
+      // The events first: they open the session bus's library, which would otherwise wait for the
+      // loader's lock behind the GL driver's tens of ms. The rest of the video (the display's
+      // connection, its input method) comes up beside the driver's load.
+      const bool events = Sdl().SDL_InitSubSystem(SDL_INIT_EVENTS) == 0;
+      driver = std::jthread(LoadGlDriver);
       up = Sdl().SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
       if (!up) error = SdlError("no display");
+      // The video holds the events from here on.
+      if (events) Sdl().SDL_QuitSubSystem(SDL_INIT_EVENTS);
     }
     // With the window system's connection open, a short one of the caller's own is not the last
     // to close: a display server without other clients (Xvfb) would otherwise reset itself then.
     if (videoTried) videoTried();
+    if (driver.joinable()) driver.join();
     std::lock_guard lock(aside.mutex);
     aside.videoUp = up;
     aside.error = std::move(error);
     aside.done = true;
     aside.ready.notify_all();
   });
+}
+
+void Window::AwaitLibrariesAside() {
+  VideoAside& aside = Aside();
+  std::unique_lock lock(aside.mutex);
+  aside.ready.wait(lock, [&] { return !aside.started || aside.done; });
 }
 
 void Window::NameWindowClass(const std::string& title) {

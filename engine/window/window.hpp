@@ -21,12 +21,16 @@ class Window {
  public:
   // One window at a time; fails with a readable message when no display or GL 3.3 can be had.
   static Result<std::unique_ptr<Window>> Open(const WindowOptions& options);
-  // Loads the window's libraries (SDL2 and what it brings) and brings SDL's video up on a thread of
-  // their own, so that a start which will open a window does other work meanwhile; the next Open
-  // waits for them and takes the video over. videoTried runs on that thread once the video came up
-  // or failed (the caller's own look at the display goes there). The returned thread joins when it
-  // is destroyed.
+  // Loads the window's libraries (SDL2 and what it brings, and the GL driver) and brings SDL's video
+  // up on threads of their own, so that a start which will open a window does other work meanwhile;
+  // the next Open waits for them and takes the video over. videoTried runs on that thread once the
+  // video came up or failed (the caller's own look at the display goes there). The returned thread
+  // joins when it is destroyed.
   static std::jthread LoadLibrariesAside(std::function<void()> videoTried = nullptr);
+  // Waits until what LoadLibrariesAside loads is loaded (at once when it was not started): the
+  // loader takes one lock for each library it opens, so a library that is not needed before the
+  // first frame is better opened after these.
+  static void AwaitLibrariesAside();
   // Names the window class after the title, which is what desktop launchers match against the menu
   // entry's StartupWMClass (SDL would take the executable's name). SDL reads it from the
   // environment, and writing the environment while another thread reads it (fontconfig does) can

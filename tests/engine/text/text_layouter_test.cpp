@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -225,6 +226,44 @@ TEST(TextLayouter, TheOtherScriptsFontsAreLoadedOnlyOnceATextNeedsThem) {
   EXPECT_TRUE(mapped("NotoSansCJK"));
   for (int i = 0; i < 300 && !mapped("NotoColorEmoji"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_TRUE(mapped("NotoColorEmoji")) << "the warm-up's other scripts";
+}
+
+// A window's start has the text layout wait for the libraries it needs sooner: the load aside opens
+// nothing before what it waits for has returned, then lays out as ever; a text laid out meanwhile
+// does not wait for it.
+TEST(TextLayouter, TheLoadAsideOpensTheLibraryOnlyAfterWhatItWaitsFor) {
+  auto mapped = [] {
+    std::ifstream maps("/proc/self/maps");
+    std::string text((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+    return text.find("libkribble_text.so") != std::string::npos;
+  };
+  ASSERT_FALSE(mapped()) << "this test needs a process that has not opened the library";
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::promise<void> entered;
+  {
+    TextService service;
+    service.LoadAside([&entered, released] {
+      entered.set_value();
+      released.wait();
+    });
+    entered.get_future().wait();
+    // Time enough for a load that did not wait to have mapped it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(mapped());
+    release.set_value();
+    TextRequest request{"Tap to Continue", 44, false, TextAlignment::Center, 0, 900, 200, false};
+    EXPECT_EQ(service.Layout(request).missingGlyphs, 0);
+    EXPECT_TRUE(mapped());
+  }
+  // Laid out on the caller's own thread while the load aside still waits (waiting for it would hang).
+  std::promise<void> letGo;
+  std::shared_future<void> let = letGo.get_future().share();
+  TextService other;
+  other.LoadAside([let] { let.wait(); });
+  TextRequest request{"Loading", 44, false, TextAlignment::Center, 0, 900, 200, false};
+  EXPECT_EQ(other.Layout(request).lines, 1);
+  letGo.set_value();
 }
 
 // A scroll view over a long page text and one over a list of entries: scrolled as far as it goes,
