@@ -233,6 +233,7 @@ void WindowApp::Draw() {
   // Nobody sees a minimised or hidden window; what it showed is gone once it comes back.
   if (!window_->visible()) {
     renderer_.Invalidate();
+    renderer_.ShowNothing();
     return;
   }
   if (window_->TakeRedrawRequest()) renderer_.Invalidate();

@@ -43,6 +43,9 @@ class SceneRenderer {
   void DrawDirect(const Engine& engine, glm::ivec2 framebufferSize);
   // The pixels on screen are no longer known (exposed, resized, lost): the next frame is drawn.
   void Invalidate();
+  // The window shows nothing (minimised, hidden): no texture counts as shown until the next
+  // recording.
+  void ShowNothing();
   // Whether the framebuffer drawn into keeps its pixels from frame to frame (the window presents a
   // part of its back buffer and leaves it as it was): then only what changed is drawn, straight into
   // it. Otherwise small changes are drawn into a kept offscreen frame and copied over.

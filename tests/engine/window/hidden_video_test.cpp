@@ -1,5 +1,5 @@
-// A video that nobody sees in the window rests: covered by something opaque, or with its picture not
-// on show, its player decodes nothing and its clock holds; once the picture shows it goes on from the
+// A video that nobody sees in the window rests: covered by something opaque, with its picture not on
+// show, or in a minimised or hidden window, its player decodes nothing and its clock holds; once the picture shows it goes on from the
 // frame it was at.
 #include <gtest/gtest.h>
 
@@ -49,6 +49,10 @@ class HiddenVideo : public SharedWindowTest {
     });
   }
 
+  void TearDown() override {
+    if (window_) window_->SetHidden(false);
+  }
+
   Color32 Shown() const { return target_->GetPixel(16, 12); }
 
   // Frames with a little real time between them, so that a worker left to decode would.
@@ -84,6 +88,7 @@ TEST_F(HiddenVideo, AVideoNobodySeesDecodesNothingAndGoesOnFromItsFrameOnceShown
       {"under an opaque picture", [&] { cover_->object().SetActive(true); }, [&] { cover_->object().SetActive(false); }},
       {"its picture not on show", [&] { screen_->object().SetActive(false); },
        [&] { screen_->object().SetActive(true); }},
+      {"in a hidden window", [&] { window_->SetHidden(true); }, [&] { window_->SetHidden(false); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.how);
