@@ -35,6 +35,11 @@ void BindPixelCopy(GLuint texture) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
+// The whole framebuffer in canvas units; the view's scale is above 0.
+Rect WindowInCanvas(const CanvasView& view) {
+  return {-view.offsetX / view.scale, -view.offsetY / view.scale, view.framebufferWidth / view.scale,
+          view.framebufferHeight / view.scale};
+}
 }  // namespace
 
 struct SceneRenderer::Impl final : DrawBackend {
@@ -379,9 +384,14 @@ PixelRect SceneRenderer::Impl::Execute(PixelRect damage, bool direct) {
     glDepthRange(0, 1);
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
-  } else {
+  } else if (Inside(PixelRect{0, 0, view.framebufferWidth, view.framebufferHeight}, damage) || view.scale <= 0) {
     glClearColor(building.bars.r, building.bars.g, building.bars.b, 1);
     glClear(GL_COLOR_BUFFER_BIT);  // the model pass clears the depth it uses
+  } else {
+    // Mesa clears a part of the framebuffer by drawing with programs of its own, which the software
+    // renderer compiles and keeps: the opaque quad of the program that draws the rest puts the same
+    // pixels there.
+    ui.Draw(ui.white(), WindowInCanvas(view), {0, 0, 1, 1}, {building.bars.r, building.bars.g, building.bars.b, 1});
   }
   scissor = damage;
   for (size_t i = restore ? pass : 0; i < building.items.size(); ++i) {
@@ -426,11 +436,9 @@ PixelRect SceneRenderer::Impl::Execute(PixelRect damage, bool direct) {
   ui.Begin(view);
   glDisable(GL_SCISSOR_TEST);
   if (view.scale > 0) {
-    const Rect window{-view.offsetX / view.scale, -view.offsetY / view.scale, view.framebufferWidth / view.scale,
-                      view.framebufferHeight / view.scale};
     glDisable(GL_BLEND);  // a plain copy: nothing under it to blend with
     const glm::vec4 rows = targetTopDown ? glm::vec4{0, 0, 1, 1} : glm::vec4{0, 1, 1, 0};
-    ui.Draw(targetColor, window, rows, Color::White());
+    ui.Draw(targetColor, WindowInCanvas(view), rows, Color::White());
     glEnable(GL_BLEND);
   }
   return damage;
