@@ -149,7 +149,17 @@ double RunFfplay(const fs::path& clip, bool rasterInline = false) {
   double after = kribble::bench::ProcessCpuMs(pid);
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   kill(pid, SIGTERM);
-  waitpid(pid, nullptr, 0);
+  // ffplay exits from its signal handler and may hang there on a lock of its own threads: it is
+  // killed when it has not ended after two seconds.
+  bool ended = false;
+  for (int i = 0; i < 100 && !ended; ++i) {
+    ended = waitpid(pid, nullptr, WNOHANG) == pid;
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
   if (before < 0 || after < 0) return -1;
   return (after - before) / 1000.0 / wall * 100.0;
 }
