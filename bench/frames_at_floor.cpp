@@ -15,7 +15,8 @@
 // what start-up does aside (the text warm-up) is over by then. The demo server runs in this process,
 // not in kribble's (a user's servers are not in the app), on the demo content pointed at it.
 //   bench_frames_at_floor [splash] [every-frame] [EARLIER_KRIBBLE]
-// `splash` measures only the still splash (about 3 minutes); `every-frame` adds kribble with every
+// `splash` measures only the still splash (about 3 minutes), and once more on a first launch with
+// the demo server inside kribble, as the demo content has it; `every-frame` adds kribble with every
 // frame drawn; an earlier build's still splash, first launch and media cached (over the same data as
 // ours), is measured in the same rounds.
 // Needs a display: run it under `xvfb-run -a` for Mesa's software renderer.
@@ -148,7 +149,17 @@ double RunFfplay(const fs::path& clip, bool rasterInline = false) {
   double after = kribble::bench::ProcessCpuMs(pid);
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   kill(pid, SIGTERM);
-  waitpid(pid, nullptr, 0);
+  // ffplay exits from its signal handler and may hang there on a lock of its own threads: it is
+  // killed when it has not ended after two seconds.
+  bool ended = false;
+  for (int i = 0; i < 100 && !ended; ++i) {
+    ended = waitpid(pid, nullptr, WNOHANG) == pid;
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
   if (before < 0 || after < 0) return -1;
   return (after - before) / 1000.0 / wall * 100.0;
 }
@@ -197,8 +208,10 @@ int main(int argc, char** argv) {
   }
   const KribbleRuns ours{FindKribble(), work, demo.arguments()};
   const KribbleRuns before{earlier, work / "earlier", demo.arguments()};
+  // The splash mode also shows what the demo server cost kribble inside it, as the demo runs it.
+  const KribbleRuns inside{FindKribble(), work / "inside", ""};
   const size_t screens = splashOnly ? 1 : kScreens;
-  std::vector<double> mine[kScreens], every[kScreens], cachedSplash, earlierFirst, earlierCached, events, box, boxDamage,
+  std::vector<double> mine[kScreens], every[kScreens], cachedSplash, earlierFirst, earlierCached, serverInside, events, box, boxDamage,
       boxInline, ffplay, ffplayInline;
   for (int round = 0; round < kRounds; ++round) {
     auto cpu = ours.FirstLaunch(splashOnly ? SplashAndFirstVideo() : ThreeScreens(), "KRIBBLE_DRAW_EVERY_FRAME=0", screens);
@@ -217,6 +230,8 @@ int main(int argc, char** argv) {
     const double earlierCachedCpu = earlier.empty() || cpu.empty() ? 0 : before.CachedSplash();
     const std::vector<double> earlierCpu =
         earlier.empty() ? std::vector<double>{0} : before.FirstLaunch(SplashAlone(), "KRIBBLE_DRAW_EVERY_FRAME=0", 1);
+    const std::vector<double> insideCpu =
+        splashOnly ? inside.FirstLaunch(SplashAlone(), "KRIBBLE_DRAW_EVERY_FRAME=0", 1) : std::vector<double>{0};
     std::vector<double> old = everyFrameToo ? ours.FirstLaunch(ThreeScreens(), "KRIBBLE_DRAW_EVERY_FRAME=1", kScreens) : cpu;
     double e = RunFloor("events");
     double b = 0, d = 0, i = 0, f = 0, fi = 0;
@@ -227,7 +242,7 @@ int main(int argc, char** argv) {
       f = clip.empty() ? -1 : RunFfplay(clip);
       fi = clip.empty() ? -1 : RunFfplay(clip, true);
     }
-    if (cpu.empty() || cached < 0 || earlierCachedCpu < 0 || earlierCpu.empty() || old.empty() || e < 0 || b < 0 ||
+    if (cpu.empty() || cached < 0 || earlierCachedCpu < 0 || earlierCpu.empty() || insideCpu.empty() || old.empty() || e < 0 || b < 0 ||
         d < 0 || i < 0 || f < 0 || fi < 0) {
       std::fprintf(stderr,
                    "frames_at_floor: a run failed in round %d (kribble %s, splash %.2f, earlier %s %.2f, floors %.2f "
@@ -244,6 +259,7 @@ int main(int argc, char** argv) {
     cachedSplash.push_back(cached);
     earlierCached.push_back(earlierCachedCpu);
     earlierFirst.push_back(earlierCpu[0]);
+    serverInside.push_back(insideCpu[0]);
     events.push_back(e);
     box.push_back(b);
     boxDamage.push_back(d);
@@ -262,7 +278,10 @@ int main(int argc, char** argv) {
     Row("still splash, earlier build", earlierCached, "SDL loop polling events", events, 1.5);
     Row("the same, media arriving", earlierFirst, "SDL loop polling events", events, 1.5);
   }
-  if (splashOnly) return 0;
+  if (splashOnly) {
+    Row("media arriving, server inside", serverInside, "SDL loop polling events", events, 1.5);
+    return 0;
+  }
   Row("mode screen, turning model", mine[kModel], "SDL2+GL loop turning a textured box", box, 1.3);
   Row("mode screen, turning model", mine[kModel], "the same, only its square shown", boxDamage, 1.3);
   Row("mode screen, turning model", mine[kModel], "the same, LP_NUM_THREADS=0", boxInline, 1.3);

@@ -10,8 +10,11 @@
 // came next (the floor, right after a windowed kribble).
 // The in-app startToFirstFrameMs (counted from the process's own start time) is printed beside.
 // A second kribble (an earlier build, to compare against) is measured in the same rounds when given.
+// Mesa keeps the shaders it compiled in a cache on disk (~/.cache/mesa_shader_cache), so every start
+// but a user's first finds them there, as these runs do after the warm-up; with first-launch each
+// windowed start (the floor's too) gets an empty cache of its own instead, as on a first launch.
 //
-// Usage: bench_startup [path/to/kribble [path/to/earlier/kribble]]
+// Usage: bench_startup [path/to/kribble [path/to/earlier/kribble]] [first-launch]
 //        (default: $KRIBBLE_EXE, else ../main/kribble beside this program; the earlier one also from
 //        $KRIBBLE_BEFORE_EXE)
 #include <fcntl.h>
@@ -27,6 +30,7 @@
 #include <optional>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/shared_library.hpp"
@@ -50,7 +54,13 @@ struct Start {
 
 // Spawns a program with a script on its standard input and times it to the first output line that
 // holds the marker.
-Start TimeOneStart(const std::vector<std::string>& args, const std::string& script, const std::string& marker) {
+// The environment of a windowed start: as this program's, or with an empty shader cache of its own.
+struct StartEnvironment {
+  std::string shaderCache;  // empty: Mesa's own
+};
+
+Start TimeOneStart(const std::vector<std::string>& args, const std::string& script, const std::string& marker,
+                   const StartEnvironment& environment = {}) {
   int input[2], output[2];
   if (::pipe(input) != 0 || ::pipe(output) != 0) return {};
   posix_spawn_file_actions_t actions;
@@ -64,10 +74,22 @@ Start TimeOneStart(const std::vector<std::string>& args, const std::string& scri
   std::vector<char*> argv;
   for (auto& a : copy) argv.push_back(a.data());
   argv.push_back(nullptr);
+  std::vector<std::string> variables;
+  for (char** e = environ; *e; ++e) {
+    if (environment.shaderCache.empty() || std::string_view(*e).substr(0, 22) != "MESA_SHADER_CACHE_DIR=") variables.push_back(*e);
+  }
+  if (!environment.shaderCache.empty()) {
+    fs::remove_all(environment.shaderCache);
+    fs::create_directories(environment.shaderCache);
+    variables.push_back("MESA_SHADER_CACHE_DIR=" + environment.shaderCache);
+  }
+  std::vector<char*> envp;
+  for (auto& v : variables) envp.push_back(v.data());
+  envp.push_back(nullptr);
 
   const auto start = std::chrono::steady_clock::now();
   pid_t pid = 0;
-  int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   ::close(input[0]);
   ::close(output[1]);
@@ -140,6 +162,8 @@ void Print(const char* what, const Spread& s) {
 
 int main(int argc, char** argv) {
   constexpr int kRuns = 15;
+  const bool firstLaunch = argc > 1 && std::string_view(argv[argc - 1]) == "first-launch";
+  if (firstLaunch) --argc;
   const std::string exe = KribblePath(argc, argv);
   std::string before = argc > 2 ? argv[2] : "";
   if (before.empty() && std::getenv("KRIBBLE_BEFORE_EXE")) before = std::getenv("KRIBBLE_BEFORE_EXE");
@@ -160,6 +184,8 @@ int main(int argc, char** argv) {
   // The scripted window answers frame-stats with the in-app figure.
   std::ofstream(scriptFile) << "frames 1\nget splashScreen\nframe-stats 1\nquit\n";
   const std::string reply = "\"reply\":\"get\"";
+  StartEnvironment windowEnvironment;
+  if (firstLaunch) windowEnvironment.shaderCache = (data / "shader-cache").string();
   auto withExe = [](std::vector<std::string> args, const std::string& program) {
     args[0] = program;
     return args;
@@ -176,9 +202,9 @@ int main(int argc, char** argv) {
   if (!before.empty()) TimeOneStart(withExe(headless, before), script, reply);
   TimeOneStart({curlFloor}, "", "first frame");
   if (windowed) {
-    TimeOneStart(window, "", reply);
-    if (!before.empty()) TimeOneStart(withExe(window, before), "", reply);
-    TimeOneStart({sdlFloor}, "", "first frame");
+    TimeOneStart(window, "", reply, windowEnvironment);
+    if (!before.empty()) TimeOneStart(withExe(window, before), "", reply, windowEnvironment);
+    TimeOneStart({sdlFloor}, "", "first frame", windowEnvironment);
   }
   for (int i = 0; i < kRuns; ++i) {
     Start k = TimeOneStart(headless, script, reply);
@@ -193,22 +219,23 @@ int main(int argc, char** argv) {
     if (c.ms < 0) return fail("the curl floor", i);
     curl.push_back(c.ms);
     if (!windowed) continue;
-    Start w = TimeOneStart(window, "", reply);
+    Start w = TimeOneStart(window, "", reply, windowEnvironment);
     if (w.ms < 0) return fail("kribble in a window", i);
     kribbleWindow.push_back(w.ms);
     if (w.inAppMs >= 0) inApp.push_back(w.inAppMs);
     if (!before.empty()) {
-      Start b = TimeOneStart(withExe(window, before), "", reply);
+      Start b = TimeOneStart(withExe(window, before), "", reply, windowEnvironment);
       if (b.ms < 0) return fail("the earlier kribble in a window", i);
       beforeWindow.push_back(b.ms);
     }
-    Start f = TimeOneStart({sdlFloor}, "", "first frame");
+    Start f = TimeOneStart({sdlFloor}, "", "first frame", windowEnvironment);
     if (f.ms < 0) return fail("the SDL2 + OpenGL floor", i);
     sdl.push_back(f.ms);
   }
   fs::remove_all(data);
 
-  std::printf("start-up to the first frame, %d interleaved runs each, min / median / max\n", kRuns);
+  std::printf("start-up to the first frame, %d interleaved runs each, min / median / max%s\n", kRuns,
+              firstLaunch ? "; windowed starts each with an empty shader cache, as on a first launch" : "");
   Spread h = Of(kribbleHeadless), c = Of(curl);
   Print("kribble --headless, frames 1", h);
   if (!beforeHeadless.empty()) Print("earlier kribble --headless, frames 1", Of(beforeHeadless));

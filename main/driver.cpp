@@ -101,8 +101,8 @@ Json::Value SizeJson(const Texture& t) {
 class DriverLogSink final : public LogSink {
  public:
   using LineWriter = std::function<void(const Json::Value&)>;
-  DriverLogSink(LineWriter write, std::mutex& mutex, std::vector<std::string>& recent)
-      : write_(std::move(write)), mutex_(mutex), recent_(recent) {}
+  DriverLogSink(LineWriter write, std::function<void()> flush, std::mutex& mutex, std::vector<std::string>& recent)
+      : write_(std::move(write)), flush_(std::move(flush)), mutex_(mutex), recent_(recent) {}
   void Write(const LogEntry& entry) override {
     Json::Value line(Json::objectValue);
     line["event"] = "log";
@@ -114,9 +114,11 @@ class DriverLogSink final : public LogSink {
     if (recent_.size() >= kMaxRememberedLogs) recent_.erase(recent_.begin(), recent_.begin() + kMaxRememberedLogs / 2);
     recent_.push_back(entry.text);
   }
+  void Flush() override { flush_(); }
 
  private:
   LineWriter write_;
+  std::function<void()> flush_;
   std::mutex& mutex_;
   std::vector<std::string>& recent_;
 };
@@ -125,7 +127,8 @@ class DriverLogSink final : public LogSink {
 
 Driver::Driver(Engine& engine, std::ostream& out, FrameRunner runFrame)
     : engine_(engine), out_(out), runFrame_(std::move(runFrame)) {
-  logSink_ = std::make_shared<DriverLogSink>([this](const Json::Value& line) { WriteJson(line); }, recentMutex_,
+  logSink_ = std::make_shared<DriverLogSink>([this](const Json::Value& line) { WriteJson(line, false); },
+                                             [this] { out_.flush(); }, recentMutex_,
                                              recentLogs_);
   engine_.log().AddSinkOffFrame(logSink_);
   AddBuiltInVerbs();
@@ -142,7 +145,7 @@ void Driver::WriteLine(const Json::Value& object) {
   WriteJson(object);
 }
 
-void Driver::WriteJson(const Json::Value& object) {
+void Driver::WriteJson(const Json::Value& object, bool flush) {
   // Members in a reading order ("event" or "reply" first) rather than the alphabetical one.
   static const std::vector<std::string> leading = {"event", "reply", "command", "level", "time", "text", "path"};
   std::vector<std::string> names = object.getMemberNames();
@@ -165,7 +168,7 @@ void Driver::WriteJson(const Json::Value& object) {
   line += "}\n";
   // Texts may carry any bytes (a server's reply quoted in a log line); a JSON reader takes UTF-8 only.
   out_ << ValidUtf8(line);
-  out_.flush();
+  if (flush) out_.flush();
 }
 
 void Driver::EmitEvent(const std::string& name, const std::vector<std::pair<std::string, Json::Value>>& fields) {

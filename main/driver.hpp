@@ -96,7 +96,8 @@ class Driver {
   Reply Call(Words& w);
 
   // WriteLine without waiting for the log: for the log's own lines.
-  void WriteJson(const Json::Value& object);
+  // flush: at once (replies and events); log lines are flushed by their sink once a burst is out.
+  void WriteJson(const Json::Value& object, bool flush = true);
   void WriteError(std::string_view command, const std::string& message);
   // Writes the deferred replies that are done, in order; with wait, all of them, waiting for each. A
   // failed one is written as the run's error, and the run fails.

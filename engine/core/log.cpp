@@ -41,7 +41,11 @@ void Log::RemoveSink(const LogSink* sink) {
 
 void Log::Drain() {
   std::unique_lock lock(mutex_);
+  if (queue_.empty() && !busy_) return;
+  ++waiting_;
+  changed_.notify_all();
   changed_.wait(lock, [this] { return queue_.empty() && !busy_; });
+  --waiting_;
 }
 
 void Log::Write(LogLevel level, std::string text) {
@@ -64,19 +68,30 @@ void Log::Enqueue(LogEntry entry) {
   std::unique_lock lock(mutex_);
   if (offFrame_.empty()) return;
   const size_t bytes = entry.text.size();
-  changed_.wait(lock, [&] {
+  auto room = [&] {
     return queue_.empty() || (queue_.size() < kMaxQueuedEntries && queuedBytes_ + bytes <= kMaxQueuedBytes);
-  });
+  };
+  if (!room()) {
+    ++waiting_;
+    changed_.notify_all();
+    changed_.wait(lock, room);
+    --waiting_;
+  }
   queuedBytes_ += bytes;
+  const bool wake = queue_.empty();
   queue_.push_back(std::move(entry));
   lock.unlock();
-  changed_.notify_all();
+  // Only the sinks' thread waits for an entry, and only for the first of a burst.
+  if (wake) changed_.notify_all();
 }
 
 void Log::RunSinks() {
   std::unique_lock lock(mutex_);
+  bool more = false;  // the burst being written goes on
   for (;;) {
     changed_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+    // The first entry of a burst: what follows within a while is written with it.
+    if (!more) changed_.wait_for(lock, kGather, [this] { return stop_ || waiting_ > 0; });
     if (queue_.empty()) return;  // stopping, with everything written
     LogEntry entry = std::move(queue_.front());
     queue_.pop_front();
@@ -84,8 +99,10 @@ void Log::RunSinks() {
     busy_ = true;
     auto sinks = offFrame_;
     const bool last = queue_.empty();
+    more = !last;
+    const bool waited = waiting_ > 0;
     lock.unlock();
-    changed_.notify_all();  // room in the queue
+    if (waited) changed_.notify_all();  // room in the queue
     for (auto& sink : sinks) sink->Write(entry);
     // A burst is flushed once it is written, not entry by entry.
     if (last) {
@@ -93,7 +110,7 @@ void Log::RunSinks() {
     }
     lock.lock();
     busy_ = false;
-    changed_.notify_all();
+    if (waiting_ > 0) changed_.notify_all();
   }
 }
 

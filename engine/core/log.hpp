@@ -1,6 +1,7 @@
 // The log: entries with a level and the game time, fanned out to any number of sinks.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -47,7 +48,9 @@ class Log {
   void AddSink(std::shared_ptr<LogSink> sink);
   // A sink written on the log's own thread, behind a bounded queue, so that an entry costs the frame
   // a move whatever the sink does with it (escapes, writes, flushes when the queue runs empty). When
-  // the queue is full the writer waits: no entry is lost. Entries reach these sinks in order.
+  // the queue is full the writer waits: no entry is lost. Entries reach these sinks in order, within
+  // kGather of being written (at once when someone waits for them), so that the entry or two of
+  // each frame are written and flushed a few frames at a time rather than each on a wake-up of its own.
   void AddSinkOffFrame(std::shared_ptr<LogSink> sink);
   // Either kind; one off the frame has written everything before it goes.
   void RemoveSink(const LogSink* sink);
@@ -57,6 +60,7 @@ class Log {
   // Bounds of the queue to the sinks off the frame; an entry larger than the bytes still goes, alone.
   static constexpr size_t kMaxQueuedEntries = 4096;
   static constexpr size_t kMaxQueuedBytes = size_t{64} << 20;
+  static constexpr std::chrono::milliseconds kGather{50};
 
   void Write(LogLevel level, std::string text);
   void Info(std::string text) { Write(LogLevel::Info, std::move(text)); }
@@ -88,6 +92,7 @@ class Log {
   size_t queuedBytes_ = 0;
   bool busy_ = false;
   bool stop_ = false;
+  int waiting_ = 0;  // Drain calls and writers waiting for room
   std::vector<std::shared_ptr<LogSink>> offFrame_;
   std::thread thread_;
 };

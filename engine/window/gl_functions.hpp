@@ -59,6 +59,7 @@
   X(PFNGLSHADERSOURCEPROC, glShaderSource) \
   X(PFNGLTEXIMAGE2DPROC, glTexImage2D) \
   X(PFNGLTEXPARAMETERIPROC, glTexParameteri) \
+  X(PFNGLTEXSUBIMAGE2DPROC, glTexSubImage2D) \
   X(PFNGLUNIFORM1IPROC, glUniform1i) \
   X(PFNGLUNIFORM2FPROC, glUniform2f) \
   X(PFNGLUNIFORM4FPROC, glUniform4f) \
@@ -138,6 +139,7 @@ bool HasGlExtension(const char* name);
 #define glShaderSource kribble_gl_glShaderSource
 #define glTexImage2D kribble_gl_glTexImage2D
 #define glTexParameteri kribble_gl_glTexParameteri
+#define glTexSubImage2D kribble_gl_glTexSubImage2D
 #define glUniform1i kribble_gl_glUniform1i
 #define glUniform2f kribble_gl_glUniform2f
 #define glUniform4f kribble_gl_glUniform4f

@@ -3,11 +3,13 @@
 #include <SDL_syswm.h>
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string_view>
 #include <utility>
 
+#include "engine/window/gl_functions.hpp"
 #include "engine/window/sdl_library.hpp"
 
 namespace kribble {
@@ -70,9 +72,14 @@ int OnXError(Display* display, XErrorEvent* error) {
 
 }  // namespace
 
-PartialPresent::~PartialPresent() {
+PartialPresent::~PartialPresent() { Close(); }
+
+void PartialPresent::Close() {
   Refusals& r = TheRefusals();
   if (copy_ && r.display == display_) r.display = nullptr;
+  if (gc_) freeGc_(display_, gc_);
+  gc_ = nullptr;
+  copy_ = nullptr;
 }
 
 void PartialPresent::Init(SDL_Window* window) {
@@ -101,6 +108,14 @@ void PartialPresent::Init(SDL_Window* window) {
   auto setHandler = x11 ? reinterpret_cast<Refusals::Handler (*)(Refusals::Handler)>(dlsym(x11, "XSetErrorHandler"))
                         : nullptr;
   nextRequest_ = x11 ? reinterpret_cast<NextRequest>(dlsym(x11, "XNextRequest")) : nullptr;
+  auto attributesOf =
+      x11 ? reinterpret_cast<int (*)(Display*, Window, XWindowAttributes*)>(dlsym(x11, "XGetWindowAttributes")) : nullptr;
+  auto createGc = x11 ? reinterpret_cast<GC (*)(Display*, Drawable, unsigned long, XGCValues*)>(dlsym(x11, "XCreateGC"))
+                      : nullptr;
+  putImage_ = x11 ? reinterpret_cast<PutImage>(dlsym(x11, "XPutImage")) : nullptr;
+  initImage_ = x11 ? reinterpret_cast<InitImage>(dlsym(x11, "XInitImage")) : nullptr;
+  flush_ = x11 ? reinterpret_cast<Flush>(dlsym(x11, "XFlush")) : nullptr;
+  freeGc_ = x11 ? reinterpret_cast<FreeGc>(dlsym(x11, "XFreeGC")) : nullptr;
   if (x11) dlclose(x11);
   if (!setHandler || !nextRequest_) return;
   Refusals& r = TheRefusals();
@@ -116,16 +131,72 @@ void PartialPresent::Init(SDL_Window* window) {
   copy_ = Lookup<CopySubBuffer>("glXCopySubBufferMESA");
   display_ = info.info.x11.display;
   drawable_ = static_cast<unsigned long>(info.info.x11.window);
+  // Only Mesa's software renderers keep the back buffer in plain memory, where reading it costs a copy.
+  auto getString = Lookup<const GLubyte* (*)(GLenum)>("glGetString");
+  const auto* renderer = getString ? reinterpret_cast<const char*>(getString(GL_RENDERER)) : nullptr;
+  const bool software = renderer && (std::strstr(renderer, "llvmpipe") || std::strstr(renderer, "softpipe"));
+  XWindowAttributes attributes{};
+  if (software && attributesOf && createGc && putImage_ && initImage_ && flush_ && freeGc_ &&
+      attributesOf(info.info.x11.display, info.info.x11.window, &attributes) && attributes.depth == 24 &&
+      attributes.visual && (attributes.visual->c_class == TrueColor || attributes.visual->c_class == DirectColor) &&
+      attributes.visual->red_mask == 0xff0000 &&
+      attributes.visual->green_mask == 0xff00 && attributes.visual->blue_mask == 0xff) {
+    gc_ = createGc(info.info.x11.display, info.info.x11.window, 0, nullptr);
+    visual_ = attributes.visual;
+    depth_ = attributes.depth;
+  }
 }
 
-bool PartialPresent::Present(const PixelRect& rect) {
+bool PartialPresent::Send(const PixelRect& rect, int frameWidth, int frameHeight) {
+  // What lies outside the frame has no pixels to read.
+  const int x0 = std::max(rect.x, 0), y0 = std::max(rect.y, 0);
+  const int x1 = std::min(rect.x + rect.width, frameWidth), y1 = std::min(rect.y + rect.height, frameHeight);
+  if (x1 <= x0 || y1 <= y0) return true;
+  const PixelRect part{x0, y0, x1 - x0, y1 - y0};
+  const int width = part.width, height = part.height;
+  pixels_.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+  rows_.resize(pixels_.size());
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glReadBuffer(GL_BACK);
+  glReadPixels(part.x, part.y, width, height, GL_BGRA, GL_UNSIGNED_BYTE, pixels_.data());
+  // GL's rows come from the bottom, X's from the top.
+  for (int y = 0; y < height; ++y) {
+    std::memcpy(rows_.data() + static_cast<size_t>(y) * static_cast<size_t>(width),
+                pixels_.data() + static_cast<size_t>(height - 1 - y) * static_cast<size_t>(width),
+                static_cast<size_t>(width) * 4);
+  }
+  XImage image{};
+  image.width = width;
+  image.height = height;
+  image.format = ZPixmap;
+  image.data = reinterpret_cast<char*>(rows_.data());
+  image.byte_order = LSBFirst;
+  image.bitmap_unit = 32;
+  image.bitmap_bit_order = LSBFirst;
+  image.bitmap_pad = 32;
+  image.depth = depth_;
+  image.bytes_per_line = width * 4;
+  image.bits_per_pixel = 32;
+  image.red_mask = 0xff0000;
+  image.green_mask = 0xff00;
+  image.blue_mask = 0xff;
+  if (!initImage_(&image)) return false;
+  putImage_(display_, drawable_, gc_, &image, 0, 0, part.x, frameHeight - part.y - height, static_cast<unsigned>(width),
+            static_cast<unsigned>(height));
+  flush_(display_);
+  return true;
+}
+
+bool PartialPresent::Present(const PixelRect& rect, int frameWidth, int frameHeight) {
   if (!copy_) return false;
   Refusals& r = TheRefusals();
   if (std::exchange(r.refused, false)) return false;
   Refusals::Span& span = r.spans[r.next++ % r.spans.size()];
   span.from = nextRequest_(display_);
   span.to = ~0ul;  // the driver may read a reply, and with it an error, within the copy
-  if (rect.width > 0 && rect.height > 0) copy_(display_, drawable_, rect.x, rect.y, rect.width, rect.height);
+  if (rect.width > 0 && rect.height > 0) {
+    if (!gc_ || driverCopy_ || !Send(rect, frameWidth, frameHeight)) copy_(display_, drawable_, rect.x, rect.y, rect.width, rect.height);
+  }
   span.to = nextRequest_(display_);
   return true;
 }

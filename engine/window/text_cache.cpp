@@ -44,6 +44,10 @@ const TextImage* TextCache::Get(TextMeasure& layouter, const TextRequest& reques
   if (request.text.empty() || request.fontSize <= 0 || !(scale > 0)) return nullptr;
   const uint32_t rgb = static_cast<uint32_t>(std::lround(color.r * 255)) << 16 |
                       static_cast<uint32_t>(std::lround(color.g * 255)) << 8 | static_cast<uint32_t>(std::lround(color.b * 255));
+  if (frame != thisFrame_) {
+    lastFrame_ = thisFrame_;
+    thisFrame_ = frame;
+  }
   auto& kept = entries_[{rgb, scale}];
   auto it = kept.find(request);
   if (it == kept.end()) {
@@ -55,15 +59,30 @@ const TextImage* TextCache::Get(TextMeasure& layouter, const TextRequest& reques
       image.width = picture.width;
       image.height = picture.height;
       FindInk(picture, image);
-      glGenTextures(1, &image.texture);
-      glBindTexture(GL_TEXTURE_2D, image.texture);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
       glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, picture.width, picture.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                   picture.rgba.data());
+      // A text that changes every frame (a percentage) leaves a picture of the same size behind each
+      // time: its texture, shown by none of the last two frames that laid texts out, takes the new
+      // pixels instead of a new one being made.
+      auto spent = std::find_if(kept.begin(), kept.end(), [&](const auto& e) {
+        return e.second.lastUsed < lastFrame_ && e.second.image.texture &&
+               e.second.image.width == picture.width && e.second.image.height == picture.height;
+      });
+      if (spent != kept.end()) {
+        image.texture = spent->second.image.texture;
+        kept.erase(spent);
+        glBindTexture(GL_TEXTURE_2D, image.texture);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, picture.width, picture.height, GL_RGBA, GL_UNSIGNED_BYTE,
+                        picture.rgba.data());
+      } else {
+        glGenTextures(1, &image.texture);
+        glBindTexture(GL_TEXTURE_2D, image.texture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, picture.width, picture.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     picture.rgba.data());
+      }
     }
     it = kept.emplace(TextKey(request), Entry{image, 0}).first;
   }

@@ -43,6 +43,7 @@ class TextCache {
   // By the colour and scale drawn at, then by the request.
   std::map<std::pair<uint32_t, float>, std::map<TextKey, Entry, TextKeyLess>> entries_;
   uint64_t rasterisations_ = 0;
+  uint64_t thisFrame_ = 0, lastFrame_ = 0;  // the last two frames that asked for texts
 };
 
 }  // namespace kribble

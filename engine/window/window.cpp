@@ -330,6 +330,7 @@ bool Window::handCursor() const { return impl_->handShown; }
 const std::string& Window::iconError() const { return impl_->iconError; }
 
 Window::~Window() {
+  impl_->partial.Close();
   if (impl_->hand) Sdl().SDL_FreeCursor(impl_->hand);
   if (impl_->arrow) Sdl().SDL_FreeCursor(impl_->arrow);
   Sdl().SDL_GL_DeleteContext(impl_->context);
@@ -463,7 +464,7 @@ bool Window::PresentRegion(const PixelRect& rect) {
   const glm::ivec2 before = std::exchange(impl_->presentedSize, size);
   // At a new size the window system may not have given the window its new pixels yet, nor the driver
   // its back buffer: a swap takes the frame as it is.
-  if ((before != size && before != glm::ivec2{0, 0}) || !impl_->partial.Present(rect)) {
+  if ((before != size && before != glm::ivec2{0, 0}) || !impl_->partial.Present(rect, size.x, size.y)) {
     Sdl().SDL_GL_SwapWindow(impl_->window);
     return false;
   }
@@ -475,6 +476,8 @@ void Window::UsePartialPresent(bool use) {
   if (use != impl_->usePartial) impl_->redraw = true;
   impl_->usePartial = use;
 }
+
+void Window::UseDriverCopy(bool use) { impl_->partial.UseDriverCopy(use); }
 
 void Window::Resize(int width, int height) {
   Sdl().SDL_SetWindowSize(impl_->window, width, height);

@@ -60,6 +60,8 @@ class Window {
   bool PresentRegion(const PixelRect& rect);
   // Turns partial presenting off or on again (tests and benchmarks measure the other way with it).
   void UsePartialPresent(bool use);
+  // Presents parts by the driver's own copy even where their pixels are sent instead (tests).
+  void UseDriverCopy(bool use);
   // The pixels drawn so far into the frame not yet presented, rows from the top.
   Result<std::shared_ptr<Texture>> ReadFramebuffer() const;
   // Resizes the window (tests and benchmarks use this; people drag the border).

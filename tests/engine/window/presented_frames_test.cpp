@@ -41,7 +41,10 @@ class PresentedFrames : public SharedWindowTest {
   // The window's app goes before the engine it draws.
   void TearDown() override {
     app_.reset();
-    if (window_) window_->UsePartialPresent(true);
+    if (window_) {
+      window_->UsePartialPresent(true);
+      window_->UseDriverCopy(false);
+    }
   }
 
   bool FramesUntil(const std::function<bool()>& done) {
@@ -121,6 +124,14 @@ TEST_F(PresentedFrames, AlongTheMainRoadTheWindowShowsWhatAWholeFrameShows) {
   WalkTheMainRoad();
 }
 
+// The software renderer's parts are read back and sent to the X server; the driver's own copy of
+// them shows the same.
+TEST_F(PresentedFrames, AlongTheMainRoadTheDriversCopyOfEachPartShowsWhatAWholeFrameShows) {
+  if (!window_->keepsBackBuffer()) GTEST_SKIP() << "the driver cannot present a part of a frame";
+  window_->UseDriverCopy(true);
+  WalkTheMainRoad();
+}
+
 // Where the driver cannot present a part of a frame, small changes go through the kept offscreen
 // frame and large ones straight to the window: the window shows the same, to the pixel whose centre
 // lies on a model's edge.
@@ -134,6 +145,7 @@ TEST_F(PresentedFrames, WithoutPartialPresentsTheWindowShowsWhatAWholeFrameShows
 // program: it ends nothing, and once told of it the window swaps the whole frame instead.
 TEST_F(PresentedFrames, APartTheWindowSystemRefusesEndsNothingAndTheWholeFrameIsShownInstead) {
   if (!window_->keepsBackBuffer()) GTEST_SKIP() << "the driver cannot present a part of a frame";
+  window_->UseDriverCopy(true);
   app_->RunFrame();
   const glm::ivec2 size = window_->framebufferSize();
   EXPECT_TRUE(window_->PresentRegion({0, 0, 2 * size.x, 2 * size.y}));
@@ -145,6 +157,10 @@ TEST_F(PresentedFrames, APartTheWindowSystemRefusesEndsNothingAndTheWholeFrameIs
   app_->renderer().Invalidate();
   app_->RunFrame();
   ExpectShownAsDrawnWhole("after the refusal");
+  // Sent as pixels, a part beyond the frame shows what the frame has of it, and is no refusal.
+  window_->UseDriverCopy(false);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(window_->PresentRegion({-size.x, -size.y, 3 * size.x, 3 * size.y}));
+  ExpectShownAsDrawnWhole("after a part beyond the frame");
 }
 
 }  // namespace
