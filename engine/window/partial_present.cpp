@@ -17,6 +17,8 @@ namespace kribble {
 namespace {
 
 constexpr int kGlxScreen = 0x800C;  // GLX_SCREEN, for glXQueryContext
+// The most pixels read back and sent at once.
+constexpr int kBandPixels = 16384;
 
 template <class F>
 F Lookup(const char* name) {
@@ -152,37 +154,41 @@ bool PartialPresent::Send(const PixelRect& rect, int frameWidth, int frameHeight
   const int x0 = std::max(rect.x, 0), y0 = std::max(rect.y, 0);
   const int x1 = std::min(rect.x + rect.width, frameWidth), y1 = std::min(rect.y + rect.height, frameHeight);
   if (x1 <= x0 || y1 <= y0) return true;
-  const PixelRect part{x0, y0, x1 - x0, y1 - y0};
-  const int width = part.width, height = part.height;
-  pixels_.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+  const int width = x1 - x0;
+  // In bands of rows, so that a whole frame does not keep megabytes of copies around.
+  const int band = std::max(1, kBandPixels / width);
+  pixels_.resize(static_cast<size_t>(width) * static_cast<size_t>(std::min(band, y1 - y0)));
   rows_.resize(pixels_.size());
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   glReadBuffer(GL_BACK);
-  glReadPixels(part.x, part.y, width, height, GL_BGRA, GL_UNSIGNED_BYTE, pixels_.data());
-  // GL's rows come from the bottom, X's from the top.
-  for (int y = 0; y < height; ++y) {
-    std::memcpy(rows_.data() + static_cast<size_t>(y) * static_cast<size_t>(width),
-                pixels_.data() + static_cast<size_t>(height - 1 - y) * static_cast<size_t>(width),
-                static_cast<size_t>(width) * 4);
+  for (int bottom = y0; bottom < y1; bottom += band) {
+    const int height = std::min(band, y1 - bottom);
+    glReadPixels(x0, bottom, width, height, GL_BGRA, GL_UNSIGNED_BYTE, pixels_.data());
+    // GL's rows come from the bottom, X's from the top.
+    for (int y = 0; y < height; ++y) {
+      std::memcpy(rows_.data() + static_cast<size_t>(y) * static_cast<size_t>(width),
+                  pixels_.data() + static_cast<size_t>(height - 1 - y) * static_cast<size_t>(width),
+                  static_cast<size_t>(width) * 4);
+    }
+    XImage image{};
+    image.width = width;
+    image.height = height;
+    image.format = ZPixmap;
+    image.data = reinterpret_cast<char*>(rows_.data());
+    image.byte_order = LSBFirst;
+    image.bitmap_unit = 32;
+    image.bitmap_bit_order = LSBFirst;
+    image.bitmap_pad = 32;
+    image.depth = depth_;
+    image.bytes_per_line = width * 4;
+    image.bits_per_pixel = 32;
+    image.red_mask = 0xff0000;
+    image.green_mask = 0xff00;
+    image.blue_mask = 0xff;
+    if (!initImage_(&image)) return false;
+    putImage_(display_, drawable_, gc_, &image, 0, 0, x0, frameHeight - bottom - height, static_cast<unsigned>(width),
+              static_cast<unsigned>(height));
   }
-  XImage image{};
-  image.width = width;
-  image.height = height;
-  image.format = ZPixmap;
-  image.data = reinterpret_cast<char*>(rows_.data());
-  image.byte_order = LSBFirst;
-  image.bitmap_unit = 32;
-  image.bitmap_bit_order = LSBFirst;
-  image.bitmap_pad = 32;
-  image.depth = depth_;
-  image.bytes_per_line = width * 4;
-  image.bits_per_pixel = 32;
-  image.red_mask = 0xff0000;
-  image.green_mask = 0xff00;
-  image.blue_mask = 0xff;
-  if (!initImage_(&image)) return false;
-  putImage_(display_, drawable_, gc_, &image, 0, 0, part.x, frameHeight - part.y - height, static_cast<unsigned>(width),
-            static_cast<unsigned>(height));
   flush_(display_);
   return true;
 }
