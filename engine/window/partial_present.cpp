@@ -17,8 +17,6 @@ namespace kribble {
 namespace {
 
 constexpr int kGlxScreen = 0x800C;  // GLX_SCREEN, for glXQueryContext
-// The most pixels read back and sent at once.
-constexpr int kBandPixels = 16384;
 
 template <class F>
 F Lookup(const char* name) {
@@ -154,16 +152,20 @@ bool PartialPresent::Send(const PixelRect& rect, int frameWidth, int frameHeight
   const int x0 = std::max(rect.x, 0), y0 = std::max(rect.y, 0);
   const int x1 = std::min(rect.x + rect.width, frameWidth), y1 = std::min(rect.y + rect.height, frameHeight);
   if (x1 <= x0 || y1 <= y0) return true;
-  const int width = x1 - x0;
-  // In bands of rows, so that a whole frame does not keep megabytes of copies around.
-  const int band = std::max(1, kBandPixels / width);
-  pixels_.resize(static_cast<size_t>(width) * static_cast<size_t>(std::min(band, y1 - y0)));
+  const PixelRect part{x0, y0, x1 - x0, y1 - y0};
+  const int width = part.width;
+  // In strips of a bounded size: the buffers stay from part to part, and a whole frame's would stay
+  // for good (two of them, 4 MiB at 540 x 960).
+  const int stripRows = std::max(1, kStripPixels / width);
+  pixels_.resize(static_cast<size_t>(width) * static_cast<size_t>(std::min(stripRows, part.height)));
   rows_.resize(pixels_.size());
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   glReadBuffer(GL_BACK);
-  for (int bottom = y0; bottom < y1; bottom += band) {
-    const int height = std::min(band, y1 - bottom);
-    glReadPixels(x0, bottom, width, height, GL_BGRA, GL_UNSIGNED_BYTE, pixels_.data());
+  // From the top strip down, as X draws.
+  for (int top = part.y + part.height; top > part.y;) {
+    const int height = std::min(stripRows, top - part.y);
+    const int bottom = top - height;
+    glReadPixels(part.x, bottom, width, height, GL_BGRA, GL_UNSIGNED_BYTE, pixels_.data());
     // GL's rows come from the bottom, X's from the top.
     for (int y = 0; y < height; ++y) {
       std::memcpy(rows_.data() + static_cast<size_t>(y) * static_cast<size_t>(width),
@@ -185,9 +187,11 @@ bool PartialPresent::Send(const PixelRect& rect, int frameWidth, int frameHeight
     image.red_mask = 0xff0000;
     image.green_mask = 0xff00;
     image.blue_mask = 0xff;
+    // The format alone decides: a first strip that passes means every strip does.
     if (!initImage_(&image)) return false;
-    putImage_(display_, drawable_, gc_, &image, 0, 0, x0, frameHeight - bottom - height, static_cast<unsigned>(width),
+    putImage_(display_, drawable_, gc_, &image, 0, 0, part.x, frameHeight - top, static_cast<unsigned>(width),
               static_cast<unsigned>(height));
+    top = bottom;
   }
   flush_(display_);
   return true;

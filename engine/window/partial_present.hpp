@@ -57,6 +57,7 @@ class PartialPresent {
   bool driverCopy_ = false;
   void* visual_ = nullptr;
   int depth_ = 0;
+  static constexpr int kStripPixels = 32 * 1024;  // of a strip sent at once
   std::vector<uint32_t> pixels_, rows_;
   void* display_ = nullptr;
   unsigned long drawable_ = 0;

@@ -54,14 +54,7 @@ struct SceneRenderer::Impl final : DrawBackend {
   RendererOptions options;
   std::vector<std::weak_ptr<Texture>> waiting;  // pictures of this frame whose pixels are on their way
   UiPainter ui;
-  // Built when a frame first draws the model: its program and what the software renderer compiles
-  // for it stay in memory, and most screens show no model.
   ModelPainter model;
-  std::optional<bool> modelBuilt;
-  bool ModelReady() {
-    if (!modelBuilt) modelBuilt = model.Init().ok();
-    return *modelBuilt;
-  }
   GpuTextures textures;
   TextCache texts;
   DrawRecorder recorder;
@@ -141,6 +134,7 @@ SceneRenderer::~SceneRenderer() {
 
 Status SceneRenderer::Init() {
   if (auto s = impl_->ui.Init(); !s) return s;
+  if (auto s = impl_->model.Init(); !s) return s;
   impl_->targetTopDown = glFramebufferParameteri && HasGlExtension("GL_MESA_framebuffer_flip_y");
   impl_->ready = true;
   return Status::Ok();
@@ -403,7 +397,6 @@ PixelRect SceneRenderer::Impl::Execute(PixelRect damage, bool direct) {
       ui.Draw(id, item.rect, item.uv, item.color);
       continue;
     }
-    if (!ModelReady()) continue;
     if (i == pass && keep) KeepBackdrop();
     PixelRect clip = Intersection(item.reach, damage);
     glScissor(clip.x, clip.y, clip.width, clip.height);

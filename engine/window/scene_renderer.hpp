@@ -29,8 +29,7 @@ class SceneRenderer {
   SceneRenderer(const SceneRenderer&) = delete;
   SceneRenderer& operator=(const SceneRenderer&) = delete;
 
-  // Needs the window's GL context to be current. Fails when the shaders do not build; the model's
-  // are built when a frame first draws it, and a model whose shaders do not build is not drawn.
+  // Needs the window's GL context to be current. Fails when the shaders do not build.
   Status Init();
   // Draws one frame into the current framebuffer of the given size, whatever was drawn before; the
   // next DrawIfChanged draws too, as this frame may never be shown.
