@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "engine/core/engine.hpp"
+#include "engine/core/library_pages.hpp"
 
 namespace kribble {
 
@@ -15,6 +16,10 @@ namespace {
 // A lane that has been idle this long after work gives the memory freed meanwhile back to the system
 // (glibc keeps freed pages of its heaps, those of the other threads' arenas too, until trimmed).
 constexpr std::chrono::seconds kTrimAfter{1};
+// Then it lets go of the library pages the work and what came before it touched: most are not needed
+// again soon, and those that are come back from the page cache. Not more often than this, as what the
+// frames run comes back each time (a few milliseconds), and work may come every second for a while.
+constexpr std::chrono::seconds kLetGoEvery{5};
 
 void GiveBackFreedMemory() {
 #if defined(__GLIBC__)
@@ -74,8 +79,16 @@ void BackgroundWorker::Loop(Lane& lane) {
       if (worked && !lane.wake.wait_for(lock, kTrimAfter, woken)) {
         // Results are delivered in a frame's poll step, so what they freed is free by now.
         worked = false;
+        letGoDue_ = true;
         lock.unlock();
         GiveBackFreedMemory();
+        continue;
+      }
+      if (letGoDue_ && !lane.wake.wait_until(lock, lastLetGo_ + kLetGoEvery, woken) && letGoDue_) {
+        letGoDue_ = false;
+        lastLetGo_ = std::chrono::steady_clock::now();
+        lock.unlock();
+        LetGoOfLibraryPages();
         continue;
       }
       lane.wake.wait(lock, woken);
