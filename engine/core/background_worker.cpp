@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "engine/core/engine.hpp"
+#include "engine/core/thread_name.hpp"
 
 namespace kribble {
 
@@ -25,7 +26,12 @@ void GiveBackFreedMemory() {
 }  // namespace
 
 BackgroundWorker::BackgroundWorker() {
-  for (Lane& lane : lanes_) lane.thread = std::thread([this, &lane] { Loop(lane); });
+  for (size_t i = 0; i < lanes_.size(); ++i) {
+    lanes_[i].thread = std::thread([this, &lane = lanes_[i], i] {
+      NameThisThread(static_cast<BackgroundLane>(i) == BackgroundLane::Disk ? "disk lane" : "compute lane");
+      Loop(lane);
+    });
+  }
 }
 
 BackgroundWorker::~BackgroundWorker() {
