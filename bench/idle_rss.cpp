@@ -7,6 +7,8 @@
 //   floor_sdl_gl events          one cleared frame, then only polling events (the anchor)
 //   floor_sdl_gl box             a textured box turning: what one compiled GL program and its draws
 //                                cost on top of the bare window
+//   the two floors, let go       the same, letting go of their library pages a second in, as an idle
+//                                kribble does: what kribble keeps beyond them, like for like
 // Each round runs each of them once, on a fresh data directory. `bench_idle_rss EARLIER_KRIBBLE` also
 // runs an earlier build on the demo content in the same rounds. Needs a display: run it under
 // `xvfb-run -a` for Mesa's software renderer.
@@ -123,10 +125,12 @@ Memory RunKribble(const std::string& kribble, const fs::path& work, const fs::pa
   return m;
 }
 
-Memory RunFloor(const char* mode) {
+Memory RunFloor(const char* mode, bool letGo = false) {
   FILE* out = nullptr;
   const auto seconds = std::to_string(kSettle.count() + 2);
-  pid_t pid = Spawn({(BenchDir() / "bench_floor_sdl_gl").string(), mode, seconds}, &out);
+  std::vector<std::string> argv = {(BenchDir() / "bench_floor_sdl_gl").string(), mode, seconds};
+  if (letGo) argv.push_back("let-go");
+  pid_t pid = Spawn(argv, &out);
   if (pid < 0) return {};
   // Its window is up within a second; the figures are read as far into the idle as kribble's.
   std::this_thread::sleep_for(kSettle + std::chrono::seconds(1));
@@ -214,16 +218,19 @@ int main(int argc, char** argv) {
     return 1;
   }
   Series demo{"kribble home, demo content"}, lots{"kribble home, 300 modes"}, events{"floor_sdl_gl idle window"},
-      box{"floor_sdl_gl textured box"}, before{"earlier build, demo content"};
+      box{"floor_sdl_gl textured box"}, eventsLetGo{"idle window, let go"}, boxLetGo{"textured box, let go"},
+      before{"earlier build, demo content"};
   std::vector<double> loads;
   for (int round = 0; round < kRounds; ++round) {
     loads.push_back(LoadAverage());
     Memory d = RunKribble(kribble, work, {}), e = RunFloor("events"), l = RunKribble(kribble, work, many),
-           b = RunFloor("box"), o = earlier.empty() ? Memory{0, 0, 0, 0} : RunKribble(earlier, work, {});
-    if (d.rss < 0 || e.rss < 0 || l.rss < 0 || b.rss < 0 || o.rss < 0) {
+           b = RunFloor("box"), el = RunFloor("events", true), bl = RunFloor("box", true),
+           o = earlier.empty() ? Memory{0, 0, 0, 0} : RunKribble(earlier, work, {});
+    if (d.rss < 0 || e.rss < 0 || l.rss < 0 || b.rss < 0 || el.rss < 0 || bl.rss < 0 || o.rss < 0) {
       std::fprintf(stderr,
-                   "idle_rss: a run failed in round %d (kribble %.1f, many modes %.1f, floors %.1f %.1f, earlier %.1f)\n",
-                   round + 1, d.rss, l.rss, e.rss, b.rss, o.rss);
+                   "idle_rss: a run failed in round %d (kribble %.1f, many modes %.1f, floors %.1f %.1f %.1f %.1f, "
+                   "earlier %.1f)\n",
+                   round + 1, d.rss, l.rss, e.rss, b.rss, el.rss, bl.rss, o.rss);
       fs::remove_all(work);
       return 1;
     }
@@ -231,6 +238,8 @@ int main(int argc, char** argv) {
     lots.runs.push_back(l);
     events.runs.push_back(e);
     box.runs.push_back(b);
+    eventsLetGo.runs.push_back(el);
+    boxLetGo.runs.push_back(bl);
     before.runs.push_back(o);
   }
   fs::remove_all(work);
@@ -238,15 +247,18 @@ int main(int argc, char** argv) {
   std::printf("540 x 960 window, Mesa software renderer; resident memory in MiB %.0f s into the idle, min/median/max\n"
               "of %d interleaved rounds (RssAnon, RssFile, RssShmem: medians); load average %.1f / %.1f / %.1f\n\n",
               std::chrono::duration<double>(kSettle).count(), kRounds, load.min, load.median, load.max);
-  std::printf("%-28s %-25s %6s %6s %6s   %s\n", "", "VmRSS", "anon", "file", "shmem", "VmRSS against the idle window");
-  const double anchor = events.Pick(&Memory::rss).median;
-  std::vector<const Series*> rows = {&demo, &lots, &events, &box};
+  std::printf("%-28s %-25s %6s %6s %6s   %s\n", "", "VmRSS", "anon", "file", "shmem",
+              "VmRSS against: idle window, the same let go, box let go");
+  const double anchor = events.Pick(&Memory::rss).median, likeAnchor = eventsLetGo.Pick(&Memory::rss).median,
+               boxAnchor = boxLetGo.Pick(&Memory::rss).median;
+  std::vector<const Series*> rows = {&demo, &lots, &events, &box, &eventsLetGo, &boxLetGo};
   if (!earlier.empty()) rows.push_back(&before);
   for (const Series* s : rows) {
     Spread rss = s->Pick(&Memory::rss);
-    std::printf("%-28s %7.1f /%7.1f /%7.1f %6.1f %6.1f %6.1f   %5.2fx%s\n", s->name, rss.min, rss.median, rss.max,
-                s->Pick(&Memory::anon).median, s->Pick(&Memory::file).median, s->Pick(&Memory::shmem).median,
-                rss.median / anchor, s == &demo ? " (target <= 1.3x)" : "");
+    std::printf("%-28s %7.1f /%7.1f /%7.1f %6.1f %6.1f %6.1f   %5.2fx %5.2fx %5.2fx%s\n", s->name, rss.min, rss.median,
+                rss.max, s->Pick(&Memory::anon).median, s->Pick(&Memory::file).median, s->Pick(&Memory::shmem).median,
+                rss.median / anchor, rss.median / likeAnchor, rss.median / boxAnchor,
+                s == &demo ? " (target <= 1.3x the idle window)" : "");
   }
   return 0;
 }

@@ -8,6 +8,8 @@
 //                                 presented (GLX_MESA_copy_sub_buffer), as the kribble window presents
 //                                 only what changed
 //   floor_sdl_gl events SECONDS   presents one frame, then only polls events 60 times a second
+//   floor_sdl_gl MODE SECONDS let-go  any loop: a second into it, lets go of the library pages as an idle
+//                                 kribble does (engine/core/library_pages.cpp), to compare like with like
 // The loops print "cpu-ms C wall-ms W" at the end: the process's CPU time, all threads, over them.
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -21,6 +23,8 @@
 #include <cstring>
 #include <thread>
 #include <vector>
+
+#include "engine/core/library_pages.hpp"
 
 namespace {
 
@@ -122,6 +126,7 @@ void main() { colour = texture(skin, v_uv); })";
 int main(int argc, char** argv) {
   const char* mode = argc > 1 ? argv[1] : "first";
   const double seconds = argc > 2 ? std::atof(argv[2]) : 0;
+  bool letGo = argc > 3 && std::strcmp(argv[3], "let-go") == 0;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "floor_sdl_gl: %s\n", SDL_GetError());
     return 1;
@@ -186,6 +191,10 @@ int main(int argc, char** argv) {
         } else {
           SDL_GL_SwapWindow(window);
         }
+      }
+      if (letGo && Clock::now() - start >= std::chrono::seconds(1)) {
+        kribble::LetGoOfLibraryPages();
+        letGo = false;
       }
       next += frame;
       std::this_thread::sleep_until(next);

@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "engine/core/engine.hpp"
+#include "engine/core/library_pages.hpp"
 #include "engine/core/thread_name.hpp"
 
 namespace kribble {
@@ -14,13 +15,16 @@ namespace kribble {
 namespace {
 
 // A lane that has been idle this long after work gives the memory freed meanwhile back to the system
-// (glibc keeps freed pages of its heaps, those of the other threads' arenas too, until trimmed).
+// (glibc keeps freed pages of its heaps, those of the other threads' arenas too, until trimmed), and
+// lets go of the library pages the work and what came before it touched: most are not needed again
+// soon, and those that are come back from the page cache.
 constexpr std::chrono::seconds kTrimAfter{1};
 
 void GiveBackFreedMemory() {
 #if defined(__GLIBC__)
   malloc_trim(0);
 #endif
+  LetGoOfLibraryPages();
 }
 
 }  // namespace
