@@ -4,7 +4,9 @@
 #include <malloc.h>
 #endif
 
+#include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "engine/core/engine.hpp"
 #include "engine/core/library_pages.hpp"
@@ -14,12 +16,10 @@ namespace kribble {
 
 namespace {
 
-// A lane that has been idle this long after work gives the memory freed meanwhile back to the system
+// Once the lanes have been idle a while after work, the memory freed meanwhile goes back to the system
 // (glibc keeps freed pages of its heaps, those of the other threads' arenas too, until trimmed), and
-// lets go of the library pages the work and what came before it touched: most are not needed again
+// the library pages the work and what came before it touched are let go of: most are not needed again
 // soon, and those that are come back from the page cache.
-constexpr std::chrono::seconds kTrimAfter{1};
-
 void GiveBackFreedMemory() {
 #if defined(__GLIBC__)
   malloc_trim(0);
@@ -29,7 +29,11 @@ void GiveBackFreedMemory() {
 
 }  // namespace
 
-BackgroundWorker::BackgroundWorker() {
+// A give-back costs milliseconds, and the frames then fault back in the library pages they run: work
+// that comes in a trickle (a medium a second on a first launch) pays for one every few seconds only.
+BackgroundWorker::BackgroundWorker() : BackgroundWorker(GiveBack{.run = GiveBackFreedMemory}) {}
+
+BackgroundWorker::BackgroundWorker(GiveBack giveBack) : giveBack_(std::move(giveBack)) {
   for (size_t i = 0; i < lanes_.size(); ++i) {
     lanes_[i].thread = std::thread([this, &lane = lanes_[i], i] {
       NameThisThread(static_cast<BackgroundLane>(i) == BackgroundLane::Disk ? "disk lane" : "compute lane");
@@ -64,6 +68,10 @@ void BackgroundWorker::Enqueue(BackgroundLane which, std::shared_ptr<Job> job) {
   lane.wake.notify_one();
 }
 
+BackgroundWorker::Clock::time_point BackgroundWorker::GiveBackTime() const {
+  return std::max(lastWork_ + giveBack_.afterIdle, lastGiveBack_ + giveBack_.atMostEvery);
+}
+
 void BackgroundWorker::Poll() {
   {
     std::lock_guard lock(mutex_);
@@ -75,17 +83,20 @@ void BackgroundWorker::Poll() {
 }
 
 void BackgroundWorker::Loop(Lane& lane) {
-  bool worked = false;
   for (;;) {
     std::shared_ptr<Job> job;
     {
       std::unique_lock lock(mutex_);
       auto woken = [&] { return stopping_ || !lane.queue.empty(); };
-      if (worked && !lane.wake.wait_for(lock, kTrimAfter, woken)) {
-        // Results are delivered in a frame's poll step, so what they freed is free by now.
-        worked = false;
-        lock.unlock();
-        GiveBackFreedMemory();
+      // Either lane gives back what both freed, once both have been idle a while.
+      if (giveBackDue_ && !lane.wake.wait_until(lock, GiveBackTime(), woken)) {
+        if (giveBackDue_ && Clock::now() >= GiveBackTime()) {
+          // Results are delivered in a frame's poll step, so what they freed is free by now.
+          giveBackDue_ = false;
+          lastGiveBack_ = Clock::now();
+          lock.unlock();
+          if (giveBack_.run) giveBack_.run();
+        }
         continue;
       }
       lane.wake.wait(lock, woken);
@@ -95,9 +106,10 @@ void BackgroundWorker::Loop(Lane& lane) {
       lane.queue.pop_front();
     }
     job->Run();
-    worked = true;
     std::lock_guard lock(mutex_);
     finished_.push_back(std::move(job));
+    giveBackDue_ = true;
+    lastWork_ = Clock::now();
   }
 }
 
