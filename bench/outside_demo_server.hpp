@@ -25,19 +25,25 @@ class OutsideDemoServer {
     server_->AddRoutes([s, base](httplib::Server& http) { AddPushDemoRoutes(http, s->demoDir(), base); });
     Result<std::string> url = server_->Start();
     if (!url) return Error{url.error()};
+    url_ = *url;
+    content_ = dir / "demo.toml";
+    std::ofstream(content_) << ContentIn(dir);
+    return Status::Ok();
+  }
+  // The demo content beside its assets in dir, its demo addresses this server's.
+  std::string ContentIn(const std::filesystem::path& dir) const {
     std::string text = DemoContentIn(dir);
     for (size_t at = text.find("{demo}"); at != std::string::npos; at = text.find("{demo}", at)) {
-      text.replace(at, 6, *url);
+      text.replace(at, 6, url_);
     }
-    content_ = dir / "demo.toml";
-    std::ofstream(content_) << text;
-    return Status::Ok();
+    return text;
   }
   // The arguments that have kribble use it.
   std::string arguments() const { return "--content '" + content_.string() + "'"; }
 
  private:
   std::unique_ptr<DemoServer> server_;
+  std::string url_;
   std::filesystem::path content_;
 };
 

@@ -4,7 +4,10 @@
 // `curl -s -o FILE` of the same file from the same server in a child process. Whole-process CPU (all
 // threads) per MB of the body: kribble's from the tap on the install page's button to the frame of
 // the commit's "SaveWorldData" lines, with and without the content's sha256; curl's over its whole
-// run. The server runs in a child process of its own; each stored file is compared byte for byte.
+// run, and the part of kribble's that its main thread spent (it lays out and draws the frames). The
+// file server runs in a child process of its own, the demo server of the promotion media in the
+// benchmark's process (a user's servers are not in the app); each stored file is compared byte for
+// byte.
 //   bench_paced_download [ROUNDS [EARLIER_KRIBBLE]]     (default 4 rounds; an earlier build in the same rounds)
 // Needs a display: run it under `xvfb-run -a`. Target: kribble within 4x curl's CPU.
 #include <signal.h>
@@ -25,6 +28,7 @@
 
 #include "bench/bench_app.hpp"
 #include "bench/bench_figures.hpp"
+#include "bench/outside_demo_server.hpp"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -38,8 +42,9 @@ constexpr double kMB = 1e6;
 using kribble::bench::FindKribble;
 
 // The demo content beside its pictures and skins, mode 0's add-on at url, with or without its digest.
-fs::path WriteContent(const fs::path& dir, const std::string& url, const std::string& sha256) {
-  std::string content = kribble::bench::DemoContentIn(dir);
+fs::path WriteContent(const kribble::bench::OutsideDemoServer& demo, const fs::path& dir, const std::string& url,
+                      const std::string& sha256) {
+  std::string content = demo.ContentIn(dir);
   auto replaceLine = [&](const std::string& start, const std::string& line) {
     const size_t at = content.find(start);
     if (at == std::string::npos) std::abort();
@@ -55,8 +60,16 @@ fs::path WriteContent(const fs::path& dir, const std::string& url, const std::st
 
 struct Run {
   double cpuMs = -1;
+  double mainMs = -1;  // of those, the main thread's
   double seconds = -1;
 };
+
+// The CPU time one thread has run, from the scheduler's own count.
+double ThreadCpuMs(pid_t pid, pid_t tid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/schedstat");
+  double ns = -1;
+  return file >> ns ? ns / 1e6 : -1;
+}
 
 // One kribble run: past the splash once the promotion video is cached, onto mode 0's install page,
 // then the tap and paced frames until well after the body is in. The CPU is read when the first
@@ -86,7 +99,7 @@ Run RunKribble(const std::string& kribble, const fs::path& work, const fs::path&
   ::close(out[1]);
   FILE* lines = ::fdopen(out[0], "r");
   Run run;
-  double cpuAtTap = -1;
+  double cpuAtTap = -1, mainAtTap = -1;
   Clock::time_point tap;
   int gets = 0;
   bool played = false;
@@ -96,9 +109,11 @@ Run RunKribble(const std::string& kribble, const fs::path& work, const fs::path&
     if (line.find("\"reply\":\"error\"") != std::string::npos) std::fprintf(stderr, "%s", line.c_str());
     if (line.find("\"reply\":\"get\"") != std::string::npos && ++gets == 1) {
       cpuAtTap = kribble::bench::ProcessCpuMs(pid);
+      mainAtTap = ThreadCpuMs(pid, pid);
       tap = Clock::now();
     } else if (gets == 1 && run.cpuMs < 0 && line.find("\"text\":\"SaveWorldData : \"") != std::string::npos) {
       run.cpuMs = kribble::bench::ProcessCpuMs(pid) - cpuAtTap;
+      run.mainMs = ThreadCpuMs(pid, pid) - mainAtTap;
       run.seconds = std::chrono::duration<double>(Clock::now() - tap).count();
     } else if (gets == 2) {
       played = line.find("\"text\":\"play\"") != std::string::npos;
@@ -159,21 +174,28 @@ int main(int argc, char** argv) {
     servers.back()->SetPace(kPace);
     return std::vector<int>{servers.back()->port()};
   });
+  // After the fork: the demo server's threads stay in this process.
+  kribble::bench::OutsideDemoServer demo;
+  if (kribble::Status started = demo.Start(work / "content"); !started) {
+    std::fprintf(stderr, "paced_download: the demo server did not start: %s\n", started.error().c_str());
+    fs::remove_all(work);
+    return 1;
+  }
   const std::string url = "http://127.0.0.1:" + std::to_string(server.port(0)) + "/file.mcaddon";
-  const fs::path checked = WriteContent(work / "content", url, kribble::bench::Sha256Of(source));
-  const fs::path plain = WriteContent(work / "content", url, "");
+  const fs::path checked = WriteContent(demo, work / "content", url, kribble::bench::Sha256Of(source));
+  const fs::path plain = WriteContent(demo, work / "content", url, "");
   struct Kind {
     std::string name;
     std::string kribble;  // empty: curl
     fs::path content;
-    std::vector<double> perMB, seconds;
+    std::vector<double> perMB, mainPerMB, seconds;
   };
-  std::vector<Kind> kinds{{"kribble, window, sha256", kribble, checked, {}, {}},
-                          {"kribble, window, no sha256", kribble, plain, {}, {}},
-                          {"curl -s -o FILE", "", {}, {}, {}}};
+  std::vector<Kind> kinds{{"kribble, window, sha256", kribble, checked, {}, {}, {}},
+                          {"kribble, window, no sha256", kribble, plain, {}, {}, {}},
+                          {"curl -s -o FILE", "", {}, {}, {}, {}}};
   if (argc > 2) {
-    kinds.push_back({"earlier build, sha256", argv[2], checked, {}, {}});
-    kinds.push_back({"earlier build, no sha256", argv[2], plain, {}, {}});
+    kinds.push_back({"earlier build, sha256", argv[2], checked, {}, {}, {}});
+    kinds.push_back({"earlier build, no sha256", argv[2], plain, {}, {}, {}});
   }
   for (int round = 0; round < rounds; ++round) {
     // Each in turn first, so that none always finds the caches another left.
@@ -185,6 +207,7 @@ int main(int argc, char** argv) {
         return 1;
       }
       kind.perMB.push_back(run.cpuMs / (static_cast<double>(kSize) / kMB));
+      kind.mainPerMB.push_back(run.mainMs / (static_cast<double>(kSize) / kMB));
       kind.seconds.push_back(run.seconds);
     }
     std::fprintf(stderr, "  round %d:", round + 1);
@@ -201,8 +224,13 @@ int main(int argc, char** argv) {
   const kribble::bench::Spread anchor = kribble::bench::Of(kinds[2].perMB);
   for (const Kind& kind : kinds) {
     const kribble::bench::Spread cpu = kribble::bench::Of(kind.perMB), time = kribble::bench::Of(kind.seconds);
-    std::printf("%-27s %6.2f /%6.2f /%6.2f ms/MB   %5.2fx curl   (%.1f s)\n", kind.name.c_str(), cpu.min,
-                cpu.median, cpu.max, cpu.median / anchor.median, time.median);
+    std::printf("%-27s %6.2f /%6.2f /%6.2f ms/MB   %5.2fx curl   (%.1f s)", kind.name.c_str(), cpu.min, cpu.median,
+                cpu.max, cpu.median / anchor.median, time.median);
+    if (!kind.kribble.empty()) {
+      const kribble::bench::Spread main = kribble::bench::Of(kind.mainPerMB);
+      std::printf("   main thread %.2f / %.2f / %.2f", main.min, main.median, main.max);
+    }
+    std::printf("\n");
   }
   std::printf("\ntarget: kribble within 4x curl's CPU per MB\n");
   return 0;

@@ -179,7 +179,7 @@ void WindowApp::RunFrame() {
   engine_.RunFrame();
   if (!drew_) return;
   if (partialPresent_) {
-    if (!window_->PresentRegion(renderer_.damage())) renderer_.Invalidate();
+    if (!window_->PresentRegions(renderer_.drawnRects())) renderer_.Invalidate();
   } else {
     window_->Present();
   }

@@ -4,9 +4,7 @@
 #include <malloc.h>
 #endif
 
-#include <algorithm>
 #include <chrono>
-#include <utility>
 
 #include "engine/core/engine.hpp"
 #include "engine/core/library_pages.hpp"
@@ -16,24 +14,23 @@ namespace kribble {
 
 namespace {
 
-// Once the lanes have been idle a while after work, the memory freed meanwhile goes back to the system
-// (glibc keeps freed pages of its heaps, those of the other threads' arenas too, until trimmed), and
-// the library pages the work and what came before it touched are let go of: most are not needed again
-// soon, and those that are come back from the page cache.
+// A lane that has been idle this long after work gives the memory freed meanwhile back to the system
+// (glibc keeps freed pages of its heaps, those of the other threads' arenas too, until trimmed).
+constexpr std::chrono::seconds kTrimAfter{1};
+// Then it lets go of the library pages the work and what came before it touched: most are not needed
+// again soon, and those that are come back from the page cache. Not more often than this, as what the
+// frames run comes back each time (a few milliseconds), and work may come every second for a while.
+constexpr std::chrono::seconds kLetGoEvery{5};
+
 void GiveBackFreedMemory() {
 #if defined(__GLIBC__)
   malloc_trim(0);
 #endif
-  LetGoOfLibraryPages();
 }
 
 }  // namespace
 
-// A give-back costs milliseconds, and the frames then fault back in the library pages they run: work
-// that comes in a trickle (a medium a second on a first launch) pays for one every few seconds only.
-BackgroundWorker::BackgroundWorker() : BackgroundWorker(GiveBack{.run = GiveBackFreedMemory}) {}
-
-BackgroundWorker::BackgroundWorker(GiveBack giveBack) : giveBack_(std::move(giveBack)) {
+BackgroundWorker::BackgroundWorker() {
   for (size_t i = 0; i < lanes_.size(); ++i) {
     lanes_[i].thread = std::thread([this, &lane = lanes_[i], i] {
       NameThisThread(static_cast<BackgroundLane>(i) == BackgroundLane::Disk ? "disk lane" : "compute lane");
@@ -68,10 +65,6 @@ void BackgroundWorker::Enqueue(BackgroundLane which, std::shared_ptr<Job> job) {
   lane.wake.notify_one();
 }
 
-BackgroundWorker::Clock::time_point BackgroundWorker::GiveBackTime() const {
-  return std::max(lastWork_ + giveBack_.afterIdle, lastGiveBack_ + giveBack_.atMostEvery);
-}
-
 void BackgroundWorker::Poll() {
   {
     std::lock_guard lock(mutex_);
@@ -83,20 +76,25 @@ void BackgroundWorker::Poll() {
 }
 
 void BackgroundWorker::Loop(Lane& lane) {
+  bool worked = false;
   for (;;) {
     std::shared_ptr<Job> job;
     {
       std::unique_lock lock(mutex_);
       auto woken = [&] { return stopping_ || !lane.queue.empty(); };
-      // Either lane gives back what both freed, once both have been idle a while.
-      if (giveBackDue_ && !lane.wake.wait_until(lock, GiveBackTime(), woken)) {
-        if (giveBackDue_ && Clock::now() >= GiveBackTime()) {
-          // Results are delivered in a frame's poll step, so what they freed is free by now.
-          giveBackDue_ = false;
-          lastGiveBack_ = Clock::now();
-          lock.unlock();
-          if (giveBack_.run) giveBack_.run();
-        }
+      if (worked && !lane.wake.wait_for(lock, kTrimAfter, woken)) {
+        // Results are delivered in a frame's poll step, so what they freed is free by now.
+        worked = false;
+        letGoDue_ = true;
+        lock.unlock();
+        GiveBackFreedMemory();
+        continue;
+      }
+      if (letGoDue_ && !lane.wake.wait_until(lock, lastLetGo_ + kLetGoEvery, woken) && letGoDue_) {
+        letGoDue_ = false;
+        lastLetGo_ = std::chrono::steady_clock::now();
+        lock.unlock();
+        LetGoOfLibraryPages();
         continue;
       }
       lane.wake.wait(lock, woken);
@@ -106,10 +104,9 @@ void BackgroundWorker::Loop(Lane& lane) {
       lane.queue.pop_front();
     }
     job->Run();
+    worked = true;
     std::lock_guard lock(mutex_);
     finished_.push_back(std::move(job));
-    giveBackDue_ = true;
-    lastWork_ = Clock::now();
   }
 }
 

@@ -6,7 +6,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -36,16 +35,7 @@ class BackgroundWorker final : public BackendPoller {
     virtual void Deliver() = 0;
   };
 
-  // What the lanes give back once idle: by default the heaps' freed memory and the library pages,
-  // a second after the last job of either lane and at most once every five seconds.
-  struct GiveBack {
-    std::chrono::milliseconds afterIdle{1000};
-    std::chrono::milliseconds atMostEvery{5000};
-    std::function<void()> run;
-  };
-
   BackgroundWorker();
-  explicit BackgroundWorker(GiveBack giveBack);
   // Computations not yet started are dropped; disk work already given still runs to its end, so a
   // commit that was asked for still happens. Nothing more is delivered.
   ~BackgroundWorker() override;
@@ -65,20 +55,16 @@ class BackgroundWorker final : public BackendPoller {
     std::condition_variable wake;
     std::thread thread;
   };
-  using Clock = std::chrono::steady_clock;
   void Loop(Lane& lane);
-  // When the freed memory is given back, under the lock.
-  Clock::time_point GiveBackTime() const;
 
   std::mutex mutex_;
   std::array<Lane, 2> lanes_;
   std::vector<std::shared_ptr<Job>> finished_;
   std::vector<std::shared_ptr<Job>> delivering_;  // the poll step's own list, kept to reuse its storage
   bool stopping_ = false;
-  const GiveBack giveBack_;
-  bool giveBackDue_ = false;
-  Clock::time_point lastWork_{};
-  Clock::time_point lastGiveBack_{};
+  // The library pages are let go of by whichever lane is idle when they are due.
+  bool letGoDue_ = false;
+  std::chrono::steady_clock::time_point lastLetGo_;
 };
 
 }  // namespace kribble

@@ -317,6 +317,7 @@ void DrawRecorder::Cull(DrawList& list) {
       if (Inside(kCanvas, shown)) {
         covers_.back().opaque = Opaque(item) ? 1 : 0;
         canvasCovered = covers_.back().opaque == 1;
+        item.fillsCanvas = canvasCovered;
       }
     }
   }

@@ -51,6 +51,7 @@ struct DrawItem {
   // Nothing of the item shows outside this canvas rectangle (a scrolled view's window).
   Rect clip{0, 0, kCanvasWidth, kCanvasHeight};
   bool culled = false;  // wholly under an opaque rectangle drawn later, or nothing to draw
+  bool fillsCanvas = false;  // an opaque rectangle over the whole canvas, below which all is culled
   // A text is laid out only once it is known not to be hidden: until then its rectangle is its
   // layout rectangle.
   const Text* pendingText = nullptr;

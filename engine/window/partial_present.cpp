@@ -193,19 +193,37 @@ bool PartialPresent::Send(const PixelRect& rect, int frameWidth, int frameHeight
               static_cast<unsigned>(height));
     top = bottom;
   }
-  flush_(display_);
   return true;
 }
 
-bool PartialPresent::Present(const PixelRect& rect, int frameWidth, int frameHeight) {
+bool PartialPresent::Present(std::span<const PixelRect> rects, int frameWidth, int frameHeight) {
   if (!copy_) return false;
   Refusals& r = TheRefusals();
   if (std::exchange(r.refused, false)) return false;
   Refusals::Span& span = r.spans[r.next++ % r.spans.size()];
   span.from = nextRequest_(display_);
   span.to = ~0ul;  // the driver may read a reply, and with it an error, within the copy
-  if (rect.width > 0 && rect.height > 0) {
-    if (!gc_ || driverCopy_ || !Send(rect, frameWidth, frameHeight)) copy_(display_, drawable_, rect.x, rect.y, rect.width, rect.height);
+  // Sent apart, parts far from each other cost only their own pixels; the driver's copy waits for the
+  // server after each, so it copies the one rectangle round them.
+  bool sent = gc_ && !driverCopy_;
+  for (const PixelRect& rect : rects) {
+    if (!sent) break;
+    sent = Send(rect, frameWidth, frameHeight);
+  }
+  if (sent) {
+    flush_(display_);
+  } else {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool any = false;
+    for (const PixelRect& rect : rects) {
+      if (rect.width <= 0 || rect.height <= 0) continue;
+      x0 = any ? std::min(x0, rect.x) : rect.x;
+      y0 = any ? std::min(y0, rect.y) : rect.y;
+      x1 = any ? std::max(x1, rect.x + rect.width) : rect.x + rect.width;
+      y1 = any ? std::max(y1, rect.y + rect.height) : rect.y + rect.height;
+      any = true;
+    }
+    if (any) copy_(display_, drawable_, x0, y0, x1 - x0, y1 - y0);
   }
   span.to = nextRequest_(display_);
   return true;

@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "engine/window/canvas_view.hpp"
@@ -27,13 +28,13 @@ class PartialPresent {
   bool available() const { return copy_ != nullptr; }
   // The driver's own copy even where the pixels could be sent (tests compare the two).
   void UseDriverCopy(bool use) { driverCopy_ = use; }
-  // Shows the rectangle (x, y from the bottom left, in pixels of a frame of that size). The caller
-  // draws frames
-  // at the size the window's resize events give; a part that no longer fits the driver's back buffer
+  // Shows the rectangles (x, y from the bottom left, in pixels of a frame of that size): each on its
+  // own where their pixels are sent, the one round them all where the driver copies. The caller
+  // draws frames at the size the window's resize events give; a part that no longer fits the driver's back buffer
   // (the window system resized the window before those events came) is refused by the X server, which
   // by default ends the program: such refusals are taken here instead. False, showing nothing, once
   // one has come since the last call: the caller swaps the whole frame then.
-  bool Present(const PixelRect& rect, int frameWidth, int frameHeight);
+  bool Present(std::span<const PixelRect> rects, int frameWidth, int frameHeight);
 
  private:
   using CopySubBuffer = void (*)(void* display, unsigned long drawable, int x, int y, int width, int height);

@@ -96,6 +96,9 @@ struct SceneRenderer::Impl final : DrawBackend {
   // direct: into the window's framebuffer, not the offscreen frame. Returns the pixels drawn, the
   // damage or more.
   PixelRect Execute(PixelRect damage, bool direct);
+  // Whether an opaque rectangle over the whole canvas, drawn first of what shows, puts every pixel of
+  // the damage: nothing needs clearing under it.
+  bool FilledByCover(const PixelRect& damage) const;
   // True when the target was made or resized: what it held is gone.
   bool EnsureTarget(int width, int height);
   // The scissor of an item: the canvas, narrowed to the item's clip and to what changed.
@@ -330,6 +333,15 @@ void SceneRenderer::Impl::Clip(const PixelRect& damage, const Rect& clip) {
   glScissor(r.x, r.y, r.width, r.height);
 }
 
+bool SceneRenderer::Impl::FilledByCover(const PixelRect& damage) const {
+  // A pixel in from the canvas's edges, whose rounding the cover's own edges may not reach.
+  const PixelRect canvas = view().canvasPixels();
+  const PixelRect inner{canvas.x + 1, canvas.y + 1, canvas.width - 2, canvas.height - 2};
+  return Inside(damage, inner) && std::any_of(building.items.begin(), building.items.end(), [](const DrawItem& item) {
+           return item.fillsCanvas && !item.culled;
+         });
+}
+
 PixelRect SceneRenderer::Impl::Execute(PixelRect damage, bool direct) {
   const CanvasView& view = this->view();
   ui.ResetCount();
@@ -381,7 +393,7 @@ PixelRect SceneRenderer::Impl::Execute(PixelRect damage, bool direct) {
   } else if (Inside(PixelRect{0, 0, view.framebufferWidth, view.framebufferHeight}, damage) || view.scale <= 0) {
     glClearColor(building.bars.r, building.bars.g, building.bars.b, 1);
     glClear(GL_COLOR_BUFFER_BIT);  // the model pass clears the depth it uses
-  } else {
+  } else if (!FilledByCover(damage)) {
     // Mesa clears a part of the framebuffer by drawing with programs of its own, which the software
     // renderer compiles and keeps: the opaque quad of the program that draws the rest puts the same
     // pixels there.

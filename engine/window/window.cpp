@@ -459,12 +459,14 @@ bool Window::keepsBackBuffer() const {
   return impl_->usePartial && impl_->partial.available() && !impl_->beforeFullscreen;
 }
 
-bool Window::PresentRegion(const PixelRect& rect) {
+bool Window::PresentRegion(const PixelRect& rect) { return PresentRegions(std::span<const PixelRect>(&rect, 1)); }
+
+bool Window::PresentRegions(std::span<const PixelRect> rects) {
   const glm::ivec2 size = framebufferSize();
   const glm::ivec2 before = std::exchange(impl_->presentedSize, size);
   // At a new size the window system may not have given the window its new pixels yet, nor the driver
   // its back buffer: a swap takes the frame as it is.
-  if ((before != size && before != glm::ivec2{0, 0}) || !impl_->partial.Present(rect, size.x, size.y)) {
+  if ((before != size && before != glm::ivec2{0, 0}) || !impl_->partial.Present(rects, size.x, size.y)) {
     Sdl().SDL_GL_SwapWindow(impl_->window);
     return false;
   }

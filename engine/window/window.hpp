@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <thread>
 
@@ -58,6 +59,8 @@ class Window {
   // refused a part of an earlier present, as it does while a resize is on its way): then the whole
   // frame was shown by a swap, after which the back buffer holds nothing known.
   bool PresentRegion(const PixelRect& rect);
+  // The same for the rectangles a frame drew, each of them shown.
+  bool PresentRegions(std::span<const PixelRect> rects);
   // Turns partial presenting off or on again (tests and benchmarks measure the other way with it).
   void UsePartialPresent(bool use);
   // Presents parts by the driver's own copy even where their pixels are sent instead (tests).

@@ -236,6 +236,27 @@ TEST_F(FrameChanges, WhatAnOpaqueRectangleCoversIsNeitherDrawnNorAChange) {
   title->SetActive(true);
   ASSERT_EQ(DrawnIn(1), 1);
   EXPECT_EQ(stats.drawCalls, 2);
+  // A change on a cover of the whole canvas clears nothing under it first; where nothing opaque
+  // covers the canvas, what is under the change is cleared before it is drawn again. Either way the
+  // frame is the one drawn whole.
+  SceneRenderer& renderer = app_->renderer();
+  const glm::ivec2 size = window_->framebufferSize();
+  for (float alpha : {1.0f, 0.5f}) {
+    for (Image* panel : {cover, backdrop_}) panel->SetColor({panel->color().r, panel->color().g, panel->color().b, alpha});
+    renderer.Draw(test_.engine(), size);
+    ASSERT_TRUE(renderer.DrawIfChanged(test_.engine(), size)) << alpha;
+    title->GetComponent<Text>()->SetText(alpha < 1 ? "Kribble 90 %" : "Kribble 10 %");
+    ASSERT_TRUE(renderer.DrawIfChanged(test_.engine(), size)) << alpha;
+    if (alpha == 1.0f) {
+      EXPECT_EQ(stats.drawCalls, 2) << "the cover under the text and the text";
+    }
+    auto partly = window_->ReadFramebuffer();
+    renderer.Draw(test_.engine(), size);
+    auto fully = window_->ReadFramebuffer();
+    ASSERT_TRUE(partly.ok() && fully.ok());
+    EXPECT_TRUE((*partly)->pixels() == (*fully)->pixels()) << alpha;
+  }
+  for (Image* panel : {cover, backdrop_}) panel->SetColor({panel->color().r, panel->color().g, panel->color().b, 1});
   // The old way draws everything, covered or not.
   app_->renderer().DrawDirect(test_.engine(), window_->framebufferSize());
   EXPECT_GT(stats.drawCalls, 5);
