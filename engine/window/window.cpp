@@ -240,6 +240,29 @@ void Window::NameWindowClass(const std::string& title) {
 
 void Window::DrawSoftwareRasterInline() { SetOwnEnvironment("LP_NUM_THREADS", "0"); }
 
+bool BusLaunchPossible(const std::string& searchPath, const std::string& installedDir) {
+  auto runnable = [](const std::string& dir) { return !dir.empty() && ::access((dir + "/dbus-launch").c_str(), X_OK) == 0; };
+  if (runnable(installedDir)) return true;
+  for (size_t from = 0; from <= searchPath.size();) {
+    size_t to = searchPath.find(':', from);
+    if (to == std::string::npos) to = searchPath.size();
+    if (runnable(searchPath.substr(from, to - from))) return true;
+    from = to + 1;
+  }
+  return false;
+}
+
+void Window::SkipABusLaunchThatCannotStart() {
+  if (std::getenv("DBUS_SESSION_BUS_ADDRESS")) return;
+  // The user's bus where the library finds it without an address.
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && ::access((std::string(runtime) + "/bus").c_str(), F_OK) == 0) {
+    return;
+  }
+  const char* path = std::getenv("PATH");
+  if (BusLaunchPossible(path ? path : "")) return;
+  SetOwnEnvironment("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/no-session-bus");
+}
+
 Result<std::unique_ptr<Window>> Window::Open(const WindowOptions& options) {
   // Read while the video may still be coming up aside.
   Texture icon(0, 0);
