@@ -8,6 +8,7 @@
 
 #include "engine/core/engine.hpp"
 #include "engine/core/library_pages.hpp"
+#include "engine/core/thread_name.hpp"
 
 namespace kribble {
 
@@ -30,7 +31,12 @@ void GiveBackFreedMemory() {
 }  // namespace
 
 BackgroundWorker::BackgroundWorker() {
-  for (Lane& lane : lanes_) lane.thread = std::thread([this, &lane] { Loop(lane); });
+  for (size_t i = 0; i < lanes_.size(); ++i) {
+    lanes_[i].thread = std::thread([this, &lane = lanes_[i], i] {
+      NameThisThread(static_cast<BackgroundLane>(i) == BackgroundLane::Disk ? "disk lane" : "compute lane");
+      Loop(lane);
+    });
+  }
 }
 
 BackgroundWorker::~BackgroundWorker() {
