@@ -85,7 +85,8 @@ void BackgroundWorker::Loop(Lane& lane) {
       if (worked && !lane.wake.wait_for(lock, kTrimAfter, woken)) {
         // Results are delivered in a frame's poll step, so what they freed is free by now.
         worked = false;
-        letGoDue_ = true;
+        // A let-go since this lane's last job covered what that job touched.
+        if (lastJobEnd_ > lastLetGo_) letGoDue_ = true;
         lock.unlock();
         GiveBackFreedMemory();
         continue;
@@ -107,6 +108,7 @@ void BackgroundWorker::Loop(Lane& lane) {
     worked = true;
     std::lock_guard lock(mutex_);
     finished_.push_back(std::move(job));
+    lastJobEnd_ = std::chrono::steady_clock::now();
   }
 }
 

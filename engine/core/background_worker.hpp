@@ -65,6 +65,7 @@ class BackgroundWorker final : public BackendPoller {
   // The library pages are let go of by whichever lane is idle when they are due.
   bool letGoDue_ = false;
   std::chrono::steady_clock::time_point lastLetGo_;
+  std::chrono::steady_clock::time_point lastJobEnd_;
 };
 
 }  // namespace kribble

@@ -69,5 +69,23 @@ TEST(IdleLane, LetsGoOfLibraryPagesAfterWorkAtMostEveryFiveSeconds) {
   EXPECT_GE(second - first, milliseconds(4900));
 }
 
+TEST(IdleLane, WorkThatEndedBeforeALetGoIsNotLetGoOfAgainLater) {
+  BackgroundWorker worker;
+  Touch();
+  RunJob(worker, BackgroundLane::Disk);
+  // The other lane's job ends before the let-go that follows the first, and its own idle second after it.
+  std::this_thread::sleep_for(milliseconds(400));
+  RunJob(worker, BackgroundLane::Compute);
+  const auto secondJobEnded = Clock::now();
+  const auto first = WaitUntilGone(std::chrono::seconds(4));
+  ASSERT_FALSE(Resident(kWatched)) << "not let go of within 4 s of the work";
+  Touch();
+  std::this_thread::sleep_for(milliseconds(6500));
+  // (Unless, on a loaded machine, the second job ended only when the pages were let go of.)
+  if (secondJobEnded + milliseconds(100) < first) {
+    EXPECT_TRUE(Resident(kWatched)) << "let go of again without work since the first time";
+  }
+}
+
 }  // namespace
 }  // namespace kribble
