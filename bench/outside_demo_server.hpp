@@ -27,7 +27,9 @@ class OutsideDemoServer {
     if (!url) return Error{url.error()};
     url_ = *url;
     content_ = dir / "demo.toml";
-    std::ofstream(content_) << ContentIn(dir);
+    // Made first: it makes dir, which the file is opened in.
+    const std::string text = ContentIn(dir);
+    std::ofstream(content_) << text;
     return Status::Ok();
   }
   // The demo content beside its assets in dir, its demo addresses this server's.

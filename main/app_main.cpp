@@ -303,6 +303,7 @@ int RunKribble(const CommandLine& commandLine) {
     // While no other thread runs: it writes the environment.
     Window::NameWindowClass(WindowOptions{}.title);
     Window::DrawSoftwareRasterInline();
+    Window::SkipABusLaunchThatCannotStart();
 #endif
     const std::string dataDir = DataDirectory(commandLine);
     if (Status made = Storage::CreateDirectories(dataDir); !made) {

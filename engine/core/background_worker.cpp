@@ -8,28 +8,35 @@
 
 #include "engine/core/engine.hpp"
 #include "engine/core/library_pages.hpp"
+#include "engine/core/thread_name.hpp"
 
 namespace kribble {
 
 namespace {
 
 // A lane that has been idle this long after work gives the memory freed meanwhile back to the system
-// (glibc keeps freed pages of its heaps, those of the other threads' arenas too, until trimmed), and
-// lets go of the library pages the work and what came before it touched: most are not needed again
-// soon, and those that are come back from the page cache.
+// (glibc keeps freed pages of its heaps, those of the other threads' arenas too, until trimmed).
 constexpr std::chrono::seconds kTrimAfter{1};
+// Then it lets go of the library pages the work and what came before it touched: most are not needed
+// again soon, and those that are come back from the page cache. Not more often than this, as what the
+// frames run comes back each time (a few milliseconds), and work may come every second for a while.
+constexpr std::chrono::seconds kLetGoEvery{5};
 
 void GiveBackFreedMemory() {
 #if defined(__GLIBC__)
   malloc_trim(0);
 #endif
-  LetGoOfLibraryPages();
 }
 
 }  // namespace
 
 BackgroundWorker::BackgroundWorker() {
-  for (Lane& lane : lanes_) lane.thread = std::thread([this, &lane] { Loop(lane); });
+  for (size_t i = 0; i < lanes_.size(); ++i) {
+    lanes_[i].thread = std::thread([this, &lane = lanes_[i], i] {
+      NameThisThread(static_cast<BackgroundLane>(i) == BackgroundLane::Disk ? "disk lane" : "compute lane");
+      Loop(lane);
+    });
+  }
 }
 
 BackgroundWorker::~BackgroundWorker() {
@@ -78,8 +85,17 @@ void BackgroundWorker::Loop(Lane& lane) {
       if (worked && !lane.wake.wait_for(lock, kTrimAfter, woken)) {
         // Results are delivered in a frame's poll step, so what they freed is free by now.
         worked = false;
+        // A let-go since this lane's last job covered what that job touched.
+        if (lastJobEnd_ > lastLetGo_) letGoDue_ = true;
         lock.unlock();
         GiveBackFreedMemory();
+        continue;
+      }
+      if (letGoDue_ && !lane.wake.wait_until(lock, lastLetGo_ + kLetGoEvery, woken) && letGoDue_) {
+        letGoDue_ = false;
+        lastLetGo_ = std::chrono::steady_clock::now();
+        lock.unlock();
+        LetGoOfLibraryPages();
         continue;
       }
       lane.wake.wait(lock, woken);
@@ -92,6 +108,7 @@ void BackgroundWorker::Loop(Lane& lane) {
     worked = true;
     std::lock_guard lock(mutex_);
     finished_.push_back(std::move(job));
+    lastJobEnd_ = std::chrono::steady_clock::now();
   }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -61,6 +62,10 @@ class BackgroundWorker final : public BackendPoller {
   std::vector<std::shared_ptr<Job>> finished_;
   std::vector<std::shared_ptr<Job>> delivering_;  // the poll step's own list, kept to reuse its storage
   bool stopping_ = false;
+  // The library pages are let go of by whichever lane is idle when they are due.
+  bool letGoDue_ = false;
+  std::chrono::steady_clock::time_point lastLetGo_;
+  std::chrono::steady_clock::time_point lastJobEnd_;
 };
 
 }  // namespace kribble

@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -40,6 +39,7 @@ struct Sweep {
   uintptr_t vdso = 0;
   unsigned long long adds = 0, subs = 0;  // the loader's counts when the objects were listed
   std::vector<Object> objects;
+  std::vector<uint64_t> entries = std::vector<uint64_t>(8192);  // of the page map, read 64 KiB at a time
   size_t next = 0;     // the object being dropped
   uintptr_t from = 0;  // and where in it
   size_t seen = 0;
@@ -59,24 +59,30 @@ void Drop(uintptr_t from, uintptr_t to) {
 }
 
 void DropRange(Sweep& sweep, uintptr_t start, uintptr_t end) {
-  std::array<uint64_t, 512> entries;
+  std::vector<uint64_t>& entries = sweep.entries;
   for (uintptr_t at = start; at < end;) {
     const size_t count = std::min<size_t>(entries.size(), (end - at) / sweep.page);
     const ssize_t got = pread(sweep.pagemap, entries.data(), count * sizeof(uint64_t),
                               static_cast<off_t>(at / sweep.page * sizeof(uint64_t)));
     if (got != static_cast<ssize_t>(count * sizeof(uint64_t))) return;
+    // Runs without a resident page are not dropped: each drop makes every core the process runs on
+    // flush its address cache.
     uintptr_t run = at;
+    size_t resident = 0;
     for (size_t i = 0; i < count; ++i) {
       const uintptr_t page = at + i * sweep.page;
       if (HoldsOnlyTheFile(entries[i])) {
-        if (entries[i] & kPresent) sweep.dropped += sweep.page;
+        if (entries[i] & kPresent) ++resident;
         continue;
       }
-      Drop(run, page);
+      if (resident) Drop(run, page);
+      sweep.dropped += resident * sweep.page;
+      resident = 0;
       run = page + sweep.page;
     }
     at += count * sweep.page;
-    Drop(run, at);
+    if (resident) Drop(run, at);
+    sweep.dropped += resident * sweep.page;
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/core/thread_name.hpp"
+
 namespace kribble {
 
 std::string_view LogLevelName(LogLevel level) {
@@ -29,7 +31,11 @@ void Log::AddSinkOffFrame(std::shared_ptr<LogSink> sink) {
   Drain();
   std::lock_guard lock(mutex_);
   offFrame_.push_back(std::move(sink));
-  if (!thread_.joinable()) thread_ = std::thread([this] { RunSinks(); });
+  if (thread_.joinable()) return;
+  thread_ = std::thread([this] {
+    NameThisThread("log sinks");
+    RunSinks();
+  });
 }
 
 void Log::RemoveSink(const LogSink* sink) {

@@ -4,6 +4,7 @@
 
 #include <cassert>
 
+#include "engine/core/thread_name.hpp"
 #include "engine/web/web_transfer.hpp"
 
 namespace kribble {
@@ -18,7 +19,10 @@ constexpr int kNothingToDoMs = 3600 * 1000;
 WebWorker::WebWorker() {
   multi_ = curl_multi_init();
   assert(multi_ && "curl_multi_init failed: libcurl is unusable");
-  thread_ = std::thread([this] { Run(); });
+  thread_ = std::thread([this] {
+    NameThisThread("web worker");
+    Run();
+  });
 }
 
 WebWorker::~WebWorker() {

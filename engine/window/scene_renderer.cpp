@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <optional>
 #include <cmath>
+#include <optional>
 #include <utility>
 #include <span>
 #include <vector>
@@ -116,6 +116,7 @@ struct SceneRenderer::Impl final : DrawBackend {
   std::vector<PixelRect> presented;    // what the last drawn frame changed, as drawn
   int drawCalls = 0;  // of the last drawn frame, the copy to the window not counted
   PixelRect scissor;  // the one set last
+  std::optional<Color> clearedTo;  // the colour of the whole frame, cleared with nothing drawn on it yet
   // The pixels under the model pass as last kept, and what they were drawn of; the backdrop of this
   // frame's pass and of the last drawn frame's.
   Backdrop backdrop, under, seen;
@@ -346,6 +347,7 @@ PixelRect SceneRenderer::Impl::Execute(PixelRect damage, bool direct) {
   const CanvasView& view = this->view();
   ui.ResetCount();
   model.ResetCount();
+  clearedTo.reset();
   stats.modelParts = 0;
   // The frame goes to whatever framebuffer the caller has bound: the window's, or one of its own.
   GLint bound = 0;
@@ -393,6 +395,7 @@ PixelRect SceneRenderer::Impl::Execute(PixelRect damage, bool direct) {
   } else if (Inside(PixelRect{0, 0, view.framebufferWidth, view.framebufferHeight}, damage) || view.scale <= 0) {
     glClearColor(building.bars.r, building.bars.g, building.bars.b, 1);
     glClear(GL_COLOR_BUFFER_BIT);  // the model pass clears the depth it uses
+    clearedTo = building.bars;
   } else if (!FilledByCover(damage)) {
     // Mesa clears a part of the framebuffer by drawing with programs of its own, which the software
     // renderer compiles and keeps: the opaque quad of the program that draws the rest puts the same
@@ -404,11 +407,21 @@ PixelRect SceneRenderer::Impl::Execute(PixelRect damage, bool direct) {
     const DrawItem& item = building.items[i];
     if (item.culled || Empty(Intersection(Bounds(view, item), damage))) continue;
     if (item.kind == DrawItem::Kind::Quad) {
+      // The screen's colour over a clear to that colour puts no other pixel anywhere: the clear has
+      // drawn it, and the software renderer need not build the program for its first frame.
+      const bool drawnByTheClear = clearedTo && !item.texture && item.backendTexture == ui.white() &&
+                                   item.color == Color{clearedTo->r, clearedTo->g, clearedTo->b, 1};
+      clearedTo.reset();
+      if (drawnByTheClear) {
+        ui.CountDrawn();
+        continue;
+      }
       Clip(damage, item.clip);
       GLuint id = item.texture ? textures.Prepare(item.texture, frame) : item.backendTexture;
       ui.Draw(id, item.rect, item.uv, item.color);
       continue;
     }
+    clearedTo.reset();
     if (i == pass && keep) KeepBackdrop();
     PixelRect clip = Intersection(item.reach, damage);
     glScissor(clip.x, clip.y, clip.width, clip.height);

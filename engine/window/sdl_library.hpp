@@ -32,6 +32,8 @@ namespace kribble {
   X(sdl, SDL_GL_DeleteContext) \
   X(sdl, SDL_GL_CreateContext) \
   X(sdl, SDL_GL_GetProcAddress) \
+  X(sdl, SDL_GL_LoadLibrary) \
+  X(sdl, SDL_GL_UnloadLibrary) \
   X(sdl, SDL_CreateWindow) \
   X(sdl, SDL_ConvertSurfaceFormat) \
   X(sdl, SDL_CreateRGBSurfaceWithFormatFrom) \

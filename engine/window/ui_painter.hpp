@@ -26,6 +26,8 @@ class UiPainter {
   void Draw(GLuint texture, const Rect& canvasRect, glm::vec4 uv, Color color);
   GLuint white() const { return white_; }
   int drawCalls() const { return drawCalls_; }
+  // A rectangle whose pixels are already there counts as drawn.
+  void CountDrawn() { ++drawCalls_; }
   void ResetCount() { drawCalls_ = 0; }
 
  private:

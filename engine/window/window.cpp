@@ -147,6 +147,19 @@ void SetVideoHints(const WindowOptions& options) {
   if (options.offscreen) Sdl().SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
 }
 
+// SDL's GL set-up makes a context of its own on a window of its own only to read the driver's
+// extensions, which the display tells without one: a context made and thrown away before the
+// window's (a few ms with Mesa's software renderer). It makes none when no visual has what is asked
+// for, so it is set up here with stereo asked for, which Mesa's visuals lack (where a visual has it,
+// SDL goes on as before). True when SDL's GL is set up; the window holds it from then on.
+bool SetUpGlWithoutAProbeContext() {
+  if (std::strcmp(Sdl().SDL_GetCurrentVideoDriver(), "x11") != 0) return false;
+  Sdl().SDL_GL_SetAttribute(SDL_GL_STEREO, 1);
+  const bool loaded = Sdl().SDL_GL_LoadLibrary(nullptr) == 0;
+  Sdl().SDL_GL_SetAttribute(SDL_GL_STEREO, 0);
+  return loaded;
+}
+
 void SetGlAttributes() {
   Sdl().SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   Sdl().SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -240,6 +253,29 @@ void Window::NameWindowClass(const std::string& title) {
 
 void Window::DrawSoftwareRasterInline() { SetOwnEnvironment("LP_NUM_THREADS", "0"); }
 
+bool BusLaunchPossible(const std::string& searchPath, const std::string& installedDir) {
+  auto runnable = [](const std::string& dir) { return !dir.empty() && ::access((dir + "/dbus-launch").c_str(), X_OK) == 0; };
+  if (runnable(installedDir)) return true;
+  for (size_t from = 0; from <= searchPath.size();) {
+    size_t to = searchPath.find(':', from);
+    if (to == std::string::npos) to = searchPath.size();
+    if (runnable(searchPath.substr(from, to - from))) return true;
+    from = to + 1;
+  }
+  return false;
+}
+
+void Window::SkipABusLaunchThatCannotStart() {
+  if (std::getenv("DBUS_SESSION_BUS_ADDRESS")) return;
+  // The user's bus where the library finds it without an address.
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && ::access((std::string(runtime) + "/bus").c_str(), F_OK) == 0) {
+    return;
+  }
+  const char* path = std::getenv("PATH");
+  if (BusLaunchPossible(path ? path : "")) return;
+  SetOwnEnvironment("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/no-session-bus");
+}
+
 Result<std::unique_ptr<Window>> Window::Open(const WindowOptions& options) {
   // Read while the video may still be coming up aside.
   Texture icon(0, 0);
@@ -262,6 +298,7 @@ Result<std::unique_ptr<Window>> Window::Open(const WindowOptions& options) {
     if (Sdl().SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Error{SdlError("no display")};
   }
   TRY(CheckOffscreen(options));
+  const bool glSetUp = SetUpGlWithoutAProbeContext();
   SetGlAttributes();
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
@@ -274,6 +311,8 @@ Result<std::unique_ptr<Window>> Window::Open(const WindowOptions& options) {
     height = options.placement->height;
   }
   impl->window = Sdl().SDL_CreateWindow(options.title.c_str(), x, y, width, height, flags);
+  // The window took its own hold on SDL's GL (none when it failed).
+  if (glSetUp) Sdl().SDL_GL_UnloadLibrary();
   if (!impl->window) {
     std::string message = SdlError("cannot open the window");
     Sdl().SDL_QuitSubSystem(SDL_INIT_VIDEO);

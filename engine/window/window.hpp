@@ -18,6 +18,10 @@ namespace kribble {
 
 class Texture;
 
+// Whether the session bus library could launch a bus: a dbus-launch program it may run, in the
+// directory it was installed for or on the search path.
+bool BusLaunchPossible(const std::string& searchPath, const std::string& installedDir = "/usr/bin");
+
 class Window {
  public:
   // One window at a time; fails with a readable message when no display or GL 3.3 can be had.
@@ -42,6 +46,12 @@ class Window {
   // changed, which costs more than drawing the few pixels a frame of the window changes. Through the
   // environment too: call this before the program starts any thread.
   static void DrawSoftwareRasterInline();
+  // With no session bus known (no address set, no user bus in the runtime directory), SDL's start has
+  // the bus library launch a bus, which forks the whole process to run dbus-launch; where there is no
+  // dbus-launch that fork is all it does, and it stands between SDL's libraries and the GL driver's.
+  // An address the library gives up on at once stands in for it then. Through the environment too:
+  // call this before the program starts any thread.
+  static void SkipABusLaunchThatCannotStart();
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;

@@ -1,46 +1,35 @@
 #include "engine/core/library_pages.hpp"
 
-#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <cstdint>
 #include <cstdio>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/resident_page.hpp"
+
 namespace kribble {
 namespace {
 
-constexpr size_t kPage = 4096;
+using testing::ReadByte;
+using testing::Resident;
+using testing::WatchedPage;
 
-// Pages of this program's own constants and data, each page of its own.
-alignas(kPage) const unsigned char kConstants[3 * kPage] = {11, 12, 13, 14, 15, 16, 17, 18};
-alignas(kPage) unsigned char gData[2 * kPage] = {21, 22};
-
-unsigned char Read(const void* at) { return *static_cast<const volatile unsigned char*>(at); }
-
-bool Resident(const void* at) {
-  const int map = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
-  uint64_t entry = 0;
-  const off_t offset = static_cast<off_t>(reinterpret_cast<uintptr_t>(at) / kPage * sizeof entry);
-  const bool read = map >= 0 && pread(map, &entry, sizeof entry, offset) == static_cast<ssize_t>(sizeof entry);
-  if (map >= 0) close(map);
-  EXPECT_TRUE(read) << "cannot read /proc/self/pagemap";
-  return entry >> 63;
-}
+// Data of this program's own, a page of its own.
+alignas(testing::kApart) unsigned char gData[2 * testing::kApart] = {21, 22};
 
 // What the program wrote stays, in a writable page and in a read-only one it made writable for a while
 // (as a debugger's breakpoint or a text relocation does); an untouched constant page is let go of and
 // reads back the same bytes from its file.
 TEST(LibraryPages, CodeAndConstantsGoAndComeBackWhatWasWrittenStays) {
-  ASSERT_EQ(sysconf(_SC_PAGESIZE), static_cast<long>(kPage));
-  const unsigned char* untouched = kConstants;
-  auto* patched = const_cast<unsigned char*>(kConstants + kPage);
-  ASSERT_EQ(Read(untouched), 11);
-  ASSERT_EQ(mprotect(patched, kPage, PROT_READ | PROT_WRITE), 0);
+  ASSERT_EQ(sysconf(_SC_PAGESIZE), static_cast<long>(testing::kPageBytes));
+  const unsigned char* untouched = WatchedPage(1);
+  auto* patched = const_cast<unsigned char*>(WatchedPage(2));
+  ASSERT_EQ(ReadByte(untouched), 1);
+  ASSERT_EQ(mprotect(patched, testing::kPageBytes, PROT_READ | PROT_WRITE), 0);
   patched[0] = 99;
-  ASSERT_EQ(mprotect(patched, kPage, PROT_READ), 0);
+  ASSERT_EQ(mprotect(patched, testing::kPageBytes, PROT_READ), 0);
   gData[0] = 77;
   ASSERT_TRUE(Resident(untouched));
 
@@ -49,11 +38,11 @@ TEST(LibraryPages, CodeAndConstantsGoAndComeBackWhatWasWrittenStays) {
   EXPECT_FALSE(Resident(untouched));
   EXPECT_TRUE(Resident(patched));
   EXPECT_TRUE(Resident(gData));
-  EXPECT_EQ(Read(untouched), 11);
-  EXPECT_EQ(Read(untouched + 7), 18);
-  EXPECT_EQ(Read(patched), 99);
-  EXPECT_EQ(Read(gData), 77);
-  EXPECT_EQ(Read(gData + 1), 22);
+  EXPECT_EQ(ReadByte(untouched), 1);
+  EXPECT_EQ(ReadByte(untouched + 1), 0);
+  EXPECT_EQ(ReadByte(patched), 99);
+  EXPECT_EQ(ReadByte(gData), 77);
+  EXPECT_EQ(ReadByte(gData + 1), 22);
 }
 
 // Code let go of runs again, its calls through other libraries' tables too, and what it touched on the

@@ -251,5 +251,35 @@ TEST_F(UiDrawing, TheBarsBesideTheCanvasTakeTheColourOfTheScreenOnShow) {
   EXPECT_TRUE(Near(At(*frame, 740, 480), {153, 51, 51, 255}));
 }
 
+// A screen's colour over the whole canvas is left to the clear that comes before it; that holds only
+// while the clear puts exactly the pixels that the rectangle program would.
+TEST_F(UiDrawing, AScreenLeftToTheClearShowsThePixelsItsRectangleWould) {
+  const Color colours[] = {
+      {0.16f, 0.35f, 0.18f, 1}, {0.11f, 0.13f, 0.17f, 1}, {0.18f, 0.21f, 0.27f, 1}, {0.78f, 0.81f, 0.86f, 1},
+      // Halfway between two byte values, just below and just above, and the ends.
+      {127.5f / 255, 0.5f / 255, 254.5f / 255, 1}, {127.49f / 255, 63.51f / 255, 191.5f / 255, 1},
+      {0, 1, 1.0f / 255, 1}, {0.999f, 0.001f, 0.501f, 1}, {0.3f, 0.6f, 0.9f, 1}};
+  SceneObject* last = nullptr;
+  for (const Color& colour : colours) {
+    SCOPED_TRACE(::testing::Message() << colour.r << " " << colour.g << " " << colour.b);
+    if (last) last->SetActive(false);
+    test_.Build([&](Engine& e) {
+      SceneObject& canvas = e.CreateObject("Canvas");
+      last = &canvas;
+      PlaceObject(e, "Screen", &canvas, {0, 0, 1080, 1920}).AddComponent<Image>().SetColor(colour);
+      // Over something else, the same colour is drawn by the rectangle program.
+      PlaceObject(e, "Other", &canvas, {0, 0, 540, 1920}).AddComponent<Image>().SetColor({0.5f, 0.5f, 0.5f, 1});
+      PlaceObject(e, "Again", &canvas, {0, 0, 270, 1920}).AddComponent<Image>().SetColor(colour);
+    });
+    Frame();
+    auto frame = Capture();
+    const Color32 drawn = At(*frame, 60, 480), cleared = At(*frame, 400, 480);
+    EXPECT_TRUE(Near(drawn, {static_cast<uint8_t>(colour.r * 255 + 0.5f), static_cast<uint8_t>(colour.g * 255 + 0.5f),
+                             static_cast<uint8_t>(colour.b * 255 + 0.5f), 255}, 1));
+    EXPECT_EQ(cleared, drawn);
+    EXPECT_EQ(renderer_->stats().drawCalls, 3) << "the screen counts as drawn";
+  }
+}
+
 }  // namespace
 }  // namespace kribble::testing
