@@ -110,8 +110,11 @@ int CountWhite(const Texture& t, int top, int bottom) {
 class AppWindow : public ::testing::Test {
  protected:
   void SetUp() override {
+    // On a display shared with other tests their windows cover and expose this one's and move the
+    // pointer over it: real reasons to draw again and to light a button, which the frame counts and
+    // pixels here must not see.
     std::string whyNot;
-    if (!EnsureDisplay(whyNot)) GTEST_SKIP() << "window tests skipped: " << whyNot;
+    if (!EnsureOwnDisplay(whyNot)) GTEST_SKIP() << "window tests skipped: " << whyNot;
     dir_ = fs::temp_directory_path() / ("kribble-app-window-" + std::to_string(getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);

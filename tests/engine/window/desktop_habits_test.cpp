@@ -44,8 +44,10 @@ std::string Program() {
 class DesktopHabits : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Alone on its display: another test's window appearing under the pointer would light a button
+    // between two screenshots that must match.
     std::string whyNot;
-    if (!EnsureDisplay(whyNot)) GTEST_SKIP() << "window tests skipped: " << whyNot;
+    if (!EnsureOwnDisplay(whyNot)) GTEST_SKIP() << "window tests skipped: " << whyNot;
     dir_ = fs::temp_directory_path() / ("kribble-desktop-" + std::to_string(getpid()) + "-" +
                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
