@@ -7,12 +7,14 @@
 #include <cmath>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <list>
 #include <map>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 namespace kribble {
 
@@ -187,9 +189,10 @@ bool MarkCut(PangoLayout* layout, const std::string& text) {
   return true;
 }
 
-// With the state's mutex held.
-PangoLayout* MakeLayout(PangoContext* context, const TextRequest& r, TextLines& lines) {
-  PangoLayout* layout = pango_layout_new(context);
+// With the state's mutex held. A layout let go of by another text (`spare`) is set up afresh, every
+// setting of its own, which lays it out as a new one would be.
+PangoLayout* MakeLayout(PangoContext* context, const TextRequest& r, TextLines& lines, PangoLayout* spare = nullptr) {
+  PangoLayout* layout = spare ? spare : pango_layout_new(context);
   PangoFontDescription* font = Font(r.fontSize, r.bold);
   pango_layout_set_font_description(layout, font);
   pango_font_description_free(font);
@@ -206,6 +209,9 @@ PangoLayout* MakeLayout(PangoContext* context, const TextRequest& r, TextLines& 
     pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
     FitHeight(layout, height, r.maxLines);
     cut = MarkCut(layout, text);
+  } else {
+    pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_NONE);
+    pango_layout_set_height(layout, -1);
   }
   // Marks above the first line or below the last (Arabic, Devanagari, emoji) are room the lines take.
   PangoRectangle ink, logical;
@@ -247,31 +253,69 @@ struct TextLayouter::Impl {
   Entries entries;
   std::list<Entries::iterator> ages;  // most recently used first
   uint64_t made = 0;
+  // Layouts let go of, for the next texts: a text that changes every frame then makes no new layout.
+  std::vector<PangoLayout*> spares;
+  // A picture's pixels are drawn here when it is no larger, and the surface kept for the next one.
+  cairo_surface_t* surface = nullptr;
 
   ~Impl() {
     std::lock_guard lock(State().mutex);
-    for (auto& [key, entry] : entries) g_object_unref(entry.layout);
+    for (auto& [key, entry] : entries) {
+      if (entry.layout) g_object_unref(entry.layout);
+    }
+    for (PangoLayout* spare : spares) g_object_unref(spare);
+    if (surface) cairo_surface_destroy(surface);
   }
 
-  // With the state's mutex held.
-  Entry& Find(const TextRequest& r) {
+  // With the state's mutex held. `drawn`: its layout is wanted, not only its lines.
+  Entry& Find(const TextRequest& r, bool drawn) {
     if (auto it = entries.find(r); it != entries.end()) {
       ages.splice(ages.begin(), ages, it->second.age);
+      // Let go of since: laid out again, as it was.
+      if (drawn && !it->second.layout) {
+        ++made;
+        it->second.layout = MakeLayout(State().Context(), r, it->second.lines, TakeSpare());
+      }
       return it->second;
     }
     if (entries.size() >= kKeptLayouts) {
       auto oldest = ages.back();
-      g_object_unref(oldest->second.layout);
+      if (oldest->second.layout) g_object_unref(oldest->second.layout);
       entries.erase(oldest);
       ages.pop_back();
     }
     ++made;
     if (HasOtherScripts(r.text)) State().WantScripts();
     auto it = entries.emplace(TextKey(r), Entry{}).first;
-    it->second.layout = MakeLayout(State().Context(), r, it->second.lines);
+    it->second.layout = MakeLayout(State().Context(), r, it->second.lines, TakeSpare());
     ages.push_front(it);
     it->second.age = ages.begin();
     return it->second;
+  }
+
+  PangoLayout* TakeSpare() {
+    if (spares.empty()) return nullptr;
+    PangoLayout* spare = spares.back();
+    spares.pop_back();
+    return spare;
+  }
+
+  // An ARGB surface of that size, cleared; the kept one when it has the size.
+  cairo_surface_t* Surface(int width, int height) {
+    constexpr int kKeptPixels = 64 * 1024;
+    if (surface && cairo_image_surface_get_width(surface) == width && cairo_image_surface_get_height(surface) == height) {
+      cairo_surface_flush(surface);
+      std::memset(cairo_image_surface_get_data(surface), 0,
+                  static_cast<size_t>(cairo_image_surface_get_stride(surface)) * static_cast<size_t>(height));
+      cairo_surface_mark_dirty(surface);
+      return cairo_surface_reference(surface);
+    }
+    cairo_surface_t* made = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (static_cast<int64_t>(width) * height <= kKeptPixels) {
+      if (surface) cairo_surface_destroy(surface);
+      surface = cairo_surface_reference(made);
+    }
+    return made;
   }
 };
 
@@ -352,18 +396,31 @@ void TextLayouter::StopWarmUp() { State().StopWarmUp(); }
 TextLines TextLayouter::Layout(const TextRequest& request) {
   if (request.text.empty()) return {request.width, 0, {}, 0, false, 0, false};
   std::lock_guard lock(State().mutex);
-  return impl_->Find(request).lines;
+  return impl_->Find(request, false).lines;
+}
+
+void TextLayouter::LetGo(const TextRequest& request) {
+  constexpr size_t kSpares = 4;
+  std::lock_guard lock(State().mutex);
+  auto it = impl_->entries.find(request);
+  if (it == impl_->entries.end() || !it->second.layout) return;
+  if (impl_->spares.size() < kSpares) {
+    impl_->spares.push_back(it->second.layout);
+  } else {
+    g_object_unref(it->second.layout);
+  }
+  it->second.layout = nullptr;
 }
 
 TextPicture TextLayouter::Rasterise(const TextRequest& request, Color color, float scale) {
   TextPicture picture;
   if (request.text.empty() || !(scale > 0)) return picture;
   std::lock_guard lock(State().mutex);
-  Impl::Entry& entry = impl_->Find(request);
+  Impl::Entry& entry = impl_->Find(request, true);
   picture.width = std::clamp(static_cast<int>(std::ceil(entry.lines.width * scale)), 0, kMaxPictureSide);
   picture.height = std::clamp(static_cast<int>(std::ceil(entry.lines.height * scale)), 0, kMaxPictureSide);
   if (picture.width == 0 || picture.height == 0) return {};
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, picture.width, picture.height);
+  cairo_surface_t* surface = impl_->Surface(picture.width, picture.height);
   cairo_t* cr = cairo_create(surface);
   cairo_scale(cr, scale, scale);
   cairo_move_to(cr, 0, entry.lines.top);

@@ -28,6 +28,7 @@ class TextLayouter final : public TextMeasure {
   TextLines Layout(const TextRequest& request) override;
   TextPicture Rasterise(const TextRequest& request, Color color, float scale) override;
   uint64_t layouts() const override;
+  void LetGo(const TextRequest& request) override;
 
  private:
   struct Impl;

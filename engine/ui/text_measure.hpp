@@ -79,6 +79,9 @@ class TextMeasure {
   virtual TextPicture Rasterise(const TextRequest& request, Color color, float scale) = 0;
   // Layouts made, not found kept.
   virtual uint64_t layouts() const = 0;
+  // The request's picture is not wanted again soon (a text that changes every frame has moved on):
+  // what was kept to draw it may serve the next text. Its lines stay known.
+  virtual void LetGo(const TextRequest& request) { (void)request; }
 
   // The text laid out in its rectangle on the canvas (Text::scrolls lets it run on below).
   TextLayoutInfo Measure(const Text& text, const Rect& rect);

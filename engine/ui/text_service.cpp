@@ -100,4 +100,8 @@ TextPicture TextService::Rasterise(const TextRequest& request, Color color, floa
 
 uint64_t TextService::layouts() const { return impl_ ? impl_->layouts() : 0; }
 
+void TextService::LetGo(const TextRequest& request) {
+  if (TextMeasure* impl = Get()) impl->LetGo(request);
+}
+
 }  // namespace kribble

@@ -26,6 +26,7 @@ class TextService final : public TextMeasure {
   TextLines Layout(const TextRequest& request) override;
   TextPicture Rasterise(const TextRequest& request, Color color, float scale) override;
   uint64_t layouts() const override;
+  void LetGo(const TextRequest& request) override;
   // Why no text can be laid out; empty when they can (or before the first try).
   std::string error();
 

@@ -69,6 +69,10 @@ const TextImage* TextCache::Get(TextMeasure& layouter, const TextRequest& reques
       });
       if (spent != kept.end()) {
         image.texture = spent->second.image.texture;
+        // Its layout may serve the next text.
+        TextRequest gone = spent->first.shape;
+        gone.text = spent->first.text;
+        layouter.LetGo(gone);
         kept.erase(spent);
         glBindTexture(GL_TEXTURE_2D, image.texture);
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, picture.width, picture.height, GL_RGBA, GL_UNSIGNED_BYTE,

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/core/engine.hpp"
 #include "engine/ui/text_measure.hpp"
@@ -184,6 +185,50 @@ TEST(TextLayouter, EmojiKeepTheirColoursWhateverTheTextsColour) {
     coloured = a > 200 && std::max({r, g, b}) - std::min({r, g, b}) > 80;
   }
   EXPECT_TRUE(coloured) << "the fox is drawn in colour, not in the text's white";
+}
+
+bool SameLines(const TextLines& a, const TextLines& b) {
+  return a.width == b.width && a.height == b.height && a.top == b.top && a.ink.x == b.ink.x && a.ink.y == b.ink.y &&
+         a.ink.width == b.ink.width && a.ink.height == b.ink.height && a.lines == b.lines &&
+         a.truncated == b.truncated && a.missingGlyphs == b.missingGlyphs && a.rightToLeft == b.rightToLeft;
+}
+
+// A text that changes every frame lets go of the last one's layout and picture surface, and the next
+// texts are laid out and drawn in them: each comes out as from a layouter that never drew another,
+// whatever the one before it was, and one let go of is laid out again when drawn again.
+TEST(TextLayouter, ATextDrawnWithWhatAnotherLetGoOfComesOutAsItsOwn) {
+  const std::string cut = "The Great Adventure of the Little Fox in the Deep Dark Enchanted Forest";
+  const TextRequest requests[] = {
+      {"+18.11468 %", 40, false, TextAlignment::Center, 0, 500, 70, false},
+      {"+18.13120 %", 40, false, TextAlignment::Center, 0, 500, 70, false},
+      {cut, 36, true, TextAlignment::TopLeft, 2, 450, 200, false},
+      {kLongDescription, 30, false, TextAlignment::TopLeft, 0, 900, 400, true},
+      {"+100 %", 40, false, TextAlignment::Center, 0, 500, 70, false},
+      {"مرحبا بالعالم", 36, false, TextAlignment::Right, 1, 450, 56, false},
+      {cut, 36, true, TextAlignment::TopLeft, 1, 450, 200, false},
+  };
+  auto reusing = OpenLayouter();
+  ASSERT_TRUE(reusing);
+  const Color color{0.9f, 0.8f, 0.7f, 1};
+  std::vector<TextPicture> firsts;
+  for (size_t i = 0; i < std::size(requests); ++i) {
+    const TextRequest& request = requests[i];
+    auto fresh = OpenLayouter();
+    ASSERT_TRUE(fresh);
+    const TextPicture expected = fresh->Rasterise(request, color, 0.5f);
+    ASSERT_GT(expected.width, 0) << i;
+    const TextPicture drawn = reusing->Rasterise(request, color, 0.5f);
+    EXPECT_EQ(drawn.width, expected.width) << i;
+    EXPECT_EQ(drawn.height, expected.height) << i;
+    EXPECT_TRUE(drawn.rgba == expected.rgba) << i << ": drawn in what " << (i ? "the one before" : "nothing") << " let go of";
+    EXPECT_TRUE(SameLines(reusing->Layout(request), fresh->Layout(request))) << i;
+    reusing->LetGo(request);
+    firsts.push_back(drawn);
+  }
+  const uint64_t made = reusing->layouts();
+  const TextPicture again = reusing->Rasterise(requests[0], color, 0.5f);
+  EXPECT_TRUE(again.rgba == firsts[0].rgba) << "laid out again after it was let go of";
+  EXPECT_EQ(reusing->layouts(), made + 1);
 }
 
 TEST(TextLayouter, AKeptLayoutIsNotMadeAgain) {
