@@ -15,8 +15,8 @@
 // what start-up does aside (the text warm-up) is over by then. The demo server runs in this process,
 // not in kribble's (a user's servers are not in the app), on the demo content pointed at it.
 //   bench_frames_at_floor [splash] [every-frame] [EARLIER_KRIBBLE]
-// `splash` measures only the still splash (about 3 minutes), and once more on a first launch with
-// the demo server inside kribble, as the demo content has it; `every-frame` adds kribble with every
+// `splash` measures only the still splash (about 4 minutes), and once more on a first launch with
+// the demo server inside kribble, as the demo content has it; our splash's threads are shown too; `every-frame` adds kribble with every
 // frame drawn; an earlier build's still splash, first launch and media cached (over the same data as
 // ours), is measured in the same rounds.
 // Needs a display: run it under `xvfb-run -a` for Mesa's software renderer.
@@ -30,6 +30,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -48,6 +49,10 @@ namespace {
 constexpr int kRounds = 5;
 constexpr int kFrames = 180;  // three seconds a screen
 constexpr double kSeconds = kFrames / 60.0;
+// The still splash is held five seconds: on a first launch the rest of the promotion media arrive in
+// them, a video a second, and the lanes then give back what the work took.
+constexpr int kSplashFrames = 300;
+constexpr double kSplashSeconds = kSplashFrames / 60.0;
 
 fs::path BenchDir() { return fs::read_symlink("/proc/self/exe").parent_path(); }
 
@@ -61,6 +66,9 @@ enum Screen { kSplash, kModel, kHomeVideo, kScreens };
 
 // `wait-real`: the splash reads "Tap to Continue" after its three seconds of real time.
 constexpr const char* kToStillSplash = "wait-real 3.2\n";
+
+// Each thread's CPU in % of one core over a frame-stats, by name.
+using ThreadShares = std::map<std::string, double>;
 
 // The kribble runs of a round: the build, the data directory, the demo content's arguments.
 struct KribbleRuns {
@@ -79,17 +87,29 @@ struct KribbleRuns {
   // CPU % of the still splash of a launch over the data directory the last run left (media cached);
   // negative when the run failed.
   double CachedSplash() const {
-    std::ofstream(work / "splash.txt") << kToStillSplash << "frame-stats " << kFrames << " paced\nquit\n";
+    std::ofstream(work / "splash.txt") << kToStillSplash << "frame-stats " << kSplashFrames << " paced\nquit\n";
     std::vector<double> cpu = Run("", work / "splash.txt", 1);
     return cpu.empty() ? -1 : cpu[0];
   }
+  // The threads' shares of each frame-stats of the last run (none for a build that does not tell them).
+  mutable std::vector<ThreadShares> threads;
 
  private:
   std::vector<double> Run(const char* env, const fs::path& script, size_t screens) const {
     std::vector<double> cpu;
+    threads.clear();
     bool ran = kribble::bench::RunFrameStats(
         env, kribble, work, script,
-        [&](const Json::Value& v) { cpu.push_back(v["cpuMs"].asDouble() / v["wallMs"].asDouble() * 100.0); }, content);
+        [&](const Json::Value& v) {
+          const double wall = v["wallMs"].asDouble();
+          cpu.push_back(v["cpuMs"].asDouble() / wall * 100.0);
+          ThreadShares shares;
+          for (const std::string& name : v["threadCpuMs"].getMemberNames()) {
+            shares[name] = v["threadCpuMs"][name].asDouble() / wall * 100.0;
+          }
+          threads.push_back(std::move(shares));
+        },
+        content);
     if (!ran || cpu.size() != screens) return {};
     return cpu;
   }
@@ -98,7 +118,7 @@ struct KribbleRuns {
 // The three screens; the video plays once it is cached, when the home screen is shown again.
 std::string ThreeScreens() {
   std::ostringstream script;
-  script << kToStillSplash << "frame-stats " << kFrames << " paced\n"
+  script << kToStillSplash << "frame-stats " << kSplashFrames << " paced\n"
          << "touch\nframes 3\nwait-log video is downloaded 20\n"
          << "tap SelectMode0\nframes 10\nframe-stats " << kFrames << " paced\n"
          << "tap BackFromSkinScreen\nframes 30\nframe-stats " << kFrames << " paced\nquit\n";
@@ -108,21 +128,21 @@ std::string ThreeScreens() {
 // The splash of a first launch; then the home, until a video is cached for the next launch.
 std::string SplashAndFirstVideo() {
   std::ostringstream script;
-  script << kToStillSplash << "frame-stats " << kFrames << " paced\ntouch\nframes 3\nwait-log video is downloaded 20\nquit\n";
+  script << kToStillSplash << "frame-stats " << kSplashFrames << " paced\ntouch\nframes 3\nwait-log video is downloaded 20\nquit\n";
   return script.str();
 }
 
 // The splash of a first launch alone.
 std::string SplashAlone() {
   std::ostringstream script;
-  script << kToStillSplash << "frame-stats " << kFrames << " paced\nquit\n";
+  script << kToStillSplash << "frame-stats " << kSplashFrames << " paced\nquit\n";
   return script.str();
 }
 
 // CPU % of a floor loop, as it reports it; `env` goes before the command.
-double RunFloor(const char* mode, const std::string& env = "") {
+double RunFloor(const char* mode, const std::string& env = "", double seconds = kSeconds) {
   std::string command =
-      env + " " + (BenchDir() / "bench_floor_sdl_gl").string() + " " + mode + " " + std::to_string(kSeconds);
+      env + " " + (BenchDir() / "bench_floor_sdl_gl").string() + " " + mode + " " + std::to_string(seconds);
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return -1;
   double cpu = -1, wall = -1;
@@ -172,6 +192,27 @@ fs::path CachedClip(const fs::path& data) {
   return {};
 }
 
+// The median share of each thread over the rounds (a round where a thread did not run counts 0),
+// those under 0.005 % of a core left out.
+void ThreadsRow(const char* name, const std::vector<ThreadShares>& rounds) {
+  std::map<std::string, std::vector<double>> byName;
+  for (const ThreadShares& round : rounds) {
+    for (const auto& [thread, share] : round) byName[thread];
+  }
+  for (auto& [thread, shares] : byName) {
+    for (const ThreadShares& round : rounds) {
+      const auto it = round.find(thread);
+      shares.push_back(it == round.end() ? 0.0 : it->second);
+    }
+  }
+  std::printf("  %s, per thread (median):", name);
+  for (const auto& [thread, shares] : byName) {
+    const double median = Of(shares).median;
+    if (median >= 0.005) std::printf(" %s %.2f", thread.c_str(), median);
+  }
+  std::printf("\n");
+}
+
 void Row(const char* name, const std::vector<double>& ours, const char* anchorName, const std::vector<double>& anchor,
          double target) {
   Spread a = Of(ours), b = Of(anchor);
@@ -213,8 +254,11 @@ int main(int argc, char** argv) {
   const size_t screens = splashOnly ? 1 : kScreens;
   std::vector<double> mine[kScreens], every[kScreens], cachedSplash, earlierFirst, earlierCached, serverInside, events, box, boxDamage,
       boxInline, ffplay, ffplayInline;
+  // Our splash's threads, first launch and media cached, one entry a round.
+  std::vector<ThreadShares> firstThreads, cachedThreads;
   for (int round = 0; round < kRounds; ++round) {
     auto cpu = ours.FirstLaunch(splashOnly ? SplashAndFirstVideo() : ThreeScreens(), "KRIBBLE_DRAW_EVERY_FRAME=0", screens);
+    if (!ours.threads.empty()) firstThreads.push_back(ours.threads[0]);
     fs::path clip = cpu.empty() || splashOnly ? fs::path() : CachedClip(work / "data");
     if (!clip.empty()) {
       fs::copy_file(clip, work / "clip.mp4", fs::copy_options::overwrite_existing);
@@ -227,13 +271,14 @@ int main(int argc, char** argv) {
       fs::copy(work / "data", before.work / "data", fs::copy_options::recursive);
     }
     const double cached = cpu.empty() ? -1 : ours.CachedSplash();
+    if (!ours.threads.empty()) cachedThreads.push_back(ours.threads[0]);
     const double earlierCachedCpu = earlier.empty() || cpu.empty() ? 0 : before.CachedSplash();
     const std::vector<double> earlierCpu =
         earlier.empty() ? std::vector<double>{0} : before.FirstLaunch(SplashAlone(), "KRIBBLE_DRAW_EVERY_FRAME=0", 1);
     const std::vector<double> insideCpu =
         splashOnly ? inside.FirstLaunch(SplashAlone(), "KRIBBLE_DRAW_EVERY_FRAME=0", 1) : std::vector<double>{0};
     std::vector<double> old = everyFrameToo ? ours.FirstLaunch(ThreeScreens(), "KRIBBLE_DRAW_EVERY_FRAME=1", kScreens) : cpu;
-    double e = RunFloor("events");
+    double e = RunFloor("events", "", kSplashSeconds);
     double b = 0, d = 0, i = 0, f = 0, fi = 0;
     if (!splashOnly) {
       b = RunFloor("box");
@@ -269,11 +314,13 @@ int main(int argc, char** argv) {
   }
   fs::remove_all(work);
   std::printf("540 x 960 window, Mesa software renderer; whole-process CPU (all threads) in %% of one core over\n"
-              "%.0f s at 60 frames a second; min/median/max of %d interleaved rounds; ratio of the medians; the\n"
-              "demo server outside kribble\n\n",
-              kSeconds, kRounds);
+              "%.0f s at 60 frames a second (the splash %.0f s); min/median/max of %d interleaved rounds; ratio of\n"
+              "the medians; the demo server outside kribble\n\n",
+              kSeconds, kSplashSeconds, kRounds);
   Row("still splash", cachedSplash, "SDL loop polling events", events, 1.5);
   Row("still splash, media arriving", mine[kSplash], "SDL loop polling events", events, 1.5);
+  ThreadsRow("still splash", cachedThreads);
+  ThreadsRow("still splash, media arriving", firstThreads);
   if (!earlier.empty()) {
     Row("still splash, earlier build", earlierCached, "SDL loop polling events", events, 1.5);
     Row("the same, media arriving", earlierFirst, "SDL loop polling events", events, 1.5);

@@ -18,7 +18,9 @@ class OutsideDemoServer {
  public:
   // Serves what kribble's own demo server serves, at the same pace; the content file goes into dir.
   Status Start(const std::filesystem::path& dir) {
-    server_ = std::make_unique<DemoServer>(DemoServer::DefaultDemoDir());
+    // A web server keeps an idle connection for a few seconds at least (5 s is the shortest common
+    // default), so the videos asked for a second apart come over one connection, as from a user's server.
+    server_ = std::make_unique<DemoServer>(DemoServer::DefaultDemoDir(), DemoServer::Options{.keepAliveSeconds = 5});
     DemoServer* s = server_.get();
     auto base = [s] { return s->baseUrl(); };
     server_->AddRoutes([s, base](httplib::Server& http) { AddPromoDemoRoutes(http, s->demoDir(), base); });

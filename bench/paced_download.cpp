@@ -82,7 +82,7 @@ Run RunKribble(const std::string& kribble, const fs::path& work, const fs::path&
                         << "tap SelectMode0\nframes 10\ntap LaunchMode\nframes 2\ntap NextModScreen1\nframes 2\n"
                         << "tap NextAbout\nframes 2\ntap NextHowToInstall\nwait-real 1\n"
                         << "get downloadInstallText\ntap onPressedDownloadOrInstallButton\n"
-                        << "wait-real " << (kSize / kPace + 4) << "\nget downloadInstallText\nquit\n";
+                        << "wait-real " << (kSize / kPace + 2) << "\nget downloadInstallText\nquit\n";
   int out[2];
   if (::pipe(out) != 0) return {};
   const pid_t pid = ::fork();

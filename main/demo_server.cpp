@@ -106,9 +106,7 @@ DemoServer::DemoServer(std::string demoDir) : DemoServer(std::move(demoDir), Opt
 DemoServer::DemoServer(std::string demoDir, Options options)
     : demoDir_(std::move(demoDir)), options_(options), server_(std::make_unique<httplib::Server>()) {
   server_->new_task_queue = [] { return new OnDemandThreadPool(CPPHTTPLIB_THREAD_POOL_COUNT); };
-  // A kept connection is watched by its worker a hundred times a second until it times out; the
-  // app's requests come in bursts, so a second of quiet ends it.
-  server_->set_keep_alive_timeout(1);
+  server_->set_keep_alive_timeout(options_.keepAliveSeconds);
 }
 
 DemoServer::~DemoServer() { Stop(); }

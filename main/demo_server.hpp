@@ -24,6 +24,9 @@ class DemoServer {
     // Files are sent at about this rate, so that a download shows its progress bar moving;
     // 0 sends at full speed.
     size_t bytesPerSecond = 1 << 20;
+    // A kept connection is watched by its worker a hundred times a second until it times out; the
+    // app's requests come in bursts, so in the app a second of quiet ends it.
+    int keepAliveSeconds = 1;
   };
 
   // Files under demoDir are served at "/files/<path below demoDir>".

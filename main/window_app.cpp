@@ -28,6 +28,7 @@
 #include "engine/ui/keyboard_focus.hpp"
 #include "engine/storage/storage.hpp"
 #include "main/driver.hpp"
+#include "main/thread_cpu.hpp"
 
 namespace kribble {
 
@@ -354,6 +355,7 @@ Driver::Reply WindowApp::FrameStatsVerb(CommandWords& words) {
   std::vector<double> times;
   times.reserve(static_cast<size_t>(request.count));
   int drawn = 0;
+  const ThreadCpu threadsStart = ThreadCpuMilliseconds();
   double cpuStart = CpuMilliseconds();
   auto wallStart = std::chrono::steady_clock::now();
   RunFrames(request.count, request.paced, [&](double ms) {
@@ -362,6 +364,7 @@ Driver::Reply WindowApp::FrameStatsVerb(CommandWords& words) {
   });
   double wallMs = Milliseconds(std::chrono::steady_clock::now() - wallStart);
   double cpuMs = CpuMilliseconds() - cpuStart;
+  const ThreadCpu threads = ThreadCpuSpent(threadsStart, ThreadCpuMilliseconds());
   if (request.hidden) window_->SetHidden(false);
   std::sort(times.begin(), times.end());
   RenderStats after = renderer_.stats();
@@ -383,6 +386,9 @@ Driver::Reply WindowApp::FrameStatsVerb(CommandWords& words) {
   // The whole process, every thread, over the frames' wall time.
   reply["cpuMs"] = cpuMs;
   reply["wallMs"] = wallMs;
+  // Each thread's part of it, by name.
+  reply["threadCpuMs"] = Json::Value(Json::objectValue);
+  for (const auto& [name, ms] : threads) reply["threadCpuMs"][name] = ms;
   return std::optional<Json::Value>(reply);
 }
 

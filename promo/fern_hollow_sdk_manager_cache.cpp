@@ -156,7 +156,8 @@ Routine FernHollowSdkManager::MediaRun::Fetch(FHCrossPromoAsset& entry, const st
   // cached later (the next start sweeps the part).
   // A named local: g++ 12 destroys a temporary in a co_await expression twice.
   kribble::FileDownloadOptions download{
-      .url = MediaAddress(entry, kind), .target = path, .bodyLimit = kMediumBodyLimit, .refuseEmpty = true};
+      .url = MediaAddress(entry, kind), .target = path, .bodyLimit = kMediumBodyLimit, .refuseEmpty = true,
+      .flushed = false};
   kribble::FileDownload got = co_await kribble::DownloadFile(manager.engine(), std::move(download));
   budget.Restart();
   if (got.outcome == kribble::FileDownload::Outcome::NotStored) {
@@ -223,7 +224,8 @@ Routine FernHollowSdkManager::FetchAgain(MediaKind kind, std::string address, st
   const std::string path = engine().Get<kribble::Storage>().dataDirectory() + "/" + fileName;
   const std::string medium = std::string(LinesFor(kind).kindName) + " " + path;
   kribble::FileDownloadOptions download{
-      .url = std::move(address), .target = path, .bodyLimit = kMediumBodyLimit, .refuseEmpty = true};
+      .url = std::move(address), .target = path, .bodyLimit = kMediumBodyLimit, .refuseEmpty = true,
+      .flushed = false};
   kribble::FileDownload got = co_await kribble::DownloadFile(engine(), std::move(download));
   if (got.outcome != kribble::FileDownload::Outcome::Stored) {
     engine().log().Warning("could not fetch the " + medium + " again: " + got.error);

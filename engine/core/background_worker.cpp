@@ -5,6 +5,7 @@
 #endif
 
 #include <chrono>
+#include <ctime>
 
 #include "engine/core/engine.hpp"
 #include "engine/core/library_pages.hpp"
@@ -21,6 +22,16 @@ constexpr std::chrono::seconds kTrimAfter{1};
 // again soon, and those that are come back from the page cache. Not more often than this, as what the
 // frames run comes back each time (a few milliseconds), and work may come every second for a while.
 constexpr std::chrono::seconds kLetGoEvery{5};
+// After the first, only work that ran this long since the last let-go asks for one: a few renames of
+// cached media (a video a second on a first launch) touch hardly a page, and a let-go would mostly
+// drop what the frames run, to be mapped back at once.
+constexpr std::chrono::milliseconds kLetGoWork{1};
+
+std::chrono::nanoseconds ThreadCpuTime() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
 
 void GiveBackFreedMemory() {
 #if defined(__GLIBC__)
@@ -85,8 +96,8 @@ void BackgroundWorker::Loop(Lane& lane) {
       if (worked && !lane.wake.wait_for(lock, kTrimAfter, woken)) {
         // Results are delivered in a frame's poll step, so what they freed is free by now.
         worked = false;
-        // A let-go since this lane's last job covered what that job touched.
-        if (lastJobEnd_ > lastLetGo_) letGoDue_ = true;
+        // A let-go since covered what the work touched.
+        if (letGoCount_ == 0 || workSinceLetGo_ >= kLetGoWork) letGoDue_ = true;
         lock.unlock();
         GiveBackFreedMemory();
         continue;
@@ -94,6 +105,8 @@ void BackgroundWorker::Loop(Lane& lane) {
       if (letGoDue_ && !lane.wake.wait_until(lock, lastLetGo_ + kLetGoEvery, woken) && letGoDue_) {
         letGoDue_ = false;
         lastLetGo_ = std::chrono::steady_clock::now();
+        ++letGoCount_;
+        workSinceLetGo_ = {};
         lock.unlock();
         LetGoOfLibraryPages();
         continue;
@@ -104,11 +117,13 @@ void BackgroundWorker::Loop(Lane& lane) {
       job = std::move(lane.queue.front());
       lane.queue.pop_front();
     }
+    const auto cpuBefore = ThreadCpuTime();
     job->Run();
+    const auto ran = ThreadCpuTime() - cpuBefore;
     worked = true;
     std::lock_guard lock(mutex_);
     finished_.push_back(std::move(job));
-    lastJobEnd_ = std::chrono::steady_clock::now();
+    workSinceLetGo_ += ran;
   }
 }
 

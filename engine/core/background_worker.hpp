@@ -65,7 +65,8 @@ class BackgroundWorker final : public BackendPoller {
   // The library pages are let go of by whichever lane is idle when they are due.
   bool letGoDue_ = false;
   std::chrono::steady_clock::time_point lastLetGo_;
-  std::chrono::steady_clock::time_point lastJobEnd_;
+  int letGoCount_ = 0;
+  std::chrono::nanoseconds workSinceLetGo_{};  // CPU time of the jobs run since the last let-go
 };
 
 }  // namespace kribble

@@ -179,6 +179,11 @@ Status Storage::CommitFile(const std::string& finishedPath, const std::string& t
   return {};
 }
 
+Status Storage::MoveIntoPlace(const std::string& finishedPath, const std::string& target) {
+  if (::rename(finishedPath.c_str(), target.c_str()) != 0) return Error{"cannot write " + target + ": " + Reason(errno)};
+  return {};
+}
+
 bool Storage::IsTemporaryName(std::string_view name) {
   const std::string_view mark = kTemporaryMark;
   // "." + at least one character of the target's name + mark + the digits.

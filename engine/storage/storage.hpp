@@ -41,6 +41,9 @@ class Storage {
   // Makes a finished file the target, durably: the file flushed to disk, renamed over the target,
   // the directory flushed. On failure the target is untouched.
   static Status CommitFile(const std::string& finishedPath, const std::string& target);
+  // The same without the flushes: a killed process still leaves the old target or the whole new one,
+  // but after a power cut the target may be left empty. For caches, whose broken files are fetched again.
+  static Status MoveIntoPlace(const std::string& finishedPath, const std::string& target);
 
   // Removes what earlier runs left in directory: every temporary of WriteAll, and every partial
   // download whose side file is missing or unreadable or whose target is not in keepTargets (file

@@ -52,9 +52,9 @@ RoutineOf<void> Remove(Engine& engine, std::string target) {
   co_await WaitForTask(removal);
 }
 
-RoutineOf<Status> Commit(Engine& engine, std::string from, std::string to, BackgroundTask<Status>* slot) {
-  auto commit = RunInBackground(engine, BackgroundLane::Disk, [from = std::move(from), to = std::move(to)] {
-    Status committed = Storage::CommitFile(from, to);
+RoutineOf<Status> Commit(Engine& engine, std::string from, std::string to, BackgroundTask<Status>* slot, bool flushed) {
+  auto commit = RunInBackground(engine, BackgroundLane::Disk, [from = std::move(from), to = std::move(to), flushed] {
+    Status committed = flushed ? Storage::CommitFile(from, to) : Storage::MoveIntoPlace(from, to);
     // Whole and in place: the side file of the part has nothing more to say.
     if (committed) ::unlink(partial_download::InfoPath(to).c_str());
     return committed;
@@ -88,7 +88,7 @@ RoutineOf<FileDownload> DownloadFile(Engine& engine, FileDownloadOptions options
     co_await WaitForTask(check);
     if (Result<bool> whole = check.Take(); whole && *whole) {
       std::string part = partial_download::DataPath(options.target);
-      Status saved = co_await Commit(engine, std::move(part), options.target, options.commit);
+      Status saved = co_await Commit(engine, std::move(part), options.target, options.commit, options.flushed);
       if (!saved) co_return Failed(FileDownload::Outcome::NotStored, saved.error(), nullptr);
       co_return FileDownload{};
     }
@@ -118,7 +118,7 @@ RoutineOf<FileDownload> DownloadFile(Engine& engine, FileDownloadOptions options
     if (damaged) co_return Failed(FileDownload::Outcome::Damaged, "", request);
     co_return Failed(FileDownload::Outcome::TransferFailed, "the reply is empty", request);
   }
-  Status saved = co_await Commit(engine, request->bodyFile(), options.target, options.commit);
+  Status saved = co_await Commit(engine, request->bodyFile(), options.target, options.commit, options.flushed);
   if (!saved) co_return Failed(FileDownload::Outcome::NotStored, saved.error(), request);
   co_return FileDownload{FileDownload::Outcome::Stored, "", request};
 }

@@ -33,6 +33,9 @@ struct FileDownloadOptions {
   std::optional<std::string> sha256;
   // An empty body is a failure and is not stored.
   bool refuseEmpty = false;
+  // The target is flushed to the disk before it is in place; a cache whose broken files are fetched
+  // again does without (Storage::MoveIntoPlace): two fsyncs a file, a medium a second on a first launch.
+  bool flushed = true;
   // Called once a frame while the transfer runs, the first time in the frame it starts.
   std::function<void(const WebRequest&)> onProgress;
   // Where the commit's task is kept while it runs; it goes on if the routine is stopped, so a later

@@ -69,14 +69,28 @@ const TextImage* TextCache::Get(TextMeasure& layouter, const TextRequest& reques
       });
       if (spent != kept.end()) {
         image.texture = spent->second.image.texture;
+        // Every column outside a picture's ink is clear, in the texture as in the picture: only the
+        // columns either picture inks take new pixels.
+        int from = picture.width, to = 0;
+        for (const TextImage* inked : {&spent->second.image, &image}) {
+          if (inked->inkRight <= inked->inkLeft) continue;
+          from = std::min(from, inked->inkLeft);
+          to = std::max(to, inked->inkRight);
+        }
         // Its layout may serve the next text.
         TextRequest gone = spent->first.shape;
         gone.text = spent->first.text;
         layouter.LetGo(gone);
         kept.erase(spent);
         glBindTexture(GL_TEXTURE_2D, image.texture);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, picture.width, picture.height, GL_RGBA, GL_UNSIGNED_BYTE,
-                        picture.rgba.data());
+        if (to > from) {
+          glPixelStorei(GL_UNPACK_ROW_LENGTH, picture.width);
+          glPixelStorei(GL_UNPACK_SKIP_PIXELS, from);
+          glTexSubImage2D(GL_TEXTURE_2D, 0, from, 0, to - from, picture.height, GL_RGBA, GL_UNSIGNED_BYTE,
+                          picture.rgba.data());
+          glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+          glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+        }
       } else {
         glGenTextures(1, &image.texture);
         glBindTexture(GL_TEXTURE_2D, image.texture);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <thread>
 
@@ -24,14 +25,27 @@ const unsigned char* const kWatched = testing::WatchedPage(3);
 
 void Touch() { ASSERT_EQ(testing::ReadByte(kWatched), 3); }
 
-struct Nothing final : BackgroundWorker::Job {
-  std::atomic<bool> ran{false};
-  void Run() override { ran = true; }
+// A job that keeps its thread busy for `cpu` of its own time (a decode), or next to nothing (a rename).
+struct Work final : BackgroundWorker::Job {
+  explicit Work(milliseconds cpu) : cpu(cpu) {}
+  void Run() override {
+    const auto start = ThreadCpu();
+    volatile unsigned long sink = 0;
+    while (ThreadCpu() - start < cpu) sink = sink + 1;
+    ran = true;
+  }
   void Deliver() override {}
+  static std::chrono::nanoseconds ThreadCpu() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+  }
+  const milliseconds cpu;
+  std::atomic<bool> ran{false};
 };
 
-void RunJob(BackgroundWorker& worker, BackgroundLane lane) {
-  auto job = std::make_shared<Nothing>();
+void RunJob(BackgroundWorker& worker, BackgroundLane lane, milliseconds cpu = milliseconds(5)) {
+  auto job = std::make_shared<Work>(cpu);
   worker.Enqueue(lane, job);
   const auto until = Clock::now() + std::chrono::seconds(5);
   while (!job->ran && Clock::now() < until) std::this_thread::sleep_for(milliseconds(5));
@@ -85,6 +99,22 @@ TEST(IdleLane, WorkThatEndedBeforeALetGoIsNotLetGoOfAgainLater) {
   if (secondJobEnded + milliseconds(100) < first) {
     EXPECT_TRUE(Resident(kWatched)) << "let go of again without work since the first time";
   }
+}
+
+TEST(IdleLane, JobsThatDidHardlyAnythingSinceTheFirstLetGoAskForNoOther) {
+  BackgroundWorker worker;
+  Touch();
+  RunJob(worker, BackgroundLane::Disk);
+  WaitUntilGone(std::chrono::seconds(4));
+  ASSERT_FALSE(Resident(kWatched)) << "not let go of within 4 s of the work";
+  Touch();
+  // Renames of arriving media, a second and a bit apart, then quiet past the five seconds.
+  for (int i = 0; i < 4; ++i) {
+    RunJob(worker, i % 2 ? BackgroundLane::Disk : BackgroundLane::Compute, milliseconds(0));
+    std::this_thread::sleep_for(milliseconds(1100));
+  }
+  std::this_thread::sleep_for(milliseconds(2500));
+  EXPECT_TRUE(Resident(kWatched)) << "let go of again after jobs that did next to nothing";
 }
 
 }  // namespace

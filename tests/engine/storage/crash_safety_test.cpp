@@ -1,5 +1,6 @@
 // A writer process killed at random moments must leave every file whole: old or new, never a part.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -34,8 +35,18 @@ std::optional<long> CounterOfBlob(const std::string& text) {
   return counter;
 }
 
-// The child: rewrites both files forever; reports on the pipe once the first round is on disk.
-[[noreturn]] void RunWriter(const std::string& blobPath, const std::string& settingsPath, int readyFd) {
+// A cache's way: the file written in full under a name of its own, then moved into place unflushed.
+bool WriteAndMove(const std::string& path, const std::string& text) {
+  const std::string part = path + ".part";
+  const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  return ::close(fd) == 0 && written && Storage::MoveIntoPlace(part, path).ok();
+}
+
+// The child: rewrites the files forever; reports on the pipe once the first round is on disk.
+[[noreturn]] void RunWriter(const std::string& blobPath, const std::string& settingsPath,
+                            const std::string& cachePath, int readyFd) {
   Log quiet;
   SettingsStore store(settingsPath, quiet);
   long counter = store.GetInt("a", 0);
@@ -45,6 +56,7 @@ std::optional<long> CounterOfBlob(const std::string& text) {
     // "a" leads "b" by at most one at every moment the file can be seen.
     if (!store.SetInt("a", int(counter)).ok() || !store.SetInt("b", int(counter)).ok()) ::_exit(2);
     if (!Storage::WriteAll(blobPath, BlobFor(counter)).ok()) ::_exit(3);
+    if (!WriteAndMove(cachePath, BlobFor(counter))) ::_exit(5);
     if (!told) {
       char byte = 1;
       if (::write(readyFd, &byte, 1) != 1) ::_exit(4);
@@ -62,6 +74,7 @@ TEST(StorageCrashSafety, KilledWriterLeavesWholeFiles) {
   TempDir dir;
   const std::string blobPath = dir / "blob.txt";
   const std::string settingsPath = dir / "settings.ini";
+  const std::string cachePath = dir / "cache.bin";
   std::mt19937 random(12345);
   std::uniform_int_distribution<int> delayMicros(0, 4000);
   long lastCounter = 0;
@@ -74,7 +87,7 @@ TEST(StorageCrashSafety, KilledWriterLeavesWholeFiles) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       ::close(ready[0]);
-      RunWriter(blobPath, settingsPath, ready[1]);
+      RunWriter(blobPath, settingsPath, cachePath, ready[1]);
     }
     ::close(ready[1]);
     bool started = WaitReadable(ready[0], 10000);
@@ -93,6 +106,12 @@ TEST(StorageCrashSafety, KilledWriterLeavesWholeFiles) {
     ASSERT_TRUE(counter.has_value()) << "torn blob after round " << round;
     EXPECT_GT(*counter, lastCounter) << "every round writes at least once";
     lastCounter = *counter;
+    auto cache = Storage::ReadAll(cachePath);
+    ASSERT_TRUE(cache.ok()) << cache.error();
+    auto cached = CounterOfBlob(std::string(cache->begin(), cache->end()));
+    ASSERT_TRUE(cached.has_value()) << "torn cache file after round " << round;
+    // It is written after the blob.
+    EXPECT_TRUE(*cached == *counter || *cached == *counter - 1) << *cached << " beside " << *counter;
 
     Log log;
     auto capture = std::make_shared<CaptureLogSink>();

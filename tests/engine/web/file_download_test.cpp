@@ -75,23 +75,27 @@ TEST_F(FileDownloadTest, EachOutcomeLeavesTheTargetWholeOrUntouched) {
       {"a directory that is not there", body, std::nullopt, std::nullopt, false, "absent/", Outcome::NotStored,
        "cannot write "},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::filesystem::remove(target);
-    files.SetFile(c.served, "\"v1\"");
-    if (c.reply) files.Queue(*c.reply);
-    const std::string into = dir.path() + "/" + c.into + "pack.bin";
-    FileDownload got = Download({.url = files.url(), .target = into, .sha256 = c.sha256, .refuseEmpty = c.refuseEmpty});
-    EXPECT_EQ(got.outcome, c.outcome);
-    EXPECT_TRUE(got.error.starts_with(c.error)) << got.error;
-    ASSERT_NE(got.request, nullptr);
-    if (c.outcome == Outcome::Stored) {
-      auto stored = Storage::ReadAll(target);
-      ASSERT_TRUE(stored.ok());
-      EXPECT_EQ(std::string(stored->begin(), stored->end()), c.served);
-      ExpectOnly(dir.path(), {"pack.bin"});
-    } else {
-      ExpectOnly(dir.path(), {});
+  // A cache's commit, without the flushes, leaves the same.
+  for (const bool flushed : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (flushed ? "" : ", not flushed"));
+      std::filesystem::remove(target);
+      files.SetFile(c.served, "\"v1\"");
+      if (c.reply) files.Queue(*c.reply);
+      const std::string into = dir.path() + "/" + c.into + "pack.bin";
+      FileDownload got = Download(
+          {.url = files.url(), .target = into, .sha256 = c.sha256, .refuseEmpty = c.refuseEmpty, .flushed = flushed});
+      EXPECT_EQ(got.outcome, c.outcome);
+      EXPECT_TRUE(got.error.starts_with(c.error)) << got.error;
+      ASSERT_NE(got.request, nullptr);
+      if (c.outcome == Outcome::Stored) {
+        auto stored = Storage::ReadAll(target);
+        ASSERT_TRUE(stored.ok());
+        EXPECT_EQ(std::string(stored->begin(), stored->end()), c.served);
+        ExpectOnly(dir.path(), {"pack.bin"});
+      } else {
+        ExpectOnly(dir.path(), {});
+      }
     }
   }
 }
