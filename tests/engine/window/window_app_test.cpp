@@ -46,6 +46,13 @@ class InputProbe final : public ComponentOf<InputProbe> {
 
 class WindowAppTest : public SharedWindowTest {
  protected:
+  void SetUp() override {
+    // Other tests' windows on a shared display send this one real pointer and focus events, which
+    // move a drag, light a button or pause the app in the middle of a step.
+    std::string whyNot;
+    if (!EnsureOwnDisplay(whyNot)) GTEST_SKIP() << "window tests skipped: " << whyNot;
+    SharedWindowTest::SetUp();
+  }
 
   // Sends a pointer event at a canvas point.
   void Pointer(WindowEvent::Type type, glm::vec2 canvas) {
@@ -231,8 +238,8 @@ TEST_F(WindowAppTest, ButtonsShowHoverAndPressedStatesAndTheHandCursor) {
       {"pointer left the window", WindowEvent::Type::PointerLeft, {0, 0}, 126, 130, false},
   };
   for (const Step& step : steps) {
-    // The test display is shared with other window tests: a window of theirs appearing under the
-    // desktop's pointer sends this one a real enter or leave, so a step may be tried again.
+    // The display's own pointer, wherever it stands, may still send this window a real enter or leave
+    // (as it maps under it), so a step may be tried again.
     for (int attempt = 1;; ++attempt) {
       if (step.type == WindowEvent::Type::PointerLeft) {
         Send(step.type);
