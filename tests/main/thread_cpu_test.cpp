@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <pthread.h>
+#include <time.h>
 
-#include <chrono>
 #include <thread>
 
 #include "main/thread_cpu.hpp"
@@ -13,11 +13,18 @@
 namespace kribble {
 namespace {
 
-// Keeps a CPU busy for about `ms` of its own time.
+double OwnCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// Keeps a CPU busy for `ms` of the calling thread's own time: on a loaded machine wall time would
+// give it less.
 void Spin(double ms) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double, std::milli>(ms);
+  const double until = OwnCpuMs() + ms;
   volatile unsigned long sink = 0;
-  while (std::chrono::steady_clock::now() < until) sink = sink + 1;
+  while (OwnCpuMs() < until) sink = sink + 1;
 }
 
 TEST(ThreadCpu, EachNamedThreadIsCountedUnderItsNameFromWhenItStarted) {
