@@ -149,9 +149,12 @@ WindowApp::~WindowApp() {
 }
 
 void WindowApp::ShowNotice(const std::string& text, std::chrono::milliseconds shownFor) {
-  std::lock_guard lock(noticeMutex_);
-  notice_ = text;
-  noticeUntil_ = std::chrono::steady_clock::now() + shownFor;
+  {
+    std::lock_guard lock(noticeMutex_);
+    notice_ = text;
+    noticeUntil_ = std::chrono::steady_clock::now() + shownFor;
+  }
+  noticeCame_.store(true, std::memory_order_release);
 }
 
 void WindowApp::HandleEvent(const WindowEvent& event) {
@@ -220,10 +223,12 @@ void WindowApp::Draw() {
   KeyboardFocus& focus = KeyboardFocus::Of(engine_);
   renderer_.SetFocusRing(focus.ringVisible() ? focus.focused() : nullptr);
   window_->SetHandCursor(hovered != nullptr);
-  {
+  if (noticeShown_ || noticeCame_.load(std::memory_order_acquire)) {
+    noticeCame_.store(false, std::memory_order_relaxed);
     std::lock_guard lock(noticeMutex_);
     if (!notice_.empty() && std::chrono::steady_clock::now() >= noticeUntil_) notice_.clear();
     renderer_.SetNotice(notice_);
+    noticeShown_ = !notice_.empty();
   }
   if (drawEveryFrame_) {
     renderer_.DrawDirect(engine_, window_->framebufferSize());

@@ -2,6 +2,7 @@
 // and the driver running its commands with their frames drawn.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <iosfwd>
 #include <chrono>
@@ -109,6 +110,9 @@ class WindowApp {
   std::mutex noticeMutex_;
   std::string notice_;
   std::chrono::steady_clock::time_point noticeUntil_;
+  // A notice came since the last frame; one is on show. Most frames have neither and take no lock.
+  std::atomic<bool> noticeCame_{false};
+  bool noticeShown_ = false;
   bool drawsFrames_ = false;
 };
 

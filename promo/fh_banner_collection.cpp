@@ -106,6 +106,8 @@ void FHBannerCollection::OnUpdate() {
   // A cache routine raises nothing when it flags an icon, so the catalogue is looked over a slice a
   // frame: a long one costs a frame little, and a short one is seen whole every frame.
   constexpr size_t kEntriesPerFrame = 1024;
+  // Every entry known is listed, or none is known yet: nothing to look over.
+  if (listedPositions_.size() == listed_.size()) return;
   FernHollowSdkManager* manager = ArrivedManager();
   if (!manager) return;
   const auto& data = manager->crossPromoAssetsRoot.data;

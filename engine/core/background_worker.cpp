@@ -77,9 +77,11 @@ void BackgroundWorker::Enqueue(BackgroundLane which, std::shared_ptr<Job> job) {
 }
 
 void BackgroundWorker::Poll() {
+  // Most frames find nothing: a read, not a lock the lanes write to.
+  if (!anyFinished_.load(std::memory_order_acquire)) return;
   {
     std::lock_guard lock(mutex_);
-    if (finished_.empty()) return;
+    anyFinished_.store(false, std::memory_order_relaxed);
     delivering_.swap(finished_);
   }
   for (auto& job : delivering_) job->Deliver();
@@ -123,6 +125,7 @@ void BackgroundWorker::Loop(Lane& lane) {
     worked = true;
     std::lock_guard lock(mutex_);
     finished_.push_back(std::move(job));
+    anyFinished_.store(true, std::memory_order_release);
     workSinceLetGo_ += ran;
   }
 }

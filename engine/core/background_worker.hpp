@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -60,6 +61,7 @@ class BackgroundWorker final : public BackendPoller {
   std::mutex mutex_;
   std::array<Lane, 2> lanes_;
   std::vector<std::shared_ptr<Job>> finished_;
+  std::atomic<bool> anyFinished_{false};
   std::vector<std::shared_ptr<Job>> delivering_;  // the poll step's own list, kept to reuse its storage
   bool stopping_ = false;
   // The library pages are let go of by whichever lane is idle when they are due.

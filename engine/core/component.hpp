@@ -28,7 +28,8 @@ class Component : public Object {
   ~Component() override = default;
 
   SceneObject& object() const { return *object_; }
-  Engine& engine() const;
+  // Kept beside the object: a frame's updates reach their engine without a stop at the object.
+  Engine& engine() const { return *engine_; }
 
   // A copy for a copied scene object; its references into the copied tree are then pointed at the
   // copies (RefCopyScope).
@@ -44,6 +45,7 @@ class Component : public Object {
   friend class SceneObject;
   friend class Engine;
   SceneObject* object_ = nullptr;
+  Engine* engine_ = nullptr;
 };
 
 class Behaviour : public Component {

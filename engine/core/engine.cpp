@@ -179,6 +179,7 @@ std::unique_ptr<SceneObject> Engine::CopyTree(const SceneObject& original, Scene
     if (c->isDestroyed()) continue;
     auto cloned = c->Clone();
     cloned->object_ = copy.get();
+    cloned->engine_ = this;
     remap[c.get()] = cloned.get();
     copy->components_.push_back(std::move(cloned));
   }

@@ -21,7 +21,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -166,9 +166,20 @@ class Engine {
   bool polling_ = false;
 
   struct Service {
-    std::type_index type;
+    const std::type_info* type;
     std::shared_ptr<void> object;
   };
+  // The service of that type, or null. Frames look services up: the addresses of the type_infos are
+  // compared first, as their names are strings nothing else touches.
+  const Service* FindService(const std::type_info& type) const {
+    for (const Service& s : services_) {
+      if (s.type == &type) return &s;
+    }
+    for (const Service& s : services_) {
+      if (*s.type == type) return &s;
+    }
+    return nullptr;
+  }
   std::vector<Service> services_;
   std::unordered_map<const void*, std::shared_ptr<void>> classWide_;
 };
@@ -177,25 +188,22 @@ template <class T>
 T& Engine::Provide(std::unique_ptr<T> service) {
   T* raw = service.get();
   std::shared_ptr<void> holder(service.release(), [](void* p) { delete static_cast<T*>(p); });
-  for (auto& s : services_) {
-    if (s.type == std::type_index(typeid(T))) {
-      if constexpr (std::is_base_of_v<BackendPoller, T>) RemovePoller(static_cast<T*>(s.object.get()));
-      s.object = std::move(holder);
-      if constexpr (std::is_base_of_v<BackendPoller, T>) AddPoller(raw);
-      return *raw;
-    }
+  if (const Service* found = FindService(typeid(T))) {
+    Service& s = services_[static_cast<size_t>(found - services_.data())];
+    if constexpr (std::is_base_of_v<BackendPoller, T>) RemovePoller(static_cast<T*>(s.object.get()));
+    s.object = std::move(holder);
+    if constexpr (std::is_base_of_v<BackendPoller, T>) AddPoller(raw);
+    return *raw;
   }
-  services_.push_back(Service{std::type_index(typeid(T)), std::move(holder)});
+  services_.push_back(Service{&typeid(T), std::move(holder)});
   if constexpr (std::is_base_of_v<BackendPoller, T>) AddPoller(raw);
   return *raw;
 }
 
 template <class T>
 T* Engine::Find() const {
-  for (const auto& s : services_) {
-    if (s.type == std::type_index(typeid(T))) return static_cast<T*>(s.object.get());
-  }
-  return nullptr;
+  const Service* s = FindService(typeid(T));
+  return s ? static_cast<T*>(s->object.get()) : nullptr;
 }
 
 template <class T>

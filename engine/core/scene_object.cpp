@@ -15,8 +15,6 @@ SceneObject::~SceneObject() {
   MarkDead();
 }
 
-Engine& Component::engine() const { return object_->engine(); }
-
 // One not yet attached marks nothing: attaching it marks the change.
 void Component::MarkPictureChanged() const {
   if (object_) object_->engine().MarkPictureChanged();
@@ -125,6 +123,7 @@ void SceneObject::SetAsLastSibling() {
 
 Component& SceneObject::Attach(std::unique_ptr<Component> component) {
   component->object_ = this;
+  component->engine_ = engine_;
   Component& ref = *component;
   components_.push_back(std::move(component));
   engine_->OnComponentAttached(ref);

@@ -26,6 +26,8 @@ struct VideoWorker::Shared {
   bool looping = true;
   bool ended = false;
   std::vector<Event> events;
+  // Set with each event, under the mutex: the frames' look for events takes no lock while none came.
+  std::atomic<bool> anyEvents{false};
   // Decoded frames waiting to be shown, oldest first, in a ring so that handing over allocates nothing.
   std::array<VideoFrame, kFramesAhead> ring;
   size_t head = 0;
@@ -33,6 +35,10 @@ struct VideoWorker::Shared {
   // Buffers of shown frames, reused for the next decodes.
   std::vector<VideoFrame> spare;
 
+  void AddEvent(Event event) {
+    events.push_back(std::move(event));
+    anyEvents.store(true, std::memory_order_release);
+  }
   void Push(VideoFrame&& frame) {
     ring[(head + count) % kFramesAhead] = std::move(frame);
     ++count;
@@ -58,7 +64,7 @@ VideoWorker::VideoWorker(OwnedThreads& threads, std::string url, int outWidth, i
   running.fetch_add(1);
   if (Status started = threads.Start([shared = shared_] { Run(shared); }); !started) {
     running.fetch_sub(1);
-    shared_->events.push_back(Event{false, 0, 0, 0, "cannot start the video thread: " + started.error()});
+    shared_->AddEvent(Event{false, 0, 0, 0, "cannot start the video thread: " + started.error()});
   }
 }
 
@@ -74,7 +80,7 @@ int VideoWorker::runningThreads() { return running.load(); }
 
 void VideoWorker::Fail(Shared& shared, std::string message) {
   std::lock_guard lock(shared.mutex);
-  shared.events.push_back(Event{false, 0, 0, 0, std::move(message)});
+  shared.AddEvent(Event{false, 0, 0, 0, std::move(message)});
 }
 
 void VideoWorker::Run(std::shared_ptr<Shared> shared) {
@@ -101,7 +107,7 @@ Result<double> VideoWorker::DecodeFirstFrame(Shared& shared, VideoDecoder& decod
   const double time = first.time;
   std::lock_guard lock(shared.mutex);
   shared.Push(std::move(first));
-  shared.events.push_back(Event{true, decoder.width(), decoder.height(), decoder.frameRate(), {}});
+  shared.AddEvent(Event{true, decoder.width(), decoder.height(), decoder.frameRate(), {}});
   return time;
 }
 
@@ -158,10 +164,12 @@ bool VideoWorker::TakeFrameSlot(Shared& shared, VideoFrame& frame) {
 }
 
 std::optional<VideoWorker::Event> VideoWorker::TakeEvent() {
+  if (!shared_->anyEvents.load(std::memory_order_acquire)) return std::nullopt;
   std::lock_guard lock(shared_->mutex);
   if (shared_->events.empty()) return std::nullopt;
   Event event = std::move(shared_->events.front());
   shared_->events.erase(shared_->events.begin());
+  if (shared_->events.empty()) shared_->anyEvents.store(false, std::memory_order_relaxed);
   return event;
 }
 

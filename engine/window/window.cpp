@@ -384,11 +384,18 @@ glm::ivec2 Window::framebufferSize() const {
 }
 
 void Window::PollEvents(const std::function<void(const WindowEvent&)>& handler) {
-  int windowW = 1, windowH = 1;
-  Sdl().SDL_GetWindowSize(impl_->window, &windowW, &windowH);
-  glm::ivec2 fb = framebufferSize();
-  // Mouse positions come in window points; HiDPI framebuffers have more pixels than that.
-  glm::vec2 toPixels{static_cast<float>(fb.x) / std::max(windowW, 1), static_cast<float>(fb.y) / std::max(windowH, 1)};
+  // Mouse positions come in window points; HiDPI framebuffers have more pixels than that. Asked
+  // only when a position comes: most frames of a still screen bring no event.
+  std::optional<glm::vec2> scale;
+  auto toPixels = [&] {
+    if (!scale) {
+      int windowW = 1, windowH = 1;
+      Sdl().SDL_GetWindowSize(impl_->window, &windowW, &windowH);
+      glm::ivec2 fb = framebufferSize();
+      scale = glm::vec2{static_cast<float>(fb.x) / std::max(windowW, 1), static_cast<float>(fb.y) / std::max(windowH, 1)};
+    }
+    return *scale;
+  };
   SDL_Event e;
   while (Sdl().SDL_PollEvent(&e)) {
     WindowEvent out;
@@ -401,12 +408,12 @@ void Window::PollEvents(const std::function<void(const WindowEvent&)>& handler) 
       case SDL_MOUSEBUTTONUP:
         if (e.button.button != SDL_BUTTON_LEFT) break;
         out.type = e.type == SDL_MOUSEBUTTONDOWN ? WindowEvent::Type::PointerDown : WindowEvent::Type::PointerUp;
-        out.position = glm::vec2(e.button.x, e.button.y) * toPixels;
+        out.position = glm::vec2(e.button.x, e.button.y) * toPixels();
         handler(out);
         break;
       case SDL_MOUSEMOTION:
         out.type = WindowEvent::Type::PointerMove;
-        out.position = glm::vec2(e.motion.x, e.motion.y) * toPixels;
+        out.position = glm::vec2(e.motion.x, e.motion.y) * toPixels();
         handler(out);
         break;
       case SDL_KEYDOWN:
