@@ -15,7 +15,7 @@
 // what start-up does aside (the text warm-up) is over by then. The demo server runs in this process,
 // not in kribble's (a user's servers are not in the app), on the demo content pointed at it.
 //   bench_frames_at_floor [splash] [every-frame] [EARLIER_KRIBBLE]
-// `splash` measures only the still splash (about 4 minutes), and once more on a first launch with
+// `splash` measures only the still splash (about 7 minutes, in more rounds), and once more on a first launch with
 // the demo server inside kribble, as the demo content has it; our splash's threads are shown too; `every-frame` adds kribble with every
 // frame drawn; an earlier build's still splash, first launch and media cached (over the same data as
 // ours), is measured in the same rounds.
@@ -47,6 +47,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kRounds = 5;
+// The splash alone runs more rounds: its figures, a fraction of a percent of a core, vary most from run
+// to run on a shared machine, the floor's among them.
+constexpr int kSplashRounds = 9;
 constexpr int kFrames = 180;  // three seconds a screen
 constexpr double kSeconds = kFrames / 60.0;
 // The still splash is held five seconds: on a first launch the rest of the promotion media arrive in
@@ -256,7 +259,8 @@ int main(int argc, char** argv) {
       boxInline, ffplay, ffplayInline;
   // Our splash's threads, first launch and media cached, one entry a round.
   std::vector<ThreadShares> firstThreads, cachedThreads;
-  for (int round = 0; round < kRounds; ++round) {
+  const int rounds = splashOnly ? kSplashRounds : kRounds;
+  for (int round = 0; round < rounds; ++round) {
     auto cpu = ours.FirstLaunch(splashOnly ? SplashAndFirstVideo() : ThreeScreens(), "KRIBBLE_DRAW_EVERY_FRAME=0", screens);
     if (!ours.threads.empty()) firstThreads.push_back(ours.threads[0]);
     fs::path clip = cpu.empty() || splashOnly ? fs::path() : CachedClip(work / "data");
@@ -316,7 +320,7 @@ int main(int argc, char** argv) {
   std::printf("540 x 960 window, Mesa software renderer; whole-process CPU (all threads) in %% of one core over\n"
               "%.0f s at 60 frames a second (the splash %.0f s); min/median/max of %d interleaved rounds; ratio of\n"
               "the medians; the demo server outside kribble\n\n",
-              kSeconds, kSplashSeconds, kRounds);
+              kSeconds, kSplashSeconds, rounds);
   Row("still splash", cachedSplash, "SDL loop polling events", events, 1.5);
   Row("still splash, media arriving", mine[kSplash], "SDL loop polling events", events, 1.5);
   ThreadsRow("still splash", cachedThreads);
